@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tallix {
+
+struct CommandLine
+{
+    QString home;     // --home DIR
+    QString simulate; // --simulate FILE
+    bool help = false;
+    QString error;    // set when the arguments could not be understood
+};
+
+// Arguments after the program name, with Qt's own options already removed.
+CommandLine parseCommandLine(const QStringList& arguments);
+QString commandLineHelp();
+
+} // namespace tallix

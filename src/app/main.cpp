@@ -1,0 +1,81 @@
+#include "app/CommandLine.h"
+#include "dialup/SimulatedNetwork.h"
+#include "engine/Clock.h"
+#include "engine/Messages.h"
+#include "platform/NetworkOnlineProbe.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
+#include "storage/DataDirectory.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TMainForm.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using namespace tallix;
+
+int main(int argc, char* argv[])
+{
+    // The help needs no display, so it is answered before Qt looks for one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tallix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallix"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const CommandLine options = parseCommandLine(QApplication::arguments().mid(1));
+    if (!options.error.isEmpty()) {
+        std::fputs((options.error + QLatin1Char('\n') + commandLineHelp()).toLocal8Bit().constData(),
+                   stderr);
+        return 2;
+    }
+
+    const DataDirectory data(options.home);
+    if (!data.ensureExists()) {
+        std::fprintf(stderr, "Das Datenverzeichnis %s kann nicht angelegt werden.\n",
+                     qPrintable(data.path()));
+        return 1;
+    }
+
+    SingleInstance instance(data.lockFile(), data.path());
+    if (!instance.tryLock()) {
+        if (!instance.askRunningCopyToComeForward()) {
+            MessageBox box;
+            box.title = messages::codeTitle(20);
+            box.text = messages::kInstanceNotReachable;
+            box.icon = MessageIcon::Error;
+            MessageBoxes::show(nullptr, box);
+        }
+        return 0;
+    }
+
+    std::unique_ptr<OnlineProbe> probe;
+    if (options.simulate.isEmpty())
+        probe = makeSystemOnlineProbe();
+    else
+        probe = std::make_unique<SimulatedNetwork>(options.simulate);
+
+    SystemClock clock;
+    TMainForm form(clock, probe.get(), EngineFiles{helpFilePath(QApplication::applicationDirPath())});
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &form,
+                     &TMainForm::requestTermination);
+    QObject::connect(&instance, &SingleInstance::comeForwardRequested, &form,
+                     &TMainForm::comeForward);
+
+    form.start();
+    instance.listen();
+    if (!form.terminationRequested())
+        QApplication::exec();
+    form.shutdown();
+    return 0;
+}

@@ -1,0 +1,776 @@
+#include "engine/ChargeEngine.h"
+
+#include "engine/DayNumber.h"
+#include "engine/FailureReport.h"
+#include "engine/Formatting.h"
+#include "engine/Messages.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace tallix {
+
+namespace {
+constexpr int kTrayTipLength = 127;
+constexpr int kAutoSavePeriodMs = 300000;
+} // namespace
+
+ChargeEngine::ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files)
+    : m_clock(clock), m_front(front), m_probe(probe), m_files(std::move(files))
+{
+    m_timer.setInterval(st.timerPeriodMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { TimerTimer(); });
+}
+
+MessageAnswer ChargeEngine::tell(int code, const QString& text, MessageIcon icon)
+{
+    MessageBox box;
+    box.title = messages::codeTitle(code);
+    box.text = text;
+    box.icon = icon;
+    return m_front.showMessage(box);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown
+
+void ChargeEngine::ShowStartupTip(const QString& tip)
+{
+    st.TrayTip = tip;
+    m_front.showTray(2, tip);
+}
+
+void ChargeEngine::RunStartup()
+{
+    guarded(m_front, "Initialisierung", [&](int& step) {
+        step = 0;
+        ShowStartupTip(QStringLiteral("Tallix - \"WININET.DLL\" wird geladen..."));
+        MainBuild(true);
+
+        // Step 1 asks for the online query; without one the program simply
+        // counts as offline in that mode, so there is nothing to report.
+        step = 1;
+
+        step = 2;
+        ShowStartupTip(QStringLiteral("Tallix - Variablen werden geladen..."));
+        st.WasOnline = false;
+        st.AskingAtOnline = false;
+        st.CarrySeconds = 0;
+        st.AutoSaveTicks = 0;
+        st.ErrorLock = false;
+        st.LastHour.reset();
+        st.CurrentConnect = 0;
+        st.FirstStart = false;
+
+        step = 3;
+        st.VersionText = QStringLiteral(TALLIX_VERSION);
+
+        step = 4;
+        ShowStartupTip(QStringLiteral("Tallix - Registrierung aktualisieren..."));
+        InstallToReg();
+
+        step = 5;
+        ShowStartupTip(QStringLiteral("Tallix - Hilfe-Datei initialisieren..."));
+        if (!QFileInfo::exists(m_files.helpFile)) {
+            m_front.bringToFront();
+            tell(35, messages::kHelpMissing);
+        }
+
+        step = 6;
+        ShowStartupTip(QStringLiteral("Tallix - \"Tallix.ini\" auslesen..."));
+        if (!OpenFile()) {
+            st.ConfigReadFailed = true;
+            m_front.bringToFront();
+            tell(1000, messages::kConfigUnreadable);
+            m_front.requestTermination();
+        }
+
+        step = 8;
+        ShowStartupTip(QStringLiteral("Tallix - Feiertage einlesen..."));
+        m_front.setDatePanel(DatePanelText(m_clock.now()));
+        ShowStartupTip(QStringLiteral("Tallix - Fenster-Position berechnen..."));
+        m_front.placeMainWindow();
+
+        step = 9;
+        ShowStartupTip(QStringLiteral("Tallix - Benutzer-Abfrage initialisieren..."));
+        if (settings.AskUser == 1 && GetNumberOfUsers() > 1) {
+            st.StartTime = ConnectionTest() ? m_clock.now() : 0;
+            if (m_front.openUserSelector() == DialogOutcome::NotCreated) {
+                m_front.bringToFront();
+                tell(7100, messages::kNoMemoryForDialog);
+            }
+        }
+
+        step = 10;
+        ShowStartupTip(QStringLiteral("Tallix - Counter-Reset..."));
+        OnStartDelete();
+
+        step = 11;
+        if (ConnectionTest()) {
+            UpdateTray(0);
+            UpdateStatus(QStringLiteral("Online"));
+        } else {
+            UpdateTray(1);
+            UpdateStatus(QStringLiteral("Offline"));
+        }
+
+        step = 12;
+        if (settings.ShowOnStart == 1)
+            m_front.showOverview();
+
+        step = 13;
+        TimerTimer();
+        m_front.updateLabels();
+        CheckLimits();
+        m_timer.start(st.timerPeriodMs);
+        MainBuild(false);
+
+        step = 14;
+        st.RestoreOnTick = settings.ShowOnStart == 0 ? true : st.FirstStart;
+        step = 15;
+    });
+}
+
+void ChargeEngine::RunShutdown()
+{
+    guarded(m_front, "Programmende", [&](int& step) {
+        step = 0;
+        m_timer.stop();
+
+        step = 1;
+        if (m_front.isOverviewShown())
+            m_front.closeOverview();
+
+        step = 2;
+        const double now = m_clock.now();
+        // A start of 0 means no connection was ever seen by a tick.
+        if (ConnectionTest() && st.StartTime != 0 && st.StartTime < now)
+            UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+
+        step = 3;
+        m_front.removeTray();
+
+        step = 4;
+        if (st.ConfigReadFailed)
+            return; // keep the file that could not be read for the user to repair
+        // Not yet built: the retries while the saved file is missing (codes
+        // 3672 and 4560) come with the configuration file.
+        SaveFile();
+    });
+}
+
+void ChargeEngine::MainBuild(bool busy)
+{
+    guarded(m_front, "MainBuild", [&](int& step) {
+        step = 1;
+        st.Busy = busy;
+        step = 2;
+        m_front.setBusy(busy);
+        if (busy)
+            return;
+        // Not yet built: repainting the limit marks comes with the limits.
+        step = 6;
+        UpdateStatus(ConnectionTest() ? QStringLiteral("Online") : QStringLiteral("Offline"));
+    });
+}
+
+void ChargeEngine::PCloseClick()
+{
+    MainBuild(true);
+    m_front.bringToFront();
+    MessageBox box;
+    box.title = messages::kQuitTitle;
+    box.text = messages::kQuitQuestion;
+    box.icon = MessageIcon::Question;
+    box.buttons = MessageButtons::YesNo;
+    if (m_front.showMessage(box) == MessageAnswer::Yes)
+        m_front.requestTermination();
+    else
+        MainBuild(false);
+}
+
+// ---------------------------------------------------------------------------
+// The tick
+
+bool ChargeEngine::ConnectionTest()
+{
+    return guarded(m_front, "Connection-Test", false, [&](int&) {
+        if (settings.GetOnline != 0)
+            return GetDFUStatus();
+        st.CurrentConnect = 0;
+        return m_probe != nullptr && m_probe->isOnline();
+    });
+}
+
+void ChargeEngine::TimerTimer()
+{
+    guarded(m_front, "Timer", [&](int& step) {
+        step = 1;
+        if (st.RestoreOnTick) {
+            m_front.restoreApplication();
+            m_front.bringToFront();
+        }
+        const double today = m_clock.now();
+        if (dateOf(today) != dateOf(st.ThisDay))
+            m_front.setDatePanel(DatePanelText(today));
+        NewDayDelete();
+
+        if (settings.AutoSave) {
+            step = 3;
+            ++st.AutoSaveTicks;
+            if (st.AutoSaveTicks > kAutoSavePeriodMs / st.timerPeriodMs) {
+                st.AutoSaveTicks = 0;
+                if (!SaveFile() && !st.ErrorLock) {
+                    step = 4;
+                    st.ErrorLock = true;
+                    m_front.bringToFront();
+                    tell(3672, messages::kAutoSaveFailed);
+                }
+            }
+        }
+
+        step = 5;
+        const bool online = ConnectionTest();
+        if (online && st.WasOnline) {
+            step = 6;
+            CheckStartTime();
+            step = 7;
+            if (st.StartTime < m_clock.now())
+                UpdateDisplay(st.ActualUser);
+            step = 8;
+            UpdateTray(0);
+            step = 20;
+            CheckLimits();
+        } else if (online) {
+            beginConnection(step);
+        } else {
+            step = 23;
+            if (st.WasOnline)
+                endConnection(step);
+            step = 34;
+            st.StartTime = 0;
+        }
+        m_front.updateLabels();
+    });
+}
+
+void ChargeEngine::beginConnection(int& step)
+{
+    step = 10;
+    st.WasOnline = true;
+    UpdateTray(0);
+
+    step = 11;
+    ResetMessage();
+
+    step = 12;
+    if (st.StartTime == 0) {
+        const double allowance = settings.DFUConnect * kSecond;
+        step = 13;
+        if (settings.GetOnline == 0)
+            st.StartTime = m_clock.now() - allowance;
+        step = 14;
+        if (settings.GetOnline == 1)
+            st.StartTime = m_clock.now() + allowance;
+    }
+    OnlineDelete();
+
+    step = 15;
+    if (settings.AskUser == 2 && GetNumberOfUsers() > 1) {
+        st.AskingAtOnline = true;
+        const DialogOutcome outcome = m_front.openUserSelector();
+        st.AskingAtOnline = false;
+        if (outcome == DialogOutcome::NotCreated) {
+            m_front.bringToFront();
+            tell(7100, messages::kNoMemoryForDialog);
+        }
+    }
+    UpdateStatus(QStringLiteral("Online"));
+
+    step = 16;
+    m_front.setUnitGauge(-1, 0);
+    st.LastStart = st.StartTime;
+    m_front.setLastStartText(LastStartText());
+    st.LastDurationBase = st.LastDuration = st.LastCostBase = st.LastCost = 0;
+
+    step = 17;
+    // Every begun interval is charged at its beginning: the first one now.
+    const int hour = GetActualHour();
+    const auto interval = billingInterval(GetTimeIndex());
+    const double rate = GetHourCost(hour, TariffKind::Automatic);
+    const double charge = interval ? rate * interval->factor : 0.0;
+    UserAccount& account = activeAccount();
+    account.ActualCostBase += charge;
+    account.ActualCost = account.ActualCostBase;
+    account.AllCostBase += charge;
+    account.AllCost = account.AllCostBase;
+    st.LastCostBase = charge;
+    st.LastCost = charge;
+
+    step = 18;
+    if (settings.OnOnline && !m_front.isMainWindowVisible() && !st.Busy)
+        m_front.showOverview();
+
+    step = 19;
+    if (settings.GetOnline == 1 && currentEntry().DialerCheck)
+        CheckNumberWarning(currentEntry().Number, currentEntry().Name, st.CurrentConnect);
+
+    step = 20;
+    CheckLimits();
+}
+
+void ChargeEngine::endConnection(int& step)
+{
+    step = 24;
+    st.WasOnline = false;
+
+    step = 25;
+    const double now = m_clock.now();
+    // Judged before the final recompute, which may move StartTime to a later
+    // commit and would otherwise lose the record of a long connection.
+    const bool started = st.StartTime < now;
+    if (started)
+        UpdateDisplay(st.ActualUser);
+
+    step = 26;
+    activeAccount().commit();
+    st.LastCostBase = st.LastCost;
+    st.LastDurationBase = st.LastDuration;
+
+    step = 27;
+    if (started)
+        UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+
+    step = 28;
+    UpdateStatus(QStringLiteral("Offline"));
+    step = 29;
+    UpdateTray(1);
+    step = 30;
+    st.StartTime = 0;
+    st.LastHour.reset();
+    st.CarrySeconds = 0;
+
+    step = 31;
+    m_front.setUnitGauge(-1, 0);
+    if (settings.OnOnline && m_front.isOverviewShown())
+        m_front.closeOverview();
+
+    step = 32;
+    if (settings.ShowEndMessage && started) {
+        m_front.bringToFront();
+        showEndOfConnection();
+    }
+}
+
+void ChargeEngine::showEndOfConnection()
+{
+    const double d = st.LastDuration;
+    QString duration;
+    if (d < 1.0) {
+        duration = formatLongTime(d);
+    } else {
+        duration = formatShortDate(d);
+        if (timeOf(d).msecsSinceStartOfDay() != 0)
+            duration += QLatin1Char(' ') + formatLongTime(d);
+    }
+    MessageBox box;
+    box.title = QStringLiteral("Tallix - Verbindung beendet");
+    box.text = QStringLiteral("   VERBINDUNGS-ZUSAMMENFASSUNG\n"
+                              "====================================\n\n"
+                              "Aktiver Benutzer:     ")
+               + activeAccount().Name + QStringLiteral("\nVerbindungsdauer:  ") + duration
+               + QStringLiteral(" (hh:mm:ss)\nVerbindungskosten: ") + MoneyText(st.LastCost);
+    box.icon = MessageIcon::Information;
+    box.systemModal = true;
+    m_front.showMessage(box);
+}
+
+void ChargeEngine::UpdateDisplay(int a)
+{
+    guarded(m_front, "UpdateDisplay", [&](int& step) {
+        step = 1;
+        const int hour = GetActualHour();
+        const double d = m_clock.now() - st.StartTime;
+        const qint64 e = GetOnlineSecs(d);
+        step = 2;
+        const auto interval = billingInterval(GetTimeIndex());
+        if (!interval)
+            return;
+        const qint64 n = e / interval->seconds;
+        const double f = interval->factor;
+        UserAccount& account = users.at(static_cast<std::size_t>(a));
+        // Each money value looks the rate up on its own, as a failing lookup
+        // reports only once.
+        account.ActualCost = account.ActualCostBase + n * GetHourCost(hour, TariffKind::Automatic) * f;
+        account.ActualTime = account.ActualTimeBase + d;
+        account.AllCost = account.AllCostBase + n * GetHourCost(hour, TariffKind::Automatic) * f;
+        account.AllTime = account.AllTimeBase + d;
+        st.LastCost = st.LastCostBase + n * GetHourCost(hour, TariffKind::Automatic) * f;
+        st.LastDuration = st.LastDurationBase + d;
+        if (interval->seconds == 1)
+            m_front.setUnitGauge(1, 0);
+        else
+            m_front.setUnitGauge(interval->seconds, static_cast<int>(e % interval->seconds));
+    });
+}
+
+void ChargeEngine::CleanUp(int a)
+{
+    guarded(m_front, "CleanUp", [&](int& step) {
+        step = 0;
+        if (st.StartTime == 0)
+            return;
+        const double t = m_clock.now();
+        const double d = t - st.StartTime;
+        const qint64 e = GetOnlineSecs(d);
+        step = 1;
+        UserAccount& account = users.at(static_cast<std::size_t>(a));
+        if (const auto interval = billingInterval(GetTimeIndex())) {
+            const double rate = GetHourCostAt(st.StartTime);
+            const double charge = static_cast<double>(e / interval->seconds) * rate * interval->factor;
+            account.ActualCost = account.ActualCostBase + charge;
+            account.ActualTime = account.ActualTimeBase + d;
+            account.AllCost = account.AllCostBase + charge;
+            account.AllTime = account.AllTimeBase + d;
+            st.LastCost = st.LastCostBase + charge;
+            st.LastDuration = st.LastDurationBase + d;
+            st.CarrySeconds = static_cast<int>(e % interval->seconds);
+        }
+        account.commit();
+        st.LastCostBase = st.LastCost;
+        st.LastDurationBase = st.LastDuration;
+        st.StartTime = t;
+    });
+}
+
+int ChargeEngine::GetActualHour()
+{
+    return guarded(m_front, "GetActualHour", 0, [&](int&) {
+        const double now = m_clock.now();
+        const int hour = hourOf(now);
+        if (st.LastHour && *st.LastHour != hour
+            && GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now)) {
+            CleanUp(st.ActualUser);
+            st.LastHour = hour;
+            UpdateStatus(QStringLiteral("Online"));
+        }
+        st.LastHour = hour;
+        return hour;
+    });
+}
+
+qint64 ChargeEngine::GetOnlineSecs(double d) const
+{
+    // Whole seconds of the magnitude: a segment whose start lies ahead (the
+    // set-up allowance in dial-up mode) counts by its length.
+    return roundedMilliseconds(d) / 1000 + st.CarrySeconds;
+}
+
+QString ChargeEngine::GetTimeString(double d) const
+{
+    const qint64 totalSeconds = roundedMilliseconds(d) / 1000;
+    const qint64 hours = totalSeconds / 3600;
+    const qint64 minutes = totalSeconds / 60 % 60;
+    const qint64 seconds = totalSeconds % 60;
+    return formatInteger(hours, 2) + QLatin1Char(':') + formatInteger(minutes, 2)
+           + QLatin1Char(':') + formatInteger(seconds, 2);
+}
+
+QString ChargeEngine::GetFormatString() const
+{
+    return QStringLiteral("####0.") + QString(settings.Round, QLatin1Char('0'));
+}
+
+QString ChargeEngine::MoneyText(double amount) const
+{
+    const QString pattern = GetFormatString();
+    const int decimals = static_cast<int>(pattern.size() - pattern.indexOf(QLatin1Char('.')) - 1);
+    return formatFixed(amount, decimals) + QLatin1Char(' ') + settings.Einheit;
+}
+
+double ChargeEngine::EncTime(double hours) const
+{
+    const auto h = static_cast<qint64>(hours);
+    const qint64 days = (h - h % 24) / 24;
+    const qint64 s = static_cast<qint64>(hours * 3600) % 86400;
+    return static_cast<double>(days) + static_cast<double>(s) / 86400.0;
+}
+
+void ChargeEngine::CheckIntervall(int value)
+{
+    st.timerPeriodMs = (value >= 1 && value <= 10) ? value * 500 : 1000;
+    m_timer.setInterval(st.timerPeriodMs);
+}
+
+bool ChargeEngine::CheckStartTime()
+{
+    const double now = m_clock.now();
+    if (st.StartTime != 0 && st.StartTime <= now + settings.DFUConnect * kSecond)
+        return true;
+    if (!st.ErrorLock) {
+        st.ErrorLock = true;
+        m_front.bringToFront();
+        tell(4500, QStringLiteral("Die Variable \"StartTime\" enthielt den ungültigen Wert \"")
+                       + formatGeneral(st.StartTime)
+                       + QStringLiteral("\". Es kann zu Fehlern bei der Zeit- und "
+                                        "Gebührenerfassung kommen.")
+                       + messages::kContactAuthor);
+    }
+    st.StartTime = now;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Tariffs
+
+ConnectEntry& ChargeEngine::currentEntry()
+{
+    return connections.entries.at(static_cast<std::size_t>(st.CurrentConnect));
+}
+
+bool ChargeEngine::IsWeekendTariffDay(double moment)
+{
+    // Not yet built: selected public holidays as weekend days.
+    const int weekday = dateOf(moment).dayOfWeek();
+    return currentEntry().SpecialforWeekend && weekday >= 6;
+}
+
+double ChargeEngine::GetHourCost(int hour, TariffKind kind)
+{
+    return guarded(m_front, "GetHourCost", 0.0, [&](int& step) {
+        bool weekend = kind == TariffKind::Weekend;
+        if (kind == TariffKind::Automatic) {
+            weekend = IsWeekendTariffDay(m_clock.now());
+            st.WeekendTariff = weekend;
+        }
+        step = weekend ? 1 : 2;
+        const TariffTable& table = weekend ? currentEntry().weekend : currentEntry().weekday;
+        if (const auto band = table.bandOf(hour))
+            return table.HourCost[static_cast<std::size_t>(*band)];
+        // Not yet built: the messages for an hour without a band and the
+        // settings dialog that lets the user mend the table.
+        step = 3;
+        return 0.0;
+    });
+}
+
+int ChargeEngine::GetTimeIndex()
+{
+    return guarded(m_front, "GetTimeIndex", 0, [&](int&) {
+        const ConnectEntry& entry = currentEntry();
+        return IsWeekendTariffDay(m_clock.now()) ? entry.weekend.TimeIndex
+                                                 : entry.weekday.TimeIndex;
+    });
+}
+
+double ChargeEngine::GetHourCostAt(double moment)
+{
+    return GetHourCost(hourOf(moment), IsWeekendTariffDay(moment) ? TariffKind::Weekend
+                                                                  : TariffKind::Weekday);
+}
+
+double ChargeEngine::GetPreviousHourCost(double moment)
+{
+    return GetHourCostAt(moment - 1.0 / 24.0);
+}
+
+QString ChargeEngine::GetTimePeriodOf(int hour)
+{
+    return guarded(m_front, "GetTimePeriodOf", QStringLiteral("0"), [&](int& step) {
+        const bool weekend = IsWeekendTariffDay(m_clock.now());
+        step = weekend ? 1 : 2;
+        const TariffTable& table = weekend ? currentEntry().weekend : currentEntry().weekday;
+        const auto band = table.bandOf(hour);
+        if (!band)
+            return QString();
+        const int k = *band;
+        const auto end = [&](int i) { return QString::number(table.Hour[static_cast<std::size_t>(i)]); };
+        if (k == 0)
+            return QStringLiteral("(0-") + end(0) + QStringLiteral(" Uhr)");
+        if (k == 4)
+            return QStringLiteral("(") + end(3) + QStringLiteral("-24 Uhr)");
+        return QStringLiteral("(") + end(k - 1) + QLatin1Char('-') + end(k) + QStringLiteral(" Uhr)");
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Holidays (not yet built: the holiday lists)
+
+int ChargeEngine::GetHolidayIndex(double, int) const
+{
+    return -1;
+}
+
+QString ChargeEngine::GetHolidayName(int, int) const
+{
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Accounts
+
+int ChargeEngine::GetNumberOfUsers() const
+{
+    int named = 0;
+    for (const UserAccount& account : users)
+        named += account.Name.isEmpty() ? 0 : 1;
+    return named;
+}
+
+UserAccount& ChargeEngine::activeAccount()
+{
+    // An out-of-range index is repaired to 0 when the labels are refreshed;
+    // until then account 0 stands in for it.
+    if (st.ActualUser < 0 || st.ActualUser >= kUserCount)
+        return users[0];
+    return users[static_cast<std::size_t>(st.ActualUser)];
+}
+
+// Not yet built: the reset rules.
+void ChargeEngine::OnStartDelete() {}
+void ChargeEngine::OnlineDelete() {}
+
+void ChargeEngine::NewDayDelete()
+{
+    guarded(m_front, "NewDayDelete", [&](int& step) {
+        // Not yet built: the daily and monthly reset rules (steps 0 to 5).
+        step = 6;
+        const double today = dayOf(m_clock.now());
+        if (dateOf(today) != dateOf(st.ThisDay))
+            st.ThisDay = today;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Not yet built: limits, dial-up networking, configuration and log.
+
+void ChargeEngine::CheckLimits() {}
+void ChargeEngine::ResetMessage() {}
+
+bool ChargeEngine::GetDFUStatus()
+{
+    // Until the dial-up layer exists, the online probe answers for it and the
+    // connection is charged to the first entry.
+    st.CurrentConnect = 0;
+    return m_probe != nullptr && m_probe->isOnline();
+}
+
+void ChargeEngine::CheckNumberWarning(const QString&, const QString&, int) {}
+void ChargeEngine::InstallToReg() {}
+
+bool ChargeEngine::OpenFile()
+{
+    // Until the configuration file is read, every start is a start with the
+    // values a new file gets.
+    return guarded(m_front, "OpenFile", false, [&](int& step) {
+        step = 22;
+        const double now = m_clock.now();
+        settings = Settings{};
+        settings.AskUser = 0;
+        settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
+        settings.StartStatistic = settings.StartOld = now - 28;
+        st.ActualUser = 0;
+        st.ThisDay = now;
+        connections = ConnectionList{};
+        for (int i = 0; i < kUserCount; ++i) {
+            users[static_cast<std::size_t>(i)] = UserAccount{};
+            users[static_cast<std::size_t>(i)].Name = QStringLiteral("Nutzer ") + QString::number(i + 1);
+        }
+        st.LastStart = st.LastCost = st.LastDuration = 0;
+        st.LastCostBase = st.LastDurationBase = 0;
+        m_front.setLastStartText(LastStartText());
+        CheckIntervall(0);
+        return true;
+    });
+}
+
+bool ChargeEngine::SaveFile()
+{
+    return true;
+}
+
+void ChargeEngine::UpdateLog(const QString&, const QString&, double, double) {}
+
+// ---------------------------------------------------------------------------
+// Display
+
+QString ChargeEngine::TrayTipText()
+{
+    const UserAccount& account = activeAccount();
+    const QString unit = QLatin1Char(' ') + settings.Einheit;
+    const auto money = [&](double v) { return MoneyText(v); };
+    switch (settings.TrayHint) {
+    case 1:
+        return QStringLiteral("Benutzer: ") + account.Name + QStringLiteral("; Kosten: ")
+               + money(account.AllCost) + QStringLiteral("; Zeit: ")
+               + GetTimeString(account.AllTime);
+    case 2: {
+        double cost = 0, time = 0;
+        for (const UserAccount& u : users) {
+            cost += u.AllCost;
+            time += u.AllTime;
+        }
+        return QStringLiteral("Alle Benutzer: Kosten: ") + money(cost) + QStringLiteral("; Zeit: ")
+               + GetTimeString(time);
+    }
+    default:
+        return QStringLiteral("Benutzer: ") + account.Name + QStringLiteral("; Kosten: ")
+               + money(account.ActualCost) + QStringLiteral("; Zeit: ")
+               + GetTimeString(account.ActualTime);
+    }
+}
+
+void ChargeEngine::UpdateTray(int state)
+{
+    guarded(m_front, "UpdateTray", [&](int&) {
+        st.TrayTip = TrayTipText().left(kTrayTipLength);
+        m_front.showTray(state + 3 * settings.TrayIconIndex, st.TrayTip);
+    });
+}
+
+void ChargeEngine::UpdateStatus(const QString& state)
+{
+    guarded(m_front, "UpdateStatus", [&](int& step) {
+        StatusView view;
+        if (state == QLatin1String("Online")) {
+            step = 1;
+            const int hour = hourOf(m_clock.now());
+            const QString rate = formatGeneral(GetHourCost(hour, TariffKind::Automatic));
+            step = 2;
+            view.online = true;
+            const QString caption =
+                settings.GetOnline != 0 ? currentEntry().Name : QStringLiteral("Online");
+            view.hint = caption + QStringLiteral(" (") + rate + QLatin1Char(' ')
+                        + settings.KleineEinheit + QStringLiteral("/Min.)");
+            view.caption = view.hint + QString(8, QLatin1Char(' '));
+            view.ratePanel = (st.WeekendTariff ? QStringLiteral("Wochenende: ") : QString()) + rate
+                             + QLatin1Char(' ') + settings.KleineEinheit + QStringLiteral("/Min. ")
+                             + GetTimePeriodOf(hour);
+        } else if (state == QLatin1String("Offline")) {
+            view.caption = QStringLiteral("Offline");
+            view.hint = QStringLiteral("Es besteht keine Internet-Verbindung");
+            view.ratePanel = QStringLiteral("Keine Verbindung");
+        } else {
+            return;
+        }
+        m_front.showStatus(view);
+    });
+}
+
+QString ChargeEngine::DatePanelText(double today) const
+{
+    return germanLongDate(today)
+           + GetHolidayName(GetHolidayIndex(today, settings.CountryInfo), settings.CountryInfo)
+           + QLatin1Char(' ');
+}
+
+QString ChargeEngine::LastStartText() const
+{
+    if (st.LastStart == 0)
+        return QStringLiteral("---");
+    return formatShortDate(st.LastStart) + QStringLiteral(" um ") + formatLongTime(st.LastStart)
+           + QStringLiteral(" Uhr");
+}
+
+} // namespace tallix

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "engine/Clock.h"
+#include "engine/ConnectEntry.h"
+#include "engine/FrontEnd.h"
+#include "engine/OnlineProbe.h"
+#include "engine/Settings.h"
+#include "engine/UserAccount.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <optional>
+
+namespace tallix {
+
+// Which table a rate lookup searches.
+enum class TariffKind { Automatic, Weekend, Weekday };
+
+// The running state of the engine besides the settings, accounts and entries.
+struct EngineState
+{
+    bool WasOnline = false;
+    double StartTime = 0; // start of the running segment; 0 while offline
+    double LastStart = 0, LastCost = 0, LastDuration = 0;
+    double LastCostBase = 0, LastDurationBase = 0;
+    int CurrentConnect = 0;
+    std::optional<int> LastHour; // empty: no hour remembered yet
+    int CarrySeconds = 0;
+    int AutoSaveTicks = 0;
+    bool ErrorLock = false;
+    bool WeekendTariff = false;
+    bool AskingAtOnline = false;
+    bool RestoreOnTick = false;
+    bool Busy = false;
+    bool FirstStart = false;
+    double ThisDay = 0;
+    int ActualUser = 0;
+    int timerPeriodMs = 1000;
+    QString TrayTip;
+    QString VersionText;
+    bool AllLimitReported = false;
+    // The configuration existed but could not be read: never overwrite it.
+    bool ConfigReadFailed = false;
+};
+
+// Where the engine finds the files it checks at start-up.
+struct EngineFiles
+{
+    QString helpFile;
+};
+
+// The charging engine: the state the main window owns and the operations that
+// work on it. Everything outside (time, online state, windows) comes in
+// through the interfaces handed to the constructor.
+class ChargeEngine
+{
+public:
+    // `probe` may be null: then the computer counts as offline when asked
+    // directly.
+    ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files = {});
+
+    ChargeEngine(const ChargeEngine&) = delete;
+    ChargeEngine& operator=(const ChargeEngine&) = delete;
+
+    Settings settings;
+    ConnectionList connections;
+    std::array<UserAccount, kUserCount> users;
+    EngineState st;
+
+    // Start-up and shutdown
+    void RunStartup();
+    void RunShutdown();
+    void MainBuild(bool busy);
+    void PCloseClick();
+    void ShowStartupTip(const QString& tip);
+
+    // The tick and its operations
+    void TimerTimer();
+    bool ConnectionTest();
+    void UpdateDisplay(int account);
+    void CleanUp(int account);
+    int GetActualHour();
+    qint64 GetOnlineSecs(double d) const;
+    QString GetTimeString(double d) const;
+    QString GetFormatString() const;
+    double EncTime(double hours) const;
+    void CheckIntervall(int value);
+    bool CheckStartTime();
+
+    // Tariffs
+    ConnectEntry& currentEntry();
+    bool IsWeekendTariffDay(double moment);
+    double GetHourCost(int hour, TariffKind kind);
+    int GetTimeIndex();
+    double GetHourCostAt(double moment);
+    double GetPreviousHourCost(double moment);
+    QString GetTimePeriodOf(int hour);
+
+    // Holidays
+    int GetHolidayIndex(double date, int country) const;
+    QString GetHolidayName(int index, int country) const;
+
+    // Accounts
+    int GetNumberOfUsers() const;
+    UserAccount& activeAccount();
+    void OnStartDelete();
+    void OnlineDelete();
+    void NewDayDelete();
+
+    // Limits
+    void CheckLimits();
+    void ResetMessage();
+
+    // Dial-up networking
+    bool GetDFUStatus();
+    void CheckNumberWarning(const QString& number, const QString& name, int entry);
+
+    // Configuration and log
+    void InstallToReg();
+    bool OpenFile();
+    bool SaveFile();
+    void UpdateLog(const QString& event, const QString& user, double start, double cost);
+
+    // Display
+    void UpdateTray(int state);
+    QString TrayTipText();
+    void UpdateStatus(const QString& state);
+    QString MoneyText(double amount) const; // amount, blank, Einheit
+    QString DatePanelText(double today) const;
+    QString LastStartText() const;
+
+    Clock& clock() { return m_clock; }
+    FrontEnd& front() { return m_front; }
+    const QTimer& timer() const { return m_timer; }
+
+private:
+    void beginConnection(int& step);
+    void endConnection(int& step);
+    void showEndOfConnection();
+    MessageAnswer tell(int code, const QString& text, MessageIcon icon = MessageIcon::Error);
+
+    Clock& m_clock;
+    FrontEnd& m_front;
+    OnlineProbe* m_probe;
+    EngineFiles m_files;
+    QTimer m_timer;
+};
+
+} // namespace tallix

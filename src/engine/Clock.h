@@ -1,0 +1,23 @@
+#pragma once
+
+namespace tallix {
+
+// The engine's only source of time. Tests drive it with a virtual clock.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    // Local wall-clock time as a day number.
+    virtual double now() const = 0;
+    // Blocks the caller for the given time (the short waits between retries).
+    virtual void wait(int milliseconds) = 0;
+};
+
+class SystemClock : public Clock
+{
+public:
+    double now() const override;
+    void wait(int milliseconds) override;
+};
+
+} // namespace tallix

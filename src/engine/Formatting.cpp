@@ -1,0 +1,158 @@
+#include "engine/Formatting.h"
+
+#include "engine/DayNumber.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+
+namespace tallix {
+namespace {
+
+struct Digits
+{
+    QString digits; // 15 significant digits, no point
+    int exponent;   // value = d.ddd… × 10^exponent
+    bool negative;
+};
+
+Digits significantDigits(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const QString s = QString::fromLatin1(buf);
+    const int e = s.indexOf(QLatin1Char('e'));
+    Digits d;
+    d.digits = s.left(1) + s.mid(2, e - 2);
+    d.exponent = s.mid(e + 1).toInt();
+    d.negative = std::signbit(value) && value != 0.0;
+    return d;
+}
+
+// Adds one to a string of decimal digits.
+QString incremented(QString digits)
+{
+    for (int i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != QLatin1Char('9')) {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + digits;
+}
+
+} // namespace
+
+QString decimalPoint()
+{
+    return QLocale::system().decimalPoint();
+}
+
+QString formatGeneral(double value, const QString& point)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return value == 0.0 ? QStringLiteral("0") : QString::number(value);
+    const Digits d = significantDigits(value);
+    QString mantissa = d.digits;
+    while (mantissa.size() > 1 && mantissa.endsWith(QLatin1Char('0')))
+        mantissa.chop(1);
+    const QString sign = d.negative ? QStringLiteral("-") : QString();
+    if (d.exponent < -5 || d.exponent >= 15) {
+        QString text = sign + mantissa.left(1);
+        if (mantissa.size() > 1)
+            text += point + mantissa.mid(1);
+        return text + QLatin1Char('E') + (d.exponent < 0 ? QStringLiteral("-") : QString())
+               + QString::number(std::abs(d.exponent));
+    }
+    if (d.exponent < 0)
+        return sign + QLatin1Char('0') + point + QString(-d.exponent - 1, QLatin1Char('0'))
+               + mantissa;
+    const int intDigits = d.exponent + 1;
+    if (mantissa.size() <= intDigits)
+        return sign + mantissa + QString(intDigits - mantissa.size(), QLatin1Char('0'));
+    return sign + mantissa.left(intDigits) + point + mantissa.mid(intDigits);
+}
+
+QString formatFixed(double value, int decimals, const QString& point)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Round to 15 significant digits first: a sum of small charges such as
+    // 0.1 + 0.2 is meant as the decimal it approximates.
+    const Digits d = significantDigits(value);
+    QString digits = d.digits;
+    int intDigits = value == 0.0 ? 1 : d.exponent + 1;
+    if (value == 0.0)
+        digits = QStringLiteral("0");
+    if (intDigits <= 0) {
+        digits.prepend(QString(1 - intDigits, QLatin1Char('0')));
+        intDigits = 1;
+    }
+    const int keep = intDigits + decimals;
+    if (digits.size() <= keep)
+        digits += QString(keep + 1 - digits.size(), QLatin1Char('0'));
+    QString kept = digits.left(keep);
+    if (digits[keep] >= QLatin1Char('5')) {
+        kept = incremented(kept);
+        if (kept.size() > keep)
+            ++intDigits;
+    }
+    QString integer = kept.left(intDigits);
+    while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
+        integer.remove(0, 1);
+    const QString fraction = kept.mid(intDigits);
+    const bool zero = !kept.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    QString text = (d.negative && !zero) ? QStringLiteral("-") + integer : integer;
+    if (decimals > 0)
+        text += point + fraction;
+    return text;
+}
+
+QString formatInteger(qint64 value, int minDigits)
+{
+    const QString digits = QString::number(value < 0 ? -value : value);
+    const QString padded = digits.rightJustified(minDigits, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + padded : padded;
+}
+
+QString longTimeFormat()
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    // Qt's long format names the time zone; the counters show wall-clock time.
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    return out.trimmed();
+}
+
+QString shortDateFormat()
+{
+    return QLocale::system().dateFormat(QLocale::ShortFormat);
+}
+
+QString formatShortDate(double dayNumber)
+{
+    return QLocale::system().toString(dateOf(dayNumber), shortDateFormat());
+}
+
+QString formatLongTime(double dayNumber)
+{
+    return QLocale::system().toString(timeOf(dayNumber), longTimeFormat());
+}
+
+QString germanLongDate(double dayNumber)
+{
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    return german.toString(dateOf(dayNumber), QStringLiteral("dddd, d. MMMM yyyy "));
+}
+
+} // namespace tallix

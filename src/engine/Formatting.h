@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace tallix {
+
+// Number and date texts as the user's locale writes them.
+QString decimalPoint();
+
+// Shortest general form with up to 15 significant digits; scientific notation
+// ("1,5E-7", "1E15") only below 0.00001 or from 10^15 on.
+QString formatGeneral(double value, const QString& point = decimalPoint());
+
+// A decimal picture like "####0.00": at least one integer digit, exactly
+// `decimals` decimals rounded half away from zero, no thousands separator.
+QString formatFixed(double value, int decimals, const QString& point = decimalPoint());
+
+// "##00"-style: at least `minDigits` digits.
+QString formatInteger(qint64 value, int minDigits);
+
+// Long time without a time zone ("14:05:09" in German).
+QString longTimeFormat();
+QString shortDateFormat();
+QString formatShortDate(double dayNumber);
+QString formatLongTime(double dayNumber);
+// "Dienstag, 15. Dezember 2026 ": fixed pattern, German names.
+QString germanLongDate(double dayNumber);
+
+} // namespace tallix

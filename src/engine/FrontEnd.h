@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+namespace tallix {
+
+enum class MessageIcon { None, Information, Question, Warning, Error };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+struct MessageBox
+{
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    bool systemModal = false;
+};
+
+// What the online/offline display shows (computed by the engine).
+struct StatusView
+{
+    bool online = false;
+    QString caption;
+    QString hint;
+    QString ratePanel; // status bar panel 0
+};
+
+// Dialogs the engine opens; false when the dialog could not be created.
+enum class DialogOutcome { Shown, NotCreated };
+
+// Everything the engine needs from the windows: message boxes, dialogs, the
+// tray and the cost window. The main window implements it; tests script it.
+class FrontEnd
+{
+public:
+    virtual ~FrontEnd() = default;
+
+    virtual MessageAnswer showMessage(const MessageBox& box) = 0;
+    virtual void bringToFront() = 0;
+    // Shows the cost window (the application's restore).
+    virtual void restoreApplication() = 0;
+    // Ends the program once control is back in the main loop.
+    virtual void requestTermination() = 0;
+
+    virtual void showTray(int picture, const QString& tip) = 0;
+    virtual void removeTray() = 0;
+    virtual void showStatus(const StatusView& status) = 0;
+    virtual void updateLabels() = 0;
+    virtual void setDatePanel(const QString& text) = 0;
+    virtual void setLastStartText(const QString& text) = 0;
+    // Interval gauge; a negative maximum leaves the maximum alone.
+    virtual void setUnitGauge(int maximum, int position) = 0;
+    virtual void setBusy(bool busy) = 0;
+    virtual void placeMainWindow() = 0;
+    virtual bool isMainWindowVisible() const = 0;
+
+    virtual DialogOutcome openUserSelector() = 0;
+    virtual bool isOverviewShown() const = 0;
+    virtual void showOverview() = 0;
+    virtual void closeOverview() = 0;
+};
+
+} // namespace tallix

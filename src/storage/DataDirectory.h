@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace tallix {
+
+// The folder that stands in for "beside the program file": it holds the
+// configuration, its backup, the update file and the default log.
+class DataDirectory
+{
+public:
+    // `home` empty: $XDG_DATA_HOME/Tallix (~/.local/share/Tallix).
+    explicit DataDirectory(const QString& home = {});
+
+    // Creates the folder when missing; false when that fails.
+    bool ensureExists() const;
+
+    QString path() const { return m_path; }
+    QString configFile() const;
+    QString backupFile() const;
+    QString updateFile() const;
+    QString defaultLogFile() const;
+    QString lockFile() const;
+
+private:
+    QString m_path;
+};
+
+// The help page: looked for in share/tallix/help beside the bin folder of the
+// running program, which fits both the build tree and an installation.
+QString helpFilePath(const QString& applicationDir);
+
+} // namespace tallix

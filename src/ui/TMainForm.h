@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/ChargeEngine.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace tallix {
+
+// The cost window. It owns the engine and is its window side: message boxes,
+// the tray icon and menu, and the counters on screen.
+class TMainForm : public QMainWindow, public FrontEnd
+{
+    Q_OBJECT
+public:
+    TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    ChargeEngine& engine() { return m_engine; }
+
+    // The start-up sequence; afterwards the caller runs the event loop unless
+    // termination was requested meanwhile.
+    void start();
+    void shutdown();
+    bool terminationRequested() const { return m_terminating; }
+
+    // A second copy asked this one to come to the front.
+    void comeForward();
+
+    QMenu* trayMenu() const { return m_iconPop; }
+    void PCostClick();
+    void IconPopPopup();
+
+    // FrontEnd
+    MessageAnswer showMessage(const MessageBox& box) override;
+    void bringToFront() override;
+    void restoreApplication() override;
+    void requestTermination() override;
+    void showTray(int picture, const QString& tip) override;
+    void removeTray() override;
+    void showStatus(const StatusView& status) override;
+    void updateLabels() override;
+    void setDatePanel(const QString& text) override;
+    void setLastStartText(const QString& text) override;
+    void setUnitGauge(int maximum, int position) override;
+    void setBusy(bool busy) override;
+    void placeMainWindow() override;
+    bool isMainWindowVisible() const override;
+    DialogOutcome openUserSelector() override;
+    bool isOverviewShown() const override;
+    void showOverview() override;
+    void closeOverview() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildTrayMenu();
+    void AppMinimize();
+    void ScrollStatus();
+    void openHelp(const QString& keyword);
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+
+    EngineFiles m_files;
+    ChargeEngine m_engine;
+    bool m_terminating = false;
+
+    QLabel* m_status = nullptr;
+    std::array<QLabel*, 3> m_userLabels{};
+    std::array<QLineEdit*, 3> m_userCost{}, m_userTime{}, m_totalCost{}, m_totalTime{};
+    QLineEdit* m_allCost = nullptr;
+    QLineEdit* m_allTime = nullptr;
+    QProgressBar* m_unit = nullptr;
+    QLineEdit* m_lastStart = nullptr;
+    QLineEdit* m_lastDuration = nullptr;
+    QLineEdit* m_lastCost = nullptr;
+    QLabel* m_ratePanel = nullptr;
+    QLabel* m_datePanel = nullptr;
+    QTimer m_scrollTimer;
+
+    QSystemTrayIcon m_tray;
+    QMenu* m_iconPop = nullptr;
+    QAction* m_reactivate = nullptr;
+    std::array<QAction*, 3> m_userItems{};
+};
+
+} // namespace tallix

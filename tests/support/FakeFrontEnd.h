@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/FrontEnd.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace tallix::test {
+
+// Records what the engine shows and answers its questions from a script.
+class FakeFrontEnd : public FrontEnd
+{
+public:
+    QList<MessageBox> messages;
+    std::function<MessageAnswer(const MessageBox&)> answer;
+    int terminationRequests = 0;
+    int restores = 0;
+    int labelUpdates = 0;
+    int placements = 0;
+    int selectorOpened = 0;
+    DialogOutcome selectorOutcome = DialogOutcome::Shown;
+    std::function<void()> onSelector;
+    std::function<void()> onUpdateLabels;
+    int trayPicture = -1;
+    QString trayTip;
+    bool trayShown = false;
+    StatusView status;
+    QString datePanel;
+    QString lastStartText;
+    int gaugeMax = -1;
+    int gaugePosition = -1;
+    bool busy = false;
+    bool mainWindowVisible = false;
+    bool overviewShown = false;
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const MessageBox& m : messages)
+            out << m.title;
+        return out;
+    }
+
+    MessageAnswer showMessage(const MessageBox& box) override
+    {
+        messages << box;
+        if (answer)
+            return answer(box);
+        return box.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+    void bringToFront() override {}
+    void restoreApplication() override { ++restores; }
+    void requestTermination() override { ++terminationRequests; }
+    void showTray(int picture, const QString& tip) override
+    {
+        trayPicture = picture;
+        trayTip = tip;
+        trayShown = true;
+    }
+    void removeTray() override { trayShown = false; }
+    void showStatus(const StatusView& s) override { status = s; }
+    void updateLabels() override
+    {
+        ++labelUpdates;
+        if (onUpdateLabels)
+            onUpdateLabels();
+    }
+    void setDatePanel(const QString& text) override { datePanel = text; }
+    void setLastStartText(const QString& text) override { lastStartText = text; }
+    void setUnitGauge(int maximum, int position) override
+    {
+        if (maximum >= 0)
+            gaugeMax = maximum;
+        gaugePosition = position;
+    }
+    void setBusy(bool b) override { busy = b; }
+    void placeMainWindow() override { ++placements; }
+    bool isMainWindowVisible() const override { return mainWindowVisible; }
+    DialogOutcome openUserSelector() override
+    {
+        ++selectorOpened;
+        if (onSelector)
+            onSelector();
+        return selectorOutcome;
+    }
+    bool isOverviewShown() const override { return overviewShown; }
+    void showOverview() override { overviewShown = true; }
+    void closeOverview() override { overviewShown = false; }
+};
+
+} // namespace tallix::test
