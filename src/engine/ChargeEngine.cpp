@@ -19,8 +19,8 @@ constexpr int kAutoSavePeriodMs = 300000;
 ChargeEngine::ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files)
     : m_clock(clock), m_front(front), m_probe(probe), m_files(std::move(files))
 {
-    m_timer.setInterval(st.timerPeriodMs);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { TimerTimer(); });
+    ResetToDefaults();
 }
 
 MessageAnswer ChargeEngine::tell(int code, const QString& text, MessageIcon icon)
@@ -661,28 +661,30 @@ void ChargeEngine::InstallToReg() {}
 
 bool ChargeEngine::OpenFile()
 {
-    // Until the configuration file is read, every start is a start with the
-    // values a new file gets.
-    return guarded(m_front, "OpenFile", false, [&](int& step) {
-        step = 22;
-        const double now = m_clock.now();
-        settings = Settings{};
-        settings.AskUser = 0;
-        settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
-        settings.StartStatistic = settings.StartOld = now - 28;
-        st.ActualUser = 0;
-        st.ThisDay = now;
-        connections = ConnectionList{};
-        for (int i = 0; i < kUserCount; ++i) {
-            users[static_cast<std::size_t>(i)] = UserAccount{};
-            users[static_cast<std::size_t>(i)].Name = QStringLiteral("Nutzer ") + QString::number(i + 1);
-        }
-        st.LastStart = st.LastCost = st.LastDuration = 0;
-        st.LastCostBase = st.LastDurationBase = 0;
-        m_front.setLastStartText(LastStartText());
-        CheckIntervall(0);
-        return true;
-    });
+    // Not yet built: reading the configuration file. Until then every start
+    // keeps the values a new file gets (set at construction).
+    m_front.setLastStartText(LastStartText());
+    return true;
+}
+
+void ChargeEngine::ResetToDefaults()
+{
+    const double now = m_clock.now();
+    settings = Settings{};
+    settings.AskUser = 0;
+    settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
+    settings.StartStatistic = settings.StartOld = now - 28;
+    st.ActualUser = 0;
+    st.ThisDay = now;
+    connections = ConnectionList{};
+    for (int i = 0; i < kUserCount; ++i) {
+        UserAccount& account = users[static_cast<std::size_t>(i)];
+        account = UserAccount{};
+        account.Name = QStringLiteral("Nutzer ") + QString::number(i + 1);
+    }
+    st.LastStart = st.LastCost = st.LastDuration = 0;
+    st.LastCostBase = st.LastDurationBase = 0;
+    CheckIntervall(0);
 }
 
 bool ChargeEngine::SaveFile()

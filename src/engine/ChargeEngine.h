@@ -120,6 +120,9 @@ public:
     // Configuration and log
     void InstallToReg();
     bool OpenFile();
+    // The values of a new configuration: the settings' new-file values, three
+    // named accounts with empty counters, no connection entries.
+    void ResetToDefaults();
     bool SaveFile();
     void UpdateLog(const QString& event, const QString& user, double start, double cost);
 

@@ -25,6 +25,7 @@ public:
     std::function<void()> onUpdateLabels;
     int trayPicture = -1;
     QString trayTip;
+    QStringList trayTips; // every tooltip shown, in order
     bool trayShown = false;
     StatusView status;
     QString datePanel;
@@ -57,6 +58,8 @@ public:
     {
         trayPicture = picture;
         trayTip = tip;
+        if (trayTips.isEmpty() || trayTips.last() != tip)
+            trayTips << tip;
         trayShown = true;
     }
     void removeTray() override { trayShown = false; }

@@ -2,6 +2,7 @@
 
 #include "engine/Clock.h"
 #include "engine/DayNumber.h"
+#include "engine/OnlineProbe.h"
 
 namespace tallix::test {
 

@@ -1,0 +1,65 @@
+#include "app/CommandLine.h"
+
+#include <QTest>
+
+using namespace tallix;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void helpIsGerman();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("simulate");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QStringList{} << "" << "" << false << "";
+    QTest::newRow("separate values") << QStringList{"--home", "/h", "--simulate", "s.ini"} << "/h"
+                                     << "s.ini" << false << "";
+    QTest::newRow("joined values") << QStringList{"--home=/h", "--simulate=s.ini"} << "/h"
+                                   << "s.ini" << false << "";
+    QTest::newRow("help") << QStringList{"--help"} << "" << "" << true << "";
+    QTest::newRow("unknown") << QStringList{"--verbose"} << "" << "" << false
+                             << "Unbekannte Option: --verbose";
+    QTest::newRow("prefix is not an option") << QStringList{"--homeX"} << "" << "" << false
+                                             << "Unbekannte Option: --homeX";
+    QTest::newRow("missing value") << QStringList{"--home"} << "" << "" << false
+                                   << "Die Option --home braucht einen Wert.";
+    QTest::newRow("empty joined value") << QStringList{"--simulate="} << "" << "" << false
+                                        << "Die Option --simulate braucht einen Wert.";
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, home);
+    QFETCH(QString, simulate);
+    QFETCH(bool, help);
+    QFETCH(QString, error);
+    const CommandLine line = parseCommandLine(args);
+    QCOMPARE(line.error, error);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(line.home, home);
+    QCOMPARE(line.simulate, simulate);
+    QCOMPARE(line.help, help);
+}
+
+void TestCommandLine::helpIsGerman()
+{
+    const QString help = commandLineHelp();
+    QVERIFY(help.startsWith(QStringLiteral("Aufruf: tallix [Optionen]")));
+    QVERIFY(help.contains(QStringLiteral("--home VERZEICHNIS")));
+    QVERIFY(help.contains(QStringLiteral("--simulate DATEI")));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
