@@ -3,8 +3,8 @@
 #include "engine/DayNumber.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -104,7 +104,8 @@ QString formatFixed(double value, int decimals, const QString& point)
     while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
         integer.remove(0, 1);
     const QString fraction = kept.mid(intDigits);
-    const bool zero = !kept.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool zero = std::all_of(kept.cbegin(), kept.cend(),
+                                  [](QChar c) { return c == QLatin1Char('0'); });
     QString text = (d.negative && !zero) ? QStringLiteral("-") + integer : integer;
     if (decimals > 0)
         text += point + fraction;
