@@ -1,0 +1,4 @@
+target_sources(tallix_core PRIVATE
+    dialup/SimulatedNetwork.cpp
+    dialup/SimulatedNetwork.h
+)

@@ -1,0 +1,4 @@
+target_sources(tallix_core PRIVATE
+    storage/DataDirectory.cpp
+    storage/DataDirectory.h
+)
