@@ -121,7 +121,7 @@ void ChargeEngine::RunStartup()
 
         step = 13;
         TimerTimer();
-        m_front.updateLabels();
+        UpdateLabels();
         CheckLimits();
         m_timer.start(st.timerPeriodMs);
         MainBuild(false);
@@ -251,7 +251,7 @@ void ChargeEngine::TimerTimer()
             step = 34;
             st.StartTime = 0;
         }
-        m_front.updateLabels();
+        UpdateLabels();
     });
 }
 
@@ -522,127 +522,6 @@ bool ChargeEngine::CheckStartTime()
 }
 
 // ---------------------------------------------------------------------------
-// Tariffs
-
-ConnectEntry& ChargeEngine::currentEntry()
-{
-    return connections.entries.at(static_cast<std::size_t>(st.CurrentConnect));
-}
-
-bool ChargeEngine::IsWeekendTariffDay(double moment)
-{
-    // Not yet built: selected public holidays as weekend days.
-    const int weekday = dateOf(moment).dayOfWeek();
-    return currentEntry().SpecialforWeekend && weekday >= 6;
-}
-
-double ChargeEngine::GetHourCost(int hour, TariffKind kind)
-{
-    return guarded(m_front, "GetHourCost", 0.0, [&](int& step) {
-        bool weekend = kind == TariffKind::Weekend;
-        if (kind == TariffKind::Automatic) {
-            weekend = IsWeekendTariffDay(m_clock.now());
-            st.WeekendTariff = weekend;
-        }
-        step = weekend ? 1 : 2;
-        const TariffTable& table = weekend ? currentEntry().weekend : currentEntry().weekday;
-        if (const auto band = table.bandOf(hour))
-            return table.HourCost[static_cast<std::size_t>(*band)];
-        // Not yet built: the messages for an hour without a band and the
-        // settings dialog that lets the user mend the table.
-        step = 3;
-        return 0.0;
-    });
-}
-
-int ChargeEngine::GetTimeIndex()
-{
-    return guarded(m_front, "GetTimeIndex", 0, [&](int&) {
-        const ConnectEntry& entry = currentEntry();
-        return IsWeekendTariffDay(m_clock.now()) ? entry.weekend.TimeIndex
-                                                 : entry.weekday.TimeIndex;
-    });
-}
-
-double ChargeEngine::GetHourCostAt(double moment)
-{
-    return GetHourCost(hourOf(moment), IsWeekendTariffDay(moment) ? TariffKind::Weekend
-                                                                  : TariffKind::Weekday);
-}
-
-double ChargeEngine::GetPreviousHourCost(double moment)
-{
-    return GetHourCostAt(moment - 1.0 / 24.0);
-}
-
-QString ChargeEngine::GetTimePeriodOf(int hour)
-{
-    return guarded(m_front, "GetTimePeriodOf", QStringLiteral("0"), [&](int& step) {
-        const bool weekend = IsWeekendTariffDay(m_clock.now());
-        step = weekend ? 1 : 2;
-        const TariffTable& table = weekend ? currentEntry().weekend : currentEntry().weekday;
-        const auto band = table.bandOf(hour);
-        if (!band)
-            return QString();
-        const int k = *band;
-        const auto end = [&](int i) { return QString::number(table.Hour[static_cast<std::size_t>(i)]); };
-        if (k == 0)
-            return QStringLiteral("(0-") + end(0) + QStringLiteral(" Uhr)");
-        if (k == 4)
-            return QStringLiteral("(") + end(3) + QStringLiteral("-24 Uhr)");
-        return QStringLiteral("(") + end(k - 1) + QLatin1Char('-') + end(k) + QStringLiteral(" Uhr)");
-    });
-}
-
-// ---------------------------------------------------------------------------
-// Holidays (not yet built: the holiday lists)
-
-int ChargeEngine::GetHolidayIndex(double, int) const
-{
-    return -1;
-}
-
-QString ChargeEngine::GetHolidayName(int, int) const
-{
-    return {};
-}
-
-// ---------------------------------------------------------------------------
-// Accounts
-
-int ChargeEngine::GetNumberOfUsers() const
-{
-    int named = 0;
-    for (const UserAccount& account : users)
-        named += account.Name.isEmpty() ? 0 : 1;
-    return named;
-}
-
-UserAccount& ChargeEngine::activeAccount()
-{
-    // An out-of-range index is repaired to 0 when the labels are refreshed;
-    // until then account 0 stands in for it.
-    if (st.ActualUser < 0 || st.ActualUser >= kUserCount)
-        return users[0];
-    return users[static_cast<std::size_t>(st.ActualUser)];
-}
-
-// Not yet built: the reset rules.
-void ChargeEngine::OnStartDelete() {}
-void ChargeEngine::OnlineDelete() {}
-
-void ChargeEngine::NewDayDelete()
-{
-    guarded(m_front, "NewDayDelete", [&](int& step) {
-        // Not yet built: the daily and monthly reset rules (steps 0 to 5).
-        step = 6;
-        const double today = dayOf(m_clock.now());
-        if (dateOf(today) != dateOf(st.ThisDay))
-            st.ThisDay = today;
-    });
-}
-
-// ---------------------------------------------------------------------------
 // Not yet built: limits, dial-up networking, configuration and log.
 
 void ChargeEngine::CheckLimits() {}
@@ -664,6 +543,7 @@ bool ChargeEngine::OpenFile()
     // Not yet built: reading the configuration file. Until then every start
     // keeps the values a new file gets (set at construction).
     m_front.setLastStartText(LastStartText());
+    RewriteClearHints();
     return true;
 }
 
@@ -676,7 +556,9 @@ void ChargeEngine::ResetToDefaults()
     settings.StartStatistic = settings.StartOld = now - 28;
     st.ActualUser = 0;
     st.ThisDay = now;
-    connections = ConnectionList{};
+    connections.count = 0;
+    for (ConnectEntry& entry : connections.entries)
+        entry = FreshEntry();
     for (int i = 0; i < kUserCount; ++i) {
         UserAccount& account = users[static_cast<std::size_t>(i)];
         account = UserAccount{};
@@ -763,7 +645,7 @@ void ChargeEngine::UpdateStatus(const QString& state)
 QString ChargeEngine::DatePanelText(double today) const
 {
     return germanLongDate(today)
-           + GetHolidayName(GetHolidayIndex(today, settings.CountryInfo), settings.CountryInfo)
+           + GetHolidayName(GetHolidayIndex(settings.CountryInfo, today), settings.CountryInfo)
            + QLatin1Char(' ');
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Settings.h"
 #include "engine/UserAccount.h"
 
+#include <QDate>
 #include <QString>
 #include <QTimer>
 
@@ -14,6 +15,11 @@
 #include <optional>
 
 namespace tallix {
+
+// A tariff table covers the day when one of its bands ends at 24.
+bool coversWholeDay(const TariffTable& table);
+// The next monthly reset for day `day` of the month, seen from `today`.
+QDate nextMonthlyDueDate(QDate today, int day);
 
 // Which table a rate lookup searches.
 enum class TariffKind { Automatic, Weekend, Weekday };
@@ -90,6 +96,8 @@ public:
     bool CheckStartTime();
 
     // Tariffs
+    ConnectEntry FreshEntry() const;
+    void RemoveConnectEntry(int index, ConnectionList& list) const;
     ConnectEntry& currentEntry();
     bool IsWeekendTariffDay(double moment);
     double GetHourCost(int hour, TariffKind kind);
@@ -99,15 +107,31 @@ public:
     QString GetTimePeriodOf(int hour);
 
     // Holidays
-    int GetHolidayIndex(double date, int country) const;
-    QString GetHolidayName(int index, int country) const;
+    int GetHolidayIndex(int country, double date) const;
+    double GetHolidayDate(int number, int country);
+    bool IsDefaultHoliday(int number, int country) const;
+    QString GetHolidayName(int number, int country) const;
+    bool IsSelectedHoliday(double moment);
 
     // Accounts
+    double Today() const;
     int GetNumberOfUsers() const;
     UserAccount& activeAccount();
+    void DeleteUserCounter(int account);
+    void DeleteUserTotal(int account);
+    void BUserClick(int account); // BUser1Click .. BUser3Click
+    void BDeleteAllClick();
+    QString ClearHintText(int button) const; // 0..2 the accounts, 3 the totals
+    void RewriteClearHints();
     void OnStartDelete();
     void OnlineDelete();
     void NewDayDelete();
+    void ChangeActiveUser(int account); // PUser1Click .. PUser3Click
+    int SelectorInitialChoice();        // the radio to check; -1 for none
+    void SelectorOk(int chosen);
+    void PActiveUserClick();            // also BActiveUserClick
+    void MarkActiveUser();
+    void UpdateLabels();
 
     // Limits
     void CheckLimits();
@@ -143,6 +167,10 @@ private:
     void endConnection(int& step);
     void showEndOfConnection();
     MessageAnswer tell(int code, const QString& text, MessageIcon icon = MessageIcon::Error);
+    void markCleared(int account);
+    void UpdateTrayForState();
+    void leaveAccount(int old);
+    void updateOverviewCaptions();
 
     Clock& m_clock;
     FrontEnd& m_front;

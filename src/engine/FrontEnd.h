@@ -56,6 +56,13 @@ public:
     virtual bool isMainWindowVisible() const = 0;
 
     virtual DialogOutcome openUserSelector() = 0;
+    // The settings dialog on the given page (3: the tariffs).
+    virtual DialogOutcome openSettings(int page) = 0;
+    virtual void markActiveUser(int account) = 0;
+    // Tooltip of a clear button: 0..2 the accounts' buttons, 3 the totals'.
+    virtual void setClearButtonHint(int button, const QString& hint) = 0;
+    // Group captions of the overview window; an empty text leaves one alone.
+    virtual void setOverviewCaptions(const QString& actual, const QString& total) = 0;
     virtual bool isOverviewShown() const = 0;
     virtual void showOverview() = 0;
     virtual void closeOverview() = 0;

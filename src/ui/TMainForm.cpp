@@ -1,7 +1,9 @@
 #include "ui/TMainForm.h"
 
+#include "engine/Messages.h"
 #include "engine/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TSelector.h"
 #include "ui/TrayPictures.h"
 
 #include <QAction>
@@ -115,11 +117,15 @@ void TMainForm::buildControls()
         const int y = 24 + 28 * i;
         m_userCost[i] = counterField(adjustable, userCost[i], 5, y, 73);
         m_userTime[i] = counterField(adjustable, userTime[i], 85, y, 60);
-        place<QPushButton>(adjustable, clear[i], 149, y + 1, 55, 19)->setText(clearCaptions[i]);
+        m_clearButtons[i] = place<QPushButton>(adjustable, clear[i], 149, y + 1, 55, 19);
+        m_clearButtons[i]->setText(clearCaptions[i]);
+        connect(m_clearButtons[i], &QPushButton::clicked, this, [this, i] { m_engine.BUserClick(i); });
         m_totalCost[i] = counterField(totals, totalCost[i], 6, y, 73);
         m_totalTime[i] = counterField(totals, totalTime[i], 85, y, 60);
     }
-    place<QPushButton>(totals, "BDeleteAll", 8, 110, 137, 20)->setText(QStringLiteral("Lös&chen"));
+    m_clearButtons[3] = place<QPushButton>(totals, "BDeleteAll", 8, 110, 137, 20);
+    m_clearButtons[3]->setText(QStringLiteral("Lös&chen"));
+    connect(m_clearButtons[3], &QPushButton::clicked, this, [this] { m_engine.BDeleteAllClick(); });
 
     auto* allLabel = place<QLabel>(status, "LUserAll", 160, 164, 153, 17);
     allLabel->setText(QStringLiteral("Gesamtzähler für alle Benutzer:"));
@@ -156,6 +162,8 @@ void TMainForm::buildControls()
     const int buttonRows[] = {200, 230, 260, 289};
     for (int i = 0; i < 4; ++i)
         place<QPushButton>(client, buttons[i], 336, buttonRows[i], 145, 24)->setText(captions[i]);
+    connect(client->findChild<QPushButton*>(QStringLiteral("BActiveUser")), &QPushButton::clicked,
+            this, [this] { m_engine.PActiveUserClick(); });
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
@@ -198,13 +206,17 @@ void TMainForm::buildTrayMenu()
     users->menuAction()->setObjectName(QStringLiteral("PActiveSelect"));
     const char* userItems[] = {"PUser1", "PUser2", "PUser3"};
     for (int i = 0; i < 3; ++i) {
-        // Not yet built: changing the active account.
         m_userItems[i] = item(users, userItems[i], kNoUser);
         m_userItems[i]->setCheckable(true);
         m_userItems[i]->setEnabled(false);
+        connect(m_userItems[i], &QAction::triggered, this, [this, i] {
+            m_engine.ChangeActiveUser(i);
+            m_engine.UpdateLabels();
+        });
     }
     QAction* activeUser = item(m_iconPop, "PActiveUser", QStringLiteral("Aktiver Benutzer..."));
     activeUser->setVisible(false);
+    connect(activeUser, &QAction::triggered, this, [this] { m_engine.PActiveUserClick(); });
     // Not yet built: the settings dialog and the log evaluation.
     item(m_iconPop, "PSettings", QStringLiteral("&Einstellungen..."));
     item(m_iconPop, "PLog", QStringLiteral("&Log-Datei auswerten..."));
@@ -229,6 +241,23 @@ void TMainForm::IconPopPopup()
         m_userItems[i]->setEnabled(!name.isEmpty());
         m_userItems[i]->setText(name.isEmpty() ? kNoUser : name);
         m_userItems[i]->setChecked(m_engine.st.ActualUser == i);
+    }
+    const int active = m_engine.st.ActualUser;
+    if (active >= 0 && active < 3)
+        return;
+    bringToFront();
+    MessageBox box;
+    box.title = messages::codeTitle(154);
+    box.text = QStringLiteral("Es ist ein interner Fehler aufgetreten. Folgende Variable "
+                              "verursachte den Fehler\nActualUser: ")
+               + QString::number(active) + messages::kContactAuthor;
+    box.icon = MessageIcon::Error;
+    showMessage(box);
+    for (int i = 0; i < 3; ++i) {
+        if (!m_engine.users[static_cast<std::size_t>(i)].Name.isEmpty()) {
+            m_userItems[i]->setChecked(true);
+            break;
+        }
     }
 }
 
@@ -383,7 +412,23 @@ void TMainForm::updateLabels()
     setText(m_allTime, m_engine.GetTimeString(allTime));
     setText(m_lastDuration, m_engine.GetTimeString(m_engine.st.LastDuration));
     setText(m_lastCost, m_engine.MoneyText(m_engine.st.LastCost));
-    // Not yet built: share hints, the active account in bold, the overview.
+    // Not yet built: share hints and the overview.
+}
+
+void TMainForm::markActiveUser(int account)
+{
+    if (m_userLabels[account]->font().bold())
+        return;
+    for (int i = 0; i < 3; ++i) {
+        QFont font = m_userLabels[i]->font();
+        font.setBold(i == account);
+        m_userLabels[i]->setFont(font);
+    }
+}
+
+void TMainForm::setClearButtonHint(int button, const QString& hint)
+{
+    m_clearButtons[button]->setToolTip(hint);
 }
 
 void TMainForm::setDatePanel(const QString& text)
@@ -430,7 +475,15 @@ bool TMainForm::isMainWindowVisible() const
 
 DialogOutcome TMainForm::openUserSelector()
 {
-    // Not yet built: the user selector dialog.
+    TSelector selector(m_engine, isVisible() ? this : nullptr,
+                       [this](const QString& keyword) { openHelp(keyword); });
+    selector.exec();
+    return DialogOutcome::Shown;
+}
+
+DialogOutcome TMainForm::openSettings(int)
+{
+    // Not yet built: the settings dialog.
     return DialogOutcome::Shown;
 }
 
@@ -442,5 +495,6 @@ bool TMainForm::isOverviewShown() const
 
 void TMainForm::showOverview() {}
 void TMainForm::closeOverview() {}
+void TMainForm::setOverviewCaptions(const QString&, const QString&) {}
 
 } // namespace tallix

@@ -59,6 +59,10 @@ public:
     void placeMainWindow() override;
     bool isMainWindowVisible() const override;
     DialogOutcome openUserSelector() override;
+    DialogOutcome openSettings(int page) override;
+    void markActiveUser(int account) override;
+    void setClearButtonHint(int button, const QString& hint) override;
+    void setOverviewCaptions(const QString& actual, const QString& total) override;
     bool isOverviewShown() const override;
     void showOverview() override;
     void closeOverview() override;
@@ -96,6 +100,7 @@ private:
     QMenu* m_iconPop = nullptr;
     QAction* m_reactivate = nullptr;
     std::array<QAction*, 3> m_userItems{};
+    std::array<QPushButton*, 4> m_clearButtons{};
 };
 
 } // namespace tallix

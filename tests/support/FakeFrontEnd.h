@@ -3,6 +3,7 @@
 #include "engine/FrontEnd.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -35,6 +36,12 @@ public:
     bool busy = false;
     bool mainWindowVisible = false;
     bool overviewShown = false;
+    QList<int> settingsPages;
+    DialogOutcome settingsOutcome = DialogOutcome::Shown;
+    std::function<void()> onSettings;
+    int boldAccount = -1;
+    QMap<int, QString> clearHints;
+    QStringList overviewCaptions;
 
     QStringList titles() const
     {
@@ -87,6 +94,19 @@ public:
         if (onSelector)
             onSelector();
         return selectorOutcome;
+    }
+    DialogOutcome openSettings(int page) override
+    {
+        settingsPages << page;
+        if (onSettings)
+            onSettings();
+        return settingsOutcome;
+    }
+    void markActiveUser(int account) override { boldAccount = account; }
+    void setClearButtonHint(int button, const QString& hint) override { clearHints[button] = hint; }
+    void setOverviewCaptions(const QString& actual, const QString& total) override
+    {
+        overviewCaptions = {actual, total};
     }
     bool isOverviewShown() const override { return overviewShown; }
     void showOverview() override { overviewShown = true; }
