@@ -1,48 +1,212 @@
 #include "dialup/SimulatedNetwork.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace tallix {
 
-SimulatedNetwork::SimulatedNetwork(QString path) : m_path(std::move(path)) {}
+namespace {
 
-SimulatedNetwork::Sections SimulatedNetwork::parse(const QByteArray& text)
+const QString kInternet = QStringLiteral("Internet");
+const QString kErrors = QStringLiteral("Errors");
+const QString kConnected = QStringLiteral("Connected");
+
+// "Entry NAME" gives ("entry", "NAME"); the kind ignores case.
+std::pair<QString, QString> splitSection(const QString& section)
 {
-    static const QRegularExpression comment(QStringLiteral("(^|\\s);.*$"));
-    Sections sections;
-    QString current;
-    for (const QByteArray& raw : text.split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        line.remove(comment);
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            current = line.mid(1, line.size() - 2).trimmed().toLower();
-            sections[current];
-            continue;
-        }
-        const auto eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        sections[current][line.left(eq).trimmed().toLower()] = line.mid(eq + 1).trimmed();
-    }
-    return sections;
+    qsizetype blank = 0;
+    while (blank < section.size() && !section[blank].isSpace())
+        ++blank;
+    return {section.left(blank).toLower(), section.mid(blank).trimmed()};
 }
 
-SimulatedNetwork::Sections SimulatedNetwork::read() const
+bool isSet(const QString& value)
+{
+    return value.toInt() != 0;
+}
+
+} // namespace
+
+SimulatedNetwork::SimulatedNetwork(QString path) : m_path(std::move(path)) {}
+
+QList<SimulatedNetwork::Section> SimulatedNetwork::lines(const IniDocument& document)
+{
+    QList<Section> result;
+    for (const QString& section : document.sections()) {
+        const auto [kind, name] = splitSection(section);
+        if (name.isEmpty() || (kind != QLatin1String("entry") && kind != QLatin1String("call")))
+            continue;
+        Section line;
+        line.section = section;
+        line.isEntry = kind == QLatin1String("entry");
+        line.name = line.isEntry ? name : QLatin1Char('.') + name;
+        line.connected = isSet(document.value(section, kConnected));
+        result << line;
+    }
+    return result;
+}
+
+QString SimulatedNetwork::slotKey(const Section& line)
+{
+    return (line.isEntry ? QStringLiteral("entry:") : QStringLiteral("call:")) +
+           line.name.toLower();
+}
+
+std::optional<SimulatedNetwork::Section> SimulatedNetwork::findEntry(const IniDocument& document,
+                                                                     const QString& name)
+{
+    for (const Section& line : lines(document)) {
+        if (line.isEntry && line.name == name)
+            return line;
+    }
+    return std::nullopt;
+}
+
+std::optional<IniDocument> SimulatedNetwork::load()
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parse(file.readAll());
+        return std::nullopt;
+    const IniDocument document = IniDocument::fromUtf8(file.readAll());
+
+    // A connection seen connected keeps its handle; one that comes back after
+    // being seen disconnected is a new connection with a new handle.
+    QHash<QString, Slot> fresh;
+    for (const Section& line : lines(document)) {
+        const QString key = slotKey(line);
+        Slot slot = m_slots.value(key);
+        if (line.connected && (slot.handle == 0 || !slot.connected))
+            slot.handle = m_nextHandle++;
+        slot.connected = line.connected;
+        if (slot.handle != 0)
+            fresh.insert(key, slot);
+    }
+    m_slots = fresh;
+    return document;
+}
+
+int SimulatedNetwork::injected(const IniDocument& document, const QString& call)
+{
+    return document.value(kErrors, call).toInt();
+}
+
+bool SimulatedNetwork::save(const IniDocument& document) const
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(document.toUtf8());
+    return file.commit();
 }
 
 bool SimulatedNetwork::isOnline()
 {
-    const QString value = read().value(QStringLiteral("internet")).value(QStringLiteral("online"));
-    return value.toInt() != 0;
+    const std::optional<IniDocument> document = load();
+    return document && isSet(document->value(kInternet, QStringLiteral("Online")));
+}
+
+DialUpResult<QStringList> SimulatedNetwork::enumEntries()
+{
+    const std::optional<IniDocument> document = load();
+    if (!document)
+        return {dialup::SimulationUnreadable, {}};
+    if (const int code = injected(*document, QStringLiteral("EnumEntries")))
+        return {code, {}};
+    QStringList names;
+    for (const Section& line : lines(*document)) {
+        if (line.isEntry)
+            names << line.name;
+    }
+    return {dialup::Success, names};
+}
+
+DialUpResult<QList<ActiveConnection>> SimulatedNetwork::enumConnections()
+{
+    const std::optional<IniDocument> document = load();
+    if (!document)
+        return {dialup::SimulationUnreadable, {}};
+    if (const int code = injected(*document, QStringLiteral("EnumConnections")))
+        return {code, {}};
+    QList<ActiveConnection> connections;
+    for (const Section& line : lines(*document)) {
+        if (line.connected)
+            connections << ActiveConnection{{m_slots.value(slotKey(line)).handle, 0}, line.name};
+    }
+    return {dialup::Success, connections};
+}
+
+DialUpResult<ConnectState> SimulatedNetwork::getConnectStatus(ConnectionHandle handle)
+{
+    const std::optional<IniDocument> document = load();
+    if (!document)
+        return {dialup::SimulationUnreadable, ConnectState::Disconnected};
+    if (const int code = injected(*document, QStringLiteral("GetConnectStatus")))
+        return {code, ConnectState::Disconnected};
+    // A connection that was hung up or set to 0 reports disconnected until
+    // it comes back; a section that is gone leaves an invalid handle.
+    for (const Slot& slot : std::as_const(m_slots)) {
+        if (!handle.isNull() && slot.handle == handle.id)
+            return {dialup::Success,
+                    slot.connected ? ConnectState::Connected : ConnectState::Disconnected};
+    }
+    return {dialup::InvalidHandle, ConnectState::Disconnected};
+}
+
+DialUpResult<EntryNumber> SimulatedNetwork::getEntryProperties(const QString& entry)
+{
+    const std::optional<IniDocument> document = load();
+    if (!document)
+        return {dialup::SimulationUnreadable, {}};
+    if (const int code = injected(*document, QStringLiteral("GetEntryProperties")))
+        return {code, {}};
+    const std::optional<Section> line = findEntry(*document, entry);
+    if (!line)
+        return {dialup::EntryNotFound, {}};
+    if (const int code = document->value(line->section, QStringLiteral("PropertiesError")).toInt())
+        return {code, {}};
+    const QString country = document->value(line->section, QStringLiteral("CountryCode"));
+    EntryNumber number;
+    number.countryCode = country.isEmpty() ? 49 : country.toInt();
+    number.areaCode = document->value(line->section, QStringLiteral("AreaCode"));
+    number.localNumber = document->value(line->section, QStringLiteral("LocalNumber"));
+    return {dialup::Success, number};
+}
+
+int SimulatedNetwork::hangUp(ConnectionHandle handle)
+{
+    std::optional<IniDocument> document = load();
+    if (!document)
+        return dialup::SimulationUnreadable;
+    if (const int code = injected(*document, QStringLiteral("HangUp")))
+        return code;
+    for (const Section& line : lines(*document)) {
+        const Slot slot = m_slots.value(slotKey(line));
+        if (handle.isNull() || slot.handle != handle.id || !slot.connected)
+            continue;
+        document->setValue(line.section, kConnected, QStringLiteral("0"));
+        if (!save(*document))
+            return dialup::SimulationUnwritable;
+        m_slots[slotKey(line)].connected = false;
+        return dialup::Success;
+    }
+    return dialup::InvalidHandle;
+}
+
+int SimulatedNetwork::deleteEntry(const QString& entry)
+{
+    std::optional<IniDocument> document = load();
+    if (!document)
+        return dialup::SimulationUnreadable;
+    if (const int code = injected(*document, QStringLiteral("DeleteEntry")))
+        return code;
+    const std::optional<Section> line = findEntry(*document, entry);
+    if (!line)
+        return dialup::EntryNotFound;
+    document->removeSection(line->section);
+    if (!save(*document))
+        return dialup::SimulationUnwritable;
+    m_slots.remove(slotKey(*line));
+    return dialup::Success;
 }
 
 } // namespace tallix

@@ -1,32 +1,78 @@
 #pragma once
 
+#include "dialup/DialUpApi.h"
+#include "dialup/IniDocument.h"
 #include "engine/OnlineProbe.h"
 
 #include <QHash>
 #include <QString>
+#include <optional>
 
 namespace tallix {
 
 // The simulated network behind `--simulate FILE`: an INI file (UTF-8) that is
 // read again on every query, so a person or a test can flip it while the
-// program runs.
+// program runs. One object answers both the online probe and the dial-up
+// calls. Hang-up and deletion write the file back atomically, keeping its
+// comments and unknown sections.
 //
 //   [Internet]
-//   Online=1        ; the answer of the online probe
-class SimulatedNetwork : public OnlineProbe
+//   Online=1              ; the answer of the online probe
+//
+//   [Entry NAME]          ; a phonebook entry
+//   CountryCode=49
+//   AreaCode=0191
+//   LocalNumber=011
+//   Connected=1           ; an active connection of this entry
+//   PropertiesError=87    ; reading the entry's number fails with this code
+//
+//   [Call 0190123]        ; a connection without entry, named ".0190123"
+//   Connected=1
+//
+//   [Errors]              ; the code a call fails with; empty or 0: none
+//   EnumEntries=603       ; also EnumConnections, GetConnectStatus,
+//                         ; GetEntryProperties, HangUp, DeleteEntry
+class SimulatedNetwork : public OnlineProbe, public DialUpApi
 {
 public:
     explicit SimulatedNetwork(QString path);
 
     bool isOnline() override;
 
-    // Sections by lower-cased name, keys by lower-cased name.
-    using Sections = QHash<QString, QHash<QString, QString>>;
-    static Sections parse(const QByteArray& text);
+    DialUpResult<QStringList> enumEntries() override;
+    DialUpResult<QList<ActiveConnection>> enumConnections() override;
+    DialUpResult<ConnectState> getConnectStatus(ConnectionHandle handle) override;
+    DialUpResult<EntryNumber> getEntryProperties(const QString& entry) override;
+    int hangUp(ConnectionHandle handle) override;
+    int deleteEntry(const QString& entry) override;
 
 private:
-    Sections read() const;
+    // A section that stands for a phonebook entry or a call.
+    struct Section
+    {
+        QString section; // as written in the file
+        bool isEntry = false;
+        QString name; // entry name, or "." and the digits of a call
+        bool connected = false;
+    };
+    // A connection keeps its handle while it stays connected.
+    struct Slot
+    {
+        qint64 handle = 0;
+        bool connected = false;
+    };
+
+    // Reads the file and brings the handles up to date.
+    std::optional<IniDocument> load();
+    static QList<Section> lines(const IniDocument& document);
+    static std::optional<Section> findEntry(const IniDocument& document, const QString& name);
+    static int injected(const IniDocument& document, const QString& call);
+    static QString slotKey(const Section& line);
+    bool save(const IniDocument& document) const;
+
     QString m_path;
+    QHash<QString, Slot> m_slots;
+    qint64 m_nextHandle = 1;
 };
 
 } // namespace tallix

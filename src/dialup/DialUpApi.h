@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tallix {
+
+namespace dialup {
+
+// Result codes of the dial-up calls. 0, 6, 87 and 603 keep the meaning the
+// engine's messages and decisions were written for; the 9xx codes are the ways
+// Linux fails besides those. Any other number may come from the simulation's
+// error injection and is passed on unchanged.
+enum Code : int
+{
+    Success = 0,
+    InvalidHandle = 6,     // the connection is gone
+    InvalidParameter = 87, // expected failure: the entry dials no number we can read
+    BufferTooSmall = 603,  // never produced here; kept for injected errors
+    EntryNotFound = 901,   // no phonebook entry of that name
+    PhonebookUnreadable = 902,
+    EntryUnreadable = 903, // the peer file or the chat script it names
+    ConnectionsUnreadable = 904,
+    AccessDenied = 905, // hang-up or deletion not permitted
+    DeleteFailed = 906,
+    SimulationUnreadable = 907,
+    SimulationUnwritable = 908,
+};
+
+// The German text of a code, for the program's own messages.
+QString errorText(int code);
+
+// The telephone country code for the setting CountryInfo (0 Germany, 1 Austria).
+int countryCodeFor(int countryInfo);
+
+} // namespace dialup
+
+// Identifies one active connection for as long as it stays up. A null handle
+// stands for "no connection".
+struct ConnectionHandle
+{
+    qint64 id = 0;     // pppd: the process id; simulation: a serial number
+    quint64 stamp = 0; // pppd: the process start time, so a reused pid never matches
+
+    bool isNull() const { return id == 0; }
+    friend bool operator==(const ConnectionHandle&, const ConnectionHandle&) = default;
+};
+
+struct ActiveConnection
+{
+    ConnectionHandle handle;
+    // The phonebook entry's name, or "." followed by the dialled digits for a
+    // connection made without an entry.
+    QString entryName;
+};
+
+// Only Disconnected ends a connection; every other state counts as connected.
+enum class ConnectState
+{
+    Connected,
+    Disconnected
+};
+
+// The number a phonebook entry dials, in parts.
+struct EntryNumber
+{
+    int countryCode = 0;
+    QString areaCode;
+    QString localNumber;
+
+    // Country code, area code and local number run together: the form the
+    // connection list stores in ConnectEntry::Number.
+    QString dialled() const { return QString::number(countryCode) + areaCode + localNumber; }
+    friend bool operator==(const EntryNumber&, const EntryNumber&) = default;
+};
+
+template <typename T> struct DialUpResult
+{
+    int code = dialup::Success;
+    T value{};
+
+    bool ok() const { return code == dialup::Success; }
+};
+
+// The dial-up networking as the engine sees it: the phonebook and the active
+// connections. Every call answers from the current state of the system; none
+// caches between calls.
+class DialUpApi
+{
+public:
+    virtual ~DialUpApi() = default;
+
+    // Names of the phonebook entries, in a stable order.
+    virtual DialUpResult<QStringList> enumEntries() = 0;
+    virtual DialUpResult<QList<ActiveConnection>> enumConnections() = 0;
+    // InvalidHandle when the connection no longer exists.
+    virtual DialUpResult<ConnectState> getConnectStatus(ConnectionHandle handle) = 0;
+    // InvalidParameter when the entry exists but dials no number we can read.
+    virtual DialUpResult<EntryNumber> getEntryProperties(const QString& entry) = 0;
+    // Success means the hang-up has started; InvalidHandle when the connection
+    // no longer exists.
+    virtual int hangUp(ConnectionHandle handle) = 0;
+    virtual int deleteEntry(const QString& entry) = 0;
+
+    static QString errorText(int code) { return dialup::errorText(code); }
+};
+
+} // namespace tallix

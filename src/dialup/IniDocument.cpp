@@ -1,0 +1,187 @@
+#include "dialup/IniDocument.h"
+
+namespace tallix {
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a comment begins: ";" at the start or after a blank.
+qsizetype commentStart(const QString& line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char(';') && (i == 0 || line[i - 1].isSpace()))
+            return i;
+    }
+    return line.size();
+}
+
+QString singleLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+IniDocument::Line IniDocument::parseLine(const QString& raw)
+{
+    Line line;
+    line.raw = raw;
+    const QString content = raw.left(commentStart(raw));
+    const QString trimmed = content.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('[')) &&
+        trimmed.endsWith(QLatin1Char(']'))) {
+        line.kind = Line::Header;
+        line.name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+        return line;
+    }
+    const qsizetype eq = content.indexOf(QLatin1Char('='));
+    if (eq < 0 || content.left(eq).trimmed().isEmpty())
+        return line;
+    line.kind = Line::Key;
+    line.key = content.left(eq).trimmed();
+    qsizetype start = eq + 1;
+    while (start < content.size() && content[start].isSpace())
+        ++start;
+    line.value = content.mid(start).trimmed();
+    line.valueStart = start;
+    line.valueEnd = start + line.value.size();
+    return line;
+}
+
+IniDocument IniDocument::fromUtf8(const QByteArray& text)
+{
+    IniDocument document;
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        document.m_byteOrderMark = true;
+        body.remove(0, 3);
+    }
+    for (const QByteArray& raw : body.split('\n')) {
+        QString line = QString::fromUtf8(raw);
+        document.m_lines << parseLine(line);
+    }
+    return document;
+}
+
+QByteArray IniDocument::toUtf8() const
+{
+    QStringList lines;
+    for (const Line& line : m_lines)
+        lines << line.raw;
+    QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    if (m_byteOrderMark)
+        text.prepend("\xEF\xBB\xBF");
+    return text;
+}
+
+QStringList IniDocument::owners() const
+{
+    QStringList owners;
+    QString current;
+    for (const Line& line : m_lines) {
+        if (line.kind == Line::Header)
+            current = line.name;
+        owners << current;
+    }
+    return owners;
+}
+
+QStringList IniDocument::sections() const
+{
+    QStringList names;
+    for (const Line& line : m_lines) {
+        if (line.kind == Line::Header && !names.contains(line.name, Qt::CaseInsensitive))
+            names << line.name;
+    }
+    return names;
+}
+
+bool IniDocument::hasSection(const QString& section) const
+{
+    return sections().contains(section, Qt::CaseInsensitive);
+}
+
+QString IniDocument::value(const QString& section, const QString& key) const
+{
+    const QStringList owner = owners();
+    QString result;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == Line::Key && sameName(owner[i], section) && sameName(line.key, key))
+            result = line.value;
+    }
+    return result;
+}
+
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const QString clean = singleLine(value);
+    const QStringList owner = owners();
+    qsizetype lastKey = -1;  // the line that counts for this key
+    qsizetype insertAt = -1; // after the section's last key, or its header
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == Line::Other || !sameName(owner[i], section))
+            continue;
+        insertAt = i + 1;
+        if (line.kind == Line::Key && sameName(line.key, key))
+            lastKey = i;
+    }
+    if (lastKey >= 0) {
+        Line& line = m_lines[lastKey];
+        line = parseLine(line.raw.left(line.valueStart) + clean + line.raw.mid(line.valueEnd));
+        return;
+    }
+    const Line added = parseLine(key + QLatin1Char('=') + clean);
+    if (insertAt >= 0) {
+        m_lines.insert(insertAt, added);
+        return;
+    }
+    // A new section at the end, after a blank line; the text keeps ending in
+    // a line break if it did.
+    const bool endsWithBreak = !m_lines.isEmpty() && m_lines.last().raw.isEmpty();
+    if (endsWithBreak)
+        m_lines.removeLast();
+    if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
+        m_lines << parseLine(QString());
+    m_lines << parseLine(QLatin1Char('[') + singleLine(section) + QLatin1Char(']')) << added;
+    if (endsWithBreak || m_lines.size() == 2)
+        m_lines << parseLine(QString());
+}
+
+void IniDocument::removeSection(const QString& section)
+{
+    const QStringList owner = owners();
+    // Comments and blanks after a removed section's last key most likely
+    // introduce what follows; they stay.
+    QList<bool> remove(m_lines.size(), false);
+    qsizetype i = 0;
+    while (i < m_lines.size()) {
+        if (m_lines[i].kind != Line::Header || !sameName(owner[i], section)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i; // last line of the block to remove
+        for (qsizetype j = i + 1; j < m_lines.size() && m_lines[j].kind != Line::Header; ++j) {
+            if (m_lines[j].kind == Line::Key)
+                end = j;
+        }
+        for (qsizetype j = i; j <= end; ++j)
+            remove[j] = true;
+        i = end + 1;
+    }
+    QList<Line> kept;
+    for (qsizetype j = 0; j < m_lines.size(); ++j) {
+        if (!remove[j])
+            kept << m_lines[j];
+    }
+    m_lines = kept;
+}
+
+} // namespace tallix

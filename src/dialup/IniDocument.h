@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tallix {
+
+// A small INI text that keeps its lines, so a change rewrites only what it
+// touches and leaves comments, order and unknown sections alone.
+//
+// ";" at the start of a line or after a blank begins a comment. Section and
+// key names ignore case; a key given twice counts with its last value.
+class IniDocument
+{
+public:
+    static IniDocument fromUtf8(const QByteArray& text);
+    QByteArray toUtf8() const;
+
+    // Section names as written (trimmed), first spelling of each, in file order.
+    QStringList sections() const;
+    bool hasSection(const QString& section) const;
+    QString value(const QString& section, const QString& key) const;
+
+    // Changes the value in place, keeping a comment after it; a new key goes
+    // after the section's last key, a new section at the end.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // Removes the section's header and keys with the comments among them.
+    void removeSection(const QString& section);
+
+private:
+    struct Line
+    {
+        enum Kind
+        {
+            Other,
+            Header,
+            Key
+        };
+        QString raw;
+        Kind kind = Other;
+        QString name; // section of a header
+        QString key;
+        QString value;
+        qsizetype valueStart = 0; // where the value stands in raw
+        qsizetype valueEnd = 0;
+    };
+    static Line parseLine(const QString& raw);
+    // The section each line belongs to; empty before the first header.
+    QStringList owners() const;
+
+    QList<Line> m_lines;
+    bool m_byteOrderMark = false;
+};
+
+} // namespace tallix
