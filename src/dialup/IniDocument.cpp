@@ -119,40 +119,18 @@ QString IniDocument::value(const QString& section, const QString& key) const
     return result;
 }
 
-void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const QString clean = singleLine(value);
     const QStringList owner = owners();
-    qsizetype lastKey = -1;  // the line that counts for this key
-    qsizetype insertAt = -1; // after the section's last key, or its header
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.kind == Line::Other || !sameName(owner[i], section))
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
+        Line& line = m_lines[i];
+        if (line.kind != Line::Key || !sameName(owner[i], section) || !sameName(line.key, key))
             continue;
-        insertAt = i + 1;
-        if (line.kind == Line::Key && sameName(line.key, key))
-            lastKey = i;
+        line = parseLine(line.raw.left(line.valueStart) + singleLine(value) +
+                         line.raw.mid(line.valueEnd));
+        return true;
     }
-    if (lastKey >= 0) {
-        Line& line = m_lines[lastKey];
-        line = parseLine(line.raw.left(line.valueStart) + clean + line.raw.mid(line.valueEnd));
-        return;
-    }
-    const Line added = parseLine(key + QLatin1Char('=') + clean);
-    if (insertAt >= 0) {
-        m_lines.insert(insertAt, added);
-        return;
-    }
-    // A new section at the end, after a blank line; the text keeps ending in
-    // a line break if it did.
-    const bool endsWithBreak = !m_lines.isEmpty() && m_lines.last().raw.isEmpty();
-    if (endsWithBreak)
-        m_lines.removeLast();
-    if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
-        m_lines << parseLine(QString());
-    m_lines << parseLine(QLatin1Char('[') + singleLine(section) + QLatin1Char(']')) << added;
-    if (endsWithBreak || m_lines.size() == 2)
-        m_lines << parseLine(QString());
+    return false;
 }
 
 void IniDocument::removeSection(const QString& section)

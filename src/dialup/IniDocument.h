@@ -23,9 +23,9 @@ public:
     bool hasSection(const QString& section) const;
     QString value(const QString& section, const QString& key) const;
 
-    // Changes the value in place, keeping a comment after it; a new key goes
-    // after the section's last key, a new section at the end.
-    void setValue(const QString& section, const QString& key, const QString& value);
+    // Changes the value that counts in place, keeping a comment after it.
+    // False when the key is not there.
+    bool setValue(const QString& section, const QString& key, const QString& value);
     // Removes the section's header and keys with the comments among them.
     void removeSection(const QString& section);
 

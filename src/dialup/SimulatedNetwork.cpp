@@ -183,6 +183,7 @@ int SimulatedNetwork::hangUp(ConnectionHandle handle)
         const Slot slot = m_slots.value(slotKey(line));
         if (handle.isNull() || slot.handle != handle.id || !slot.connected)
             continue;
+        // Connected=1 was read from this very section, so the key is there.
         document->setValue(line.section, kConnected, QStringLiteral("0"));
         if (!save(*document))
             return dialup::SimulationUnwritable;
