@@ -1,4 +1,10 @@
 target_sources(tallix_core PRIVATE
     storage/DataDirectory.cpp
     storage/DataDirectory.h
+    storage/ProfileDocument.cpp
+    storage/ProfileDocument.h
+    storage/ProfileValues.cpp
+    storage/ProfileValues.h
+    storage/Windows1252.cpp
+    storage/Windows1252.h
 )

@@ -1,0 +1,468 @@
+#include "storage/ProfileDocument.h"
+
+#include "storage/ProfileValues.h"
+#include "storage/Windows1252.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace tallix {
+
+// One line of a section. A key line keeps its text as read and the positions
+// of key and value in it; every other line (blank, comment, text without "=")
+// only its text.
+struct ProfileDocument::Line
+{
+    QString text;
+    qsizetype keyBegin = 0;
+    qsizetype keyEnd = 0;
+    qsizetype valueBegin = 0;
+    qsizetype valueEnd = 0;
+
+    bool isKey() const { return keyEnd > keyBegin; }
+    QStringView key() const { return QStringView(text).sliced(keyBegin, keyEnd - keyBegin); }
+    QStringView value() const
+    {
+        return QStringView(text).sliced(valueBegin, valueEnd - valueBegin);
+    }
+
+    static Line parsed(QString text);
+    static Line keyValue(QStringView key, QStringView value);
+};
+
+struct ProfileDocument::Section
+{
+    QString header; // as read, "[name]" when written by us
+    QString name;
+    std::vector<Line> lines;
+    // One past the last key line: where a new key goes. Every key line lies
+    // before it, so inserting there never moves an indexed line.
+    qsizetype keysEnd = 0;
+    // Key to line, first occurrence; views into the lines' texts. Built on
+    // first use. QString data does not move when `lines` reallocates.
+    mutable QHash<NameRef, qsizetype> keyIndex;
+    mutable bool indexed = false;
+
+    qsizetype find(QStringView key) const
+    {
+        if (!indexed) {
+            keyIndex.reserve(qsizetype(lines.size()));
+            for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+                const Line& line = lines[size_t(i)];
+                if (line.isKey() && !keyIndex.contains(NameRef{line.key()}))
+                    keyIndex.insert(NameRef{line.key()}, i);
+            }
+            indexed = true;
+        }
+        return keyIndex.value(NameRef{key}, -1);
+    }
+
+    void dropIndex()
+    {
+        keyIndex.clear();
+        indexed = false;
+    }
+};
+
+bool operator==(ProfileDocument::NameRef a, ProfileDocument::NameRef b) noexcept
+{
+    return a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+}
+
+size_t qHash(ProfileDocument::NameRef ref, size_t seed) noexcept
+{
+    // FNV-1a over case-folded code units, matching the comparison above.
+    // Surrogates are left out so that the hash never disagrees with it.
+    size_t h = seed ^ size_t(0xcbf29ce484222325ull);
+    for (const QChar c : ref.name) {
+        char32_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= 'A' && u <= 'Z')
+                u += 'a' - 'A';
+        } else if (QChar::isSurrogate(u)) {
+            continue;
+        } else {
+            u = QChar::toCaseFolded(u);
+        }
+        h = (h ^ u) * size_t(0x100000001b3ull);
+    }
+    return h;
+}
+
+namespace {
+
+void appendLineEnd(QByteArray& out)
+{
+    out.append("\r\n", 2);
+}
+
+bool isBlankLine(QStringView text)
+{
+    return trimmedProfileText(text).isEmpty();
+}
+
+// A section header: "[" first and "]" last, blanks around ignored.
+bool headerName(QStringView text, QStringView* name)
+{
+    const QStringView t = trimmedProfileText(text);
+    if (t.size() < 2 || t.front() != u'[' || t.back() != u']')
+        return false;
+    *name = trimmedProfileText(t.sliced(1, t.size() - 2));
+    return true;
+}
+
+QString oneLine(const QString& value)
+{
+    if (!value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    QString v = value;
+    v.replace(u'\r', u' ');
+    v.replace(u'\n', u' ');
+    return v;
+}
+
+QStringView cut(QStringView value)
+{
+    return value.size() > ProfileDocument::MaxValueLength
+               ? value.first(ProfileDocument::MaxValueLength)
+               : value;
+}
+
+} // namespace
+
+ProfileDocument::Line ProfileDocument::Line::parsed(QString text)
+{
+    Line line;
+    line.text = std::move(text);
+    const QStringView all(line.text);
+    const QStringView t = trimmedProfileText(all);
+    if (t.isEmpty() || t.front() == u';')
+        return line;
+    const qsizetype eq = all.indexOf(u'=');
+    if (eq < 0)
+        return line;
+    const QStringView key = trimmedProfileText(all.first(eq));
+    if (key.isEmpty())
+        return line;
+    const QStringView value = trimmedProfileText(all.sliced(eq + 1));
+    line.keyBegin = key.data() - all.data();
+    line.keyEnd = line.keyBegin + key.size();
+    line.valueBegin = value.data() - all.data();
+    line.valueEnd = line.valueBegin + value.size();
+    return line;
+}
+
+ProfileDocument::Line ProfileDocument::Line::keyValue(QStringView key, QStringView value)
+{
+    Line line;
+    line.text.reserve(key.size() + 1 + value.size());
+    line.text.append(key).append(u'=').append(value);
+    line.keyEnd = key.size();
+    line.valueBegin = key.size() + 1;
+    line.valueEnd = line.text.size();
+    return line;
+}
+
+ProfileDocument::ProfileDocument() = default;
+ProfileDocument::~ProfileDocument() = default;
+ProfileDocument::ProfileDocument(ProfileDocument&&) noexcept = default;
+ProfileDocument& ProfileDocument::operator=(ProfileDocument&&) noexcept = default;
+
+bool ProfileDocument::load(const QString& path)
+{
+    clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    loadBytes(bytes);
+    return true;
+}
+
+void ProfileDocument::loadBytes(QByteArrayView bytes)
+{
+    clear();
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        if (end > pos && bytes[end - 1] == '\r')
+            --end;
+        appendLine(fromWindows1252(bytes.sliced(pos, end - pos)));
+        pos = next;
+    }
+}
+
+void ProfileDocument::appendLine(QStringView text)
+{
+    QStringView name;
+    if (headerName(text, &name)) {
+        auto section = std::make_unique<Section>();
+        section->header = text.toString();
+        section->name = name.toString();
+        section->indexed = false;
+        if (!m_sectionIndex.contains(NameRef{section->name}))
+            m_sectionIndex.insert(NameRef{section->name}, section.get());
+        m_sections.push_back(std::move(section));
+        return;
+    }
+    if (m_sections.empty()) {
+        m_leading.append(text.toString());
+        return;
+    }
+    Section& section = *m_sections.back();
+    section.lines.push_back(Line::parsed(text.toString()));
+    if (section.lines.back().isKey())
+        section.keysEnd = qsizetype(section.lines.size());
+}
+
+QByteArray ProfileDocument::toBytes(Layout layout) const
+{
+    qsizetype size = 0;
+    for (const QString& line : m_leading)
+        size += line.size() + 2;
+    for (const auto& section : m_sections) {
+        size += section->header.size() + 4;
+        for (const Line& line : section->lines)
+            size += line.text.size() + 2;
+    }
+    QByteArray out;
+    out.reserve(size);
+
+    if (layout == Layout::Profile) {
+        for (const QString& line : m_leading) {
+            appendWindows1252(out, line);
+            appendLineEnd(out);
+        }
+        for (const auto& section : m_sections) {
+            appendWindows1252(out, section->header);
+            appendLineEnd(out);
+            for (const Line& line : section->lines) {
+                appendWindows1252(out, line.text);
+                appendLineEnd(out);
+            }
+        }
+        return out;
+    }
+
+    for (const auto& section : m_sections) {
+        out.append('[');
+        appendWindows1252(out, section->name);
+        out.append(']');
+        appendLineEnd(out);
+        for (const Line& line : section->lines) {
+            if (!line.isKey())
+                continue;
+            appendWindows1252(out, line.key());
+            out.append('=');
+            appendWindows1252(out, line.value());
+            appendLineEnd(out);
+        }
+        appendLineEnd(out);
+    }
+    return out;
+}
+
+bool ProfileDocument::save(const QString& path, Layout layout) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toBytes(layout);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void ProfileDocument::clear()
+{
+    m_sectionIndex.clear();
+    m_sections.clear();
+    m_leading.clear();
+}
+
+bool ProfileDocument::isEmpty() const
+{
+    return m_sections.empty() && m_leading.isEmpty();
+}
+
+QStringList ProfileDocument::leadingLines() const
+{
+    return m_leading;
+}
+
+void ProfileDocument::setLeadingLines(const QStringList& lines)
+{
+    m_leading = lines;
+}
+
+QStringList ProfileDocument::sections() const
+{
+    QStringList names;
+    names.reserve(qsizetype(m_sections.size()));
+    for (const auto& section : m_sections) {
+        if (m_sectionIndex.value(NameRef{section->name}) == section.get())
+            names.append(section->name);
+    }
+    return names;
+}
+
+QStringList ProfileDocument::keys(const QString& section) const
+{
+    QStringList names;
+    const Section* s = findSection(section);
+    if (!s)
+        return names;
+    for (qsizetype i = 0; i < s->keysEnd; ++i) {
+        const Line& line = s->lines[size_t(i)];
+        if (line.isKey() && s->find(line.key()) == i)
+            names.append(line.key().toString());
+    }
+    return names;
+}
+
+bool ProfileDocument::hasSection(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool ProfileDocument::hasKey(const QString& section, const QString& key) const
+{
+    return findLine(section, key) != nullptr;
+}
+
+QString ProfileDocument::readString(const QString& section, const QString& key,
+                                    const QString& defaultValue) const
+{
+    const Line* line = findLine(section, key);
+    return line ? cut(line->value()).toString() : defaultValue;
+}
+
+int ProfileDocument::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const Line* line = findLine(section, key);
+    return line ? parseProfileInteger(cut(line->value())).value_or(defaultValue) : defaultValue;
+}
+
+bool ProfileDocument::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    const Line* line = findLine(section, key);
+    if (!line)
+        return defaultValue;
+    const std::optional<int> value = parseProfileInteger(cut(line->value()));
+    return value ? *value != 0 : defaultValue;
+}
+
+double ProfileDocument::readFloat(const QString& section, const QString& key, double defaultValue,
+                                  const QString& point) const
+{
+    const Line* line = findLine(section, key);
+    return line ? parseProfileFloat(cut(line->value()), point).value_or(defaultValue)
+                : defaultValue;
+}
+
+void ProfileDocument::writeString(const QString& section, const QString& key, const QString& value)
+{
+    Section& s = sectionForWriting(section);
+    Line line = Line::keyValue(key, oneLine(value));
+    const qsizetype at = s.find(key);
+    if (at >= 0) {
+        // Out of the index before the old text (which the index points into)
+        // goes away.
+        s.keyIndex.remove(NameRef{key});
+        s.lines[size_t(at)] = std::move(line);
+        s.keyIndex.insert(NameRef{s.lines[size_t(at)].key()}, at);
+        return;
+    }
+    const qsizetype at2 = s.keysEnd;
+    s.lines.insert(s.lines.begin() + at2, std::move(line));
+    s.keyIndex.insert(NameRef{s.lines[size_t(at2)].key()}, at2);
+    s.keysEnd = at2 + 1;
+}
+
+void ProfileDocument::writeInteger(const QString& section, const QString& key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void ProfileDocument::writeBool(const QString& section, const QString& key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void ProfileDocument::writeFloat(const QString& section, const QString& key, double value,
+                                 const QString& point)
+{
+    writeString(section, key, formatGeneral(value, point));
+}
+
+void ProfileDocument::eraseSection(const QString& section)
+{
+    // Out of the index first: its key is a view into the section's name.
+    if (!m_sectionIndex.remove(NameRef{section}))
+        return;
+    std::erase_if(m_sections, [&](const std::unique_ptr<Section>& s) {
+        return s->name.compare(section, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void ProfileDocument::removeKey(const QString& section, const QString& key)
+{
+    Section* s = findSection(section);
+    if (!s || s->find(key) < 0)
+        return;
+    s->dropIndex();
+    std::erase_if(s->lines, [&](const Line& line) {
+        return line.isKey() && line.key().compare(key, Qt::CaseInsensitive) == 0;
+    });
+    s->keysEnd = 0;
+    for (qsizetype i = 0; i < qsizetype(s->lines.size()); ++i) {
+        if (s->lines[size_t(i)].isKey())
+            s->keysEnd = i + 1;
+    }
+}
+
+ProfileDocument::Section* ProfileDocument::findSection(QStringView name) const
+{
+    return m_sectionIndex.value(NameRef{name}, nullptr);
+}
+
+const ProfileDocument::Line* ProfileDocument::findLine(QStringView section, QStringView key) const
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return nullptr;
+    const qsizetype at = s->find(key);
+    return at < 0 ? nullptr : &s->lines[size_t(at)];
+}
+
+ProfileDocument::Section& ProfileDocument::sectionForWriting(const QString& name)
+{
+    if (Section* s = findSection(name))
+        return *s;
+    // Keep a blank line between the end of the file and the new section.
+    if (!m_sections.empty()) {
+        std::vector<Line>& lines = m_sections.back()->lines;
+        if (lines.empty() || !isBlankLine(lines.back().text))
+            lines.push_back(Line::parsed(QString()));
+    } else if (!m_leading.isEmpty() && !isBlankLine(m_leading.back())) {
+        m_leading.append(QString());
+    }
+    auto section = std::make_unique<Section>();
+    section->header = u'[' + name + u']';
+    section->name = name;
+    section->lines.push_back(Line::parsed(QString()));
+    section->indexed = true;
+    m_sectionIndex.insert(NameRef{section->name}, section.get());
+    m_sections.push_back(std::move(section));
+    return *m_sections.back();
+}
+
+} // namespace tallix
