@@ -152,6 +152,10 @@ void IniDocument::removeSection(const QString& section)
         }
         for (qsizetype j = i; j <= end; ++j)
             remove[j] = true;
+        // Between blank lines: take one blank along, so no gap grows.
+        const auto blank = [&](qsizetype j) { return m_lines[j].raw.trimmed().isEmpty(); };
+        if ((i == 0 || blank(i - 1)) && end + 1 < m_lines.size() && blank(end + 1))
+            remove[++end] = true;
         i = end + 1;
     }
     QList<Line> kept;

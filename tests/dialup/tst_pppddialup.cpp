@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -92,6 +93,8 @@ private slots:
     void deleteEntry_data();
     void deleteEntry();
     void deleteEntryWithoutPermission();
+    void errorTexts();
+    void countryCodes();
 };
 
 void TestPppdDialUp::entryNumber_data()
@@ -412,6 +415,34 @@ void TestPppdDialUp::deleteEntryWithoutPermission()
     QVERIFY(QFile::exists(tree.path(QStringLiteral("peers/provider"))));
     QFile::setPermissions(peers,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestPppdDialUp::errorTexts()
+{
+    // Each code the layer produces has a text of its own; others fall back
+    // to a text that names the number.
+    const QList<int> codes = {
+        dialup::InvalidHandle,         dialup::InvalidParameter,    dialup::BufferTooSmall,
+        dialup::EntryNotFound,         dialup::PhonebookUnreadable, dialup::EntryUnreadable,
+        dialup::ConnectionsUnreadable, dialup::AccessDenied,        dialup::DeleteFailed,
+        dialup::SimulationUnreadable,  dialup::SimulationUnwritable};
+    QSet<QString> texts;
+    for (const int code : codes) {
+        const QString text = DialUpApi::errorText(code);
+        QVERIFY2(!text.contains(QString::number(code)), qPrintable(text));
+        texts.insert(text);
+    }
+    QCOMPARE(texts.size(), codes.size());
+    QCOMPARE(DialUpApi::errorText(623), QStringLiteral("Unbekannter Fehler (Fehlernummer 623)."));
+    QCOMPARE(DialUpApi::errorText(dialup::InvalidHandle),
+             QStringLiteral("Die Verbindungskennung ist ungültig. Die Verbindung besteht nicht "
+                            "mehr."));
+}
+
+void TestPppdDialUp::countryCodes()
+{
+    QCOMPARE(dialup::countryCodeFor(0), 49);
+    QCOMPARE(dialup::countryCodeFor(1), 43);
 }
 
 QTEST_GUILESS_MAIN(TestPppdDialUp)

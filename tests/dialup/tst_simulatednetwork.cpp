@@ -15,7 +15,72 @@ private slots:
     void onlineFollowsTheFile();
     void readAgainOnEveryQuery();
     void missingFileIsOffline();
+    void phonebook_data();
+    void phonebook();
+    void connectionsAndTheirHandles();
+    void injectedErrors_data();
+    void injectedErrors();
+    void hangUpWritesTheFileBack_data();
+    void hangUpWritesTheFileBack();
+    void deleteEntryWritesTheFileBack_data();
+    void deleteEntryWritesTheFileBack();
+    void missingFileFailsEveryDialUpCall();
 };
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    QVERIFY(file.commit());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ConnectionHandle handleOf(SimulatedNetwork& network, const QString& name)
+{
+    for (const ActiveConnection& connection : network.enumConnections().value) {
+        if (connection.entryName == name)
+            return connection.handle;
+    }
+    return {};
+}
+
+const QByteArray kPhonebook = "; phonebook of the test\n"
+                              "[Internet]\n"
+                              "Online=1\n"
+                              "\n"
+                              "[Entry Arcor]\n"
+                              "CountryCode=49\n"
+                              "AreaCode=0192\n"
+                              "LocalNumber=070   ; by call\n"
+                              "Connected=1\n"
+                              "\n"
+                              "[Entry TOSW-internal Settings]\n"
+                              "PropertiesError=87\n"
+                              "\n"
+                              "[Remarks]\n"
+                              "Who=the tester\n"
+                              "\n"
+                              "[Entry Wien Online]\n"
+                              "CountryCode=43\n"
+                              "AreaCode=01\n"
+                              "LocalNumber=58800\n"
+                              "Connected=0\n"
+                              "\n"
+                              "[Call 0190123]\n"
+                              "Connected=1\n"
+                              "\n"
+                              "[Entry Bare]\n"
+                              "LocalNumber=0190123\n";
+
+} // namespace
 
 void TestSimulatedNetwork::onlineFollowsTheFile_data()
 {
@@ -67,6 +132,224 @@ void TestSimulatedNetwork::missingFileIsOffline()
 {
     SimulatedNetwork network(QStringLiteral("/nonexistent/sim.ini"));
     QVERIFY(!network.isOnline());
+}
+
+void TestSimulatedNetwork::phonebook_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("dialled");
+    QTest::newRow("German entry") << "Arcor" << int(dialup::Success) << "490192070";
+    QTest::newRow("Austrian entry") << "Wien Online" << int(dialup::Success) << "430158800";
+    QTest::newRow("no country code: home country") << "Bare" << int(dialup::Success) << "490190123";
+    QTest::newRow("properties fail") << "TOSW-internal Settings" << 87 << "";
+    QTest::newRow("unknown entry") << "Telekom" << int(dialup::EntryNotFound) << "";
+    QTest::newRow("a call is no entry") << ".0190123" << int(dialup::EntryNotFound) << "";
+}
+
+void TestSimulatedNetwork::phonebook()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, code);
+    QFETCH(QString, dialled);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sim.ini");
+    writeFile(path, kPhonebook);
+    SimulatedNetwork network(path);
+    const auto entries = network.enumEntries();
+    QCOMPARE(entries.code, int(dialup::Success));
+    QCOMPARE(entries.value,
+             QStringList({"Arcor", "TOSW-internal Settings", "Wien Online", "Bare"}));
+    const auto properties = network.getEntryProperties(entry);
+    QCOMPARE(properties.code, code);
+    if (code == dialup::Success)
+        QCOMPARE(properties.value.dialled(), dialled);
+}
+
+void TestSimulatedNetwork::connectionsAndTheirHandles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sim.ini");
+    writeFile(path, "[Entry Arcor]\nConnected=1\n[Entry Wien]\nConnected=0\n"
+                    "[Call 0190123]\nConnected=1\n");
+    SimulatedNetwork network(path);
+    const auto listed = network.enumConnections();
+    QCOMPARE(listed.code, int(dialup::Success));
+    QCOMPARE(listed.value.size(), 2);
+    QCOMPARE(listed.value[0].entryName, QStringLiteral("Arcor"));
+    QCOMPARE(listed.value[1].entryName, QStringLiteral(".0190123"));
+    const ConnectionHandle arcor = listed.value[0].handle;
+    const ConnectionHandle call = listed.value[1].handle;
+    QVERIFY(!arcor.isNull());
+    QVERIFY(!call.isNull());
+    QVERIFY(arcor != call);
+
+    // Same handle while it stays connected, also across rewrites of the file.
+    writeFile(path, "; edited\n[Entry Arcor]\nConnected=1\n[Call 0190123]\nConnected=1\n");
+    QCOMPARE(handleOf(network, "Arcor"), arcor);
+    QCOMPARE(network.getConnectStatus(arcor).value, ConnectState::Connected);
+    QCOMPARE(network.getConnectStatus(arcor).code, int(dialup::Success));
+
+    // Gone offline: disconnected, and listed no more.
+    writeFile(path, "[Entry Arcor]\nConnected=0\n[Call 0190123]\nConnected=1\n");
+    const auto status = network.getConnectStatus(arcor);
+    QCOMPARE(status.code, int(dialup::Success));
+    QCOMPARE(status.value, ConnectState::Disconnected);
+    QVERIFY(handleOf(network, "Arcor").isNull());
+
+    // Back online: a new connection with a new handle; the old one is invalid.
+    writeFile(path, "[Entry Arcor]\nConnected=1\n[Call 0190123]\nConnected=1\n");
+    const ConnectionHandle again = handleOf(network, "Arcor");
+    QVERIFY(!again.isNull());
+    QVERIFY(again != arcor);
+    QVERIFY(again != call);
+    QCOMPARE(network.getConnectStatus(arcor).code, int(dialup::InvalidHandle));
+    QCOMPARE(network.getConnectStatus(again).value, ConnectState::Connected);
+
+    // The call's section removed: its handle is invalid.
+    writeFile(path, "[Entry Arcor]\nConnected=1\n");
+    QCOMPARE(network.getConnectStatus(call).code, int(dialup::InvalidHandle));
+    QCOMPARE(network.getConnectStatus(ConnectionHandle{}).code, int(dialup::InvalidHandle));
+}
+
+void TestSimulatedNetwork::injectedErrors_data()
+{
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<QString>("failing"); // the call expected to fail with 603
+    QTest::newRow("EnumEntries") << QByteArray("EnumEntries=603") << "EnumEntries";
+    QTest::newRow("EnumConnections")
+        << QByteArray("enumconnections = 603 ; lower case") << "EnumConnections";
+    QTest::newRow("GetConnectStatus") << QByteArray("GetConnectStatus=603") << "GetConnectStatus";
+    QTest::newRow("GetEntryProperties")
+        << QByteArray("GetEntryProperties=603") << "GetEntryProperties";
+    QTest::newRow("HangUp") << QByteArray("HangUp=603") << "HangUp";
+    QTest::newRow("DeleteEntry") << QByteArray("DeleteEntry=603") << "DeleteEntry";
+    QTest::newRow("empty values inject nothing")
+        << QByteArray("EnumEntries=\nEnumConnections=\nGetConnectStatus=\nHangUp=\n"
+                      "DeleteEntry=0")
+        << "";
+}
+
+void TestSimulatedNetwork::injectedErrors()
+{
+    QFETCH(QByteArray, errors);
+    QFETCH(QString, failing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sim.ini");
+    const QByteArray entries = "[Entry Arcor]\nLocalNumber=0192070\nConnected=1\n"
+                               "[Entry Other]\nLocalNumber=0222\n";
+    writeFile(path, entries);
+    SimulatedNetwork network(path);
+    const ConnectionHandle handle = handleOf(network, "Arcor");
+    QVERIFY(!handle.isNull());
+    writeFile(path, entries + "[Errors]\n" + errors + "\n");
+
+    const auto expect = [&](const QString& call) {
+        return call == failing ? 603 : int(dialup::Success);
+    };
+    QCOMPARE(network.enumEntries().code, expect("EnumEntries"));
+    QCOMPARE(network.enumConnections().code, expect("EnumConnections"));
+    QCOMPARE(network.getConnectStatus(handle).code, expect("GetConnectStatus"));
+    QCOMPARE(network.getEntryProperties("Arcor").code, expect("GetEntryProperties"));
+    QCOMPARE(network.hangUp(handle), expect("HangUp"));
+    QCOMPARE(network.deleteEntry("Other"), expect("DeleteEntry"));
+}
+
+void TestSimulatedNetwork::hangUpWritesTheFileBack_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("expected");
+    const auto edited = [](const char* from, const char* to) {
+        return QByteArray(kPhonebook).replace(from, to);
+    };
+    QTest::newRow("entry") << "Arcor" << kPhonebook
+                           << edited("; by call\nConnected=1", "; by call\nConnected=0");
+    QTest::newRow("call without entry")
+        << ".0190123" << kPhonebook
+        << edited("[Call 0190123]\nConnected=1", "[Call 0190123]\nConnected=0");
+    QTest::newRow("comment after the value")
+        << ".0190123" << edited("[Call 0190123]\nConnected=1", "[Call 0190123]\nConnected = 1  ; x")
+        << edited("[Call 0190123]\nConnected=1", "[Call 0190123]\nConnected = 0  ; x");
+    const QByteArray windows = QByteArray(kPhonebook).replace("\n", "\r\n");
+    QTest::newRow("CRLF line ends")
+        << "Arcor" << windows
+        << QByteArray(windows).replace("; by call\r\nConnected=1", "; by call\r\nConnected=0");
+}
+
+void TestSimulatedNetwork::hangUpWritesTheFileBack()
+{
+    QFETCH(QString, connection);
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sim.ini");
+    writeFile(path, original);
+    SimulatedNetwork network(path);
+    const ConnectionHandle handle = handleOf(network, connection);
+    QVERIFY(!handle.isNull());
+
+    QCOMPARE(network.hangUp(handle), int(dialup::Success));
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(network.getConnectStatus(handle).value, ConnectState::Disconnected);
+    QVERIFY(handleOf(network, connection).isNull());
+    QVERIFY(network.isOnline()); // the probe reads the same file
+
+    // Hung up already: invalid, and the file stays as it is.
+    QCOMPARE(network.hangUp(handle), int(dialup::InvalidHandle));
+    QCOMPARE(readFile(path), expected);
+}
+
+void TestSimulatedNetwork::deleteEntryWritesTheFileBack_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QByteArray withoutTosw = kPhonebook;
+    withoutTosw.replace("[Entry TOSW-internal Settings]\nPropertiesError=87\n\n", "");
+    QTest::newRow("entry in the middle")
+        << "TOSW-internal Settings" << int(dialup::Success) << withoutTosw;
+    QByteArray withoutArcor = kPhonebook;
+    withoutArcor.replace("[Entry Arcor]\nCountryCode=49\nAreaCode=0192\n"
+                         "LocalNumber=070   ; by call\nConnected=1\n\n",
+                         "");
+    QTest::newRow("connected entry") << "Arcor" << int(dialup::Success) << withoutArcor;
+    QByteArray withoutBare = kPhonebook;
+    withoutBare.replace("\n[Entry Bare]\nLocalNumber=0190123\n", "");
+    QTest::newRow("last entry") << "Bare" << int(dialup::Success) << withoutBare;
+    QTest::newRow("unknown entry") << "Telekom" << int(dialup::EntryNotFound) << kPhonebook;
+    QTest::newRow("unknown section is no entry")
+        << "Remarks" << int(dialup::EntryNotFound) << kPhonebook;
+}
+
+void TestSimulatedNetwork::deleteEntryWritesTheFileBack()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, code);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sim.ini");
+    writeFile(path, kPhonebook);
+    SimulatedNetwork network(path);
+    const ConnectionHandle arcor = handleOf(network, "Arcor");
+    QCOMPARE(network.deleteEntry(entry), code);
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(network.enumEntries().value.contains(entry), false);
+    if (entry == QLatin1String("Arcor"))
+        QCOMPARE(network.getConnectStatus(arcor).code, int(dialup::InvalidHandle));
+}
+
+void TestSimulatedNetwork::missingFileFailsEveryDialUpCall()
+{
+    SimulatedNetwork network(QStringLiteral("/nonexistent/sim.ini"));
+    const int code = dialup::SimulationUnreadable;
+    QCOMPARE(network.enumEntries().code, code);
+    QCOMPARE(network.enumConnections().code, code);
+    QCOMPARE(network.getConnectStatus(ConnectionHandle{1, 0}).code, code);
+    QCOMPARE(network.getEntryProperties("Arcor").code, code);
+    QCOMPARE(network.hangUp(ConnectionHandle{1, 0}), code);
+    QCOMPARE(network.deleteEntry("Arcor"), code);
+    QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/sim.ini")));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedNetwork)
