@@ -43,18 +43,21 @@ int ChargeEngine::GetNumberOfUsers() const
     return named;
 }
 
-UserAccount& ChargeEngine::activeAccount()
+int ChargeEngine::activeIndex() const
 {
     // An out-of-range index is repaired to 0 when the labels are refreshed;
     // until then account 0 stands in for it.
-    if (st.ActualUser < 0 || st.ActualUser >= kUserCount)
-        return users[0];
-    return users[static_cast<std::size_t>(st.ActualUser)];
+    return st.ActualUser >= 0 && st.ActualUser < kUserCount ? st.ActualUser : 0;
+}
+
+UserAccount& ChargeEngine::activeAccount()
+{
+    return users[static_cast<std::size_t>(activeIndex())];
 }
 
 void ChargeEngine::DeleteUserCounter(int a)
 {
-    CleanUp(st.ActualUser);
+    CleanUp(activeIndex());
     UserAccount& account = users.at(static_cast<std::size_t>(a));
     account.ActualCost = account.ActualCostBase = 0;
     account.ActualTime = account.ActualTimeBase = 0;
@@ -63,7 +66,7 @@ void ChargeEngine::DeleteUserCounter(int a)
 
 void ChargeEngine::DeleteUserTotal(int a)
 {
-    CleanUp(st.ActualUser);
+    CleanUp(activeIndex());
     UserAccount& account = users.at(static_cast<std::size_t>(a));
     account.AllCost = account.AllCostBase = 0;
     account.AllTime = account.AllTimeBase = 0;
@@ -100,7 +103,7 @@ void ChargeEngine::UpdateTrayForState()
 void ChargeEngine::BUserClick(int k)
 {
     MainBuild(true);
-    CleanUp(st.ActualUser);
+    CleanUp(activeIndex());
     DeleteUserCounter(k);
     UpdateLabels();
     CheckLimits();
@@ -140,8 +143,8 @@ void ChargeEngine::OnlineDelete()
     guarded(m_front, "OnlineDelete", [&](int&) {
         if (settings.DeleteDayCounter != kRuleEachConnection)
             return;
-        DeleteUserCounter(st.ActualUser);
-        markCleared(st.ActualUser);
+        DeleteUserCounter(activeIndex());
+        markCleared(activeIndex());
         UpdateLabels();
         UpdateTrayForState();
     });
@@ -185,6 +188,8 @@ void ChargeEngine::NewDayDelete()
 
 void ChargeEngine::leaveAccount(int old)
 {
+    if (old < 0 || old >= kUserCount)
+        old = 0; // the account that stood in for the invalid one
     if (ConnectionTest()) {
         if (st.StartTime < m_clock.now())
             UpdateLog(QStringLiteral("UserChanged"), users.at(static_cast<std::size_t>(old)).Name,
@@ -238,21 +243,20 @@ void ChargeEngine::SelectorOk(int chosen)
 {
     if (chosen < 0 || chosen >= kUserCount)
         return; // nothing was checked: keep the account as it is
-    const int old = st.ActualUser;
+    const int old = activeIndex();
+    const bool changed = st.ActualUser != chosen;
     st.ActualUser = chosen;
-    if (old == chosen)
+    if (!changed)
         return;
     if (ConnectionTest()) {
         if (st.AskingAtOnline) {
             // The connection began while the question was open: what the
             // ticks meanwhile charged to the old account is dropped.
-            if (old >= 0 && old < kUserCount) {
-                UserAccount& account = users[static_cast<std::size_t>(old)];
-                account.ActualCost = account.ActualCostBase;
-                account.ActualTime = account.ActualTimeBase;
-                account.AllCost = account.AllCostBase;
-                account.AllTime = account.AllTimeBase;
-            }
+            UserAccount& account = users[static_cast<std::size_t>(old)];
+            account.ActualCost = account.ActualCostBase;
+            account.ActualTime = account.ActualTimeBase;
+            account.AllCost = account.AllCostBase;
+            account.AllTime = account.AllTimeBase;
         } else {
             if (st.StartTime < m_clock.now())
                 UpdateLog(QStringLiteral("UserChanged"),

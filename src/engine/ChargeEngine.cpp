@@ -165,11 +165,25 @@ void ChargeEngine::MainBuild(bool busy)
     guarded(m_front, "MainBuild", [&](int& step) {
         step = 1;
         st.Busy = busy;
-        step = 2;
+        // The window greys (steps 2 to 5) or comes back (step 1) in one go.
+        step = busy ? 2 : 1;
         m_front.setBusy(busy);
         if (busy)
             return;
-        // Not yet built: repainting the limit marks comes with the limits.
+        step = 2;
+        // The marks could not change while the window was greyed: paint them
+        // from the latches now.
+        for (int a = 0; a < kUserCount; ++a) {
+            if (users[static_cast<std::size_t>(a)].LimitReported) {
+                SetColors(a);
+                SetSmallWindow(a);
+            } else {
+                ResetColors(a);
+                ResetSmallColors(a);
+            }
+        }
+        step = 4;
+        markAllUsersLimit(st.AllLimitReported);
         step = 6;
         UpdateStatus(ConnectionTest() ? QStringLiteral("Online") : QStringLiteral("Offline"));
     });
@@ -216,6 +230,7 @@ void ChargeEngine::TimerTimer()
             m_front.setDatePanel(DatePanelText(today));
         NewDayDelete();
 
+        step = 2;
         if (settings.AutoSave) {
             step = 3;
             ++st.AutoSaveTicks;
@@ -237,7 +252,7 @@ void ChargeEngine::TimerTimer()
             CheckStartTime();
             step = 7;
             if (st.StartTime < m_clock.now())
-                UpdateDisplay(st.ActualUser);
+                UpdateDisplay(activeIndex());
             step = 8;
             UpdateTray(0);
             step = 20;
@@ -273,8 +288,8 @@ void ChargeEngine::beginConnection(int& step)
         step = 14;
         if (settings.GetOnline == 1)
             st.StartTime = m_clock.now() + allowance;
+        OnlineDelete();
     }
-    OnlineDelete();
 
     step = 15;
     if (settings.AskUser == 2 && GetNumberOfUsers() > 1) {
@@ -331,7 +346,7 @@ void ChargeEngine::endConnection(int& step)
     // commit and would otherwise lose the record of a long connection.
     const bool started = st.StartTime < now;
     if (started)
-        UpdateDisplay(st.ActualUser);
+        UpdateDisplay(activeIndex());
 
     step = 26;
     activeAccount().commit();
@@ -451,7 +466,7 @@ int ChargeEngine::GetActualHour()
         const int hour = hourOf(now);
         if (st.LastHour && *st.LastHour != hour
             && GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now)) {
-            CleanUp(st.ActualUser);
+            CleanUp(activeIndex());
             st.LastHour = hour;
             UpdateStatus(QStringLiteral("Online"));
         }
@@ -524,8 +539,6 @@ bool ChargeEngine::CheckStartTime()
 // ---------------------------------------------------------------------------
 // Not yet built: limits, dial-up networking, configuration and log.
 
-void ChargeEngine::CheckLimits() {}
-void ChargeEngine::ResetMessage() {}
 
 bool ChargeEngine::GetDFUStatus()
 {
@@ -533,6 +546,12 @@ bool ChargeEngine::GetDFUStatus()
     // connection is charged to the first entry.
     st.CurrentConnect = 0;
     return m_probe != nullptr && m_probe->isOnline();
+}
+
+bool ChargeEngine::EndConnection()
+{
+    // Not yet built: hanging up through the dial-up networking.
+    return false;
 }
 
 void ChargeEngine::CheckNumberWarning(const QString&, const QString&, int) {}
@@ -566,6 +585,8 @@ void ChargeEngine::ResetToDefaults()
     }
     st.LastStart = st.LastCost = st.LastDuration = 0;
     st.LastCostBase = st.LastDurationBase = 0;
+    UpdateLimitTimes();
+    ResetMessage();
     CheckIntervall(0);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/UserAccount.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QTimer>
 
@@ -47,6 +48,7 @@ struct EngineState
     QString TrayTip;
     QString VersionText;
     bool AllLimitReported = false;
+    double AllUserLimitTime = 0;
     // The configuration existed but could not be read: never overwrite it.
     bool ConfigReadFailed = false;
 };
@@ -117,6 +119,8 @@ public:
     double Today() const;
     int GetNumberOfUsers() const;
     UserAccount& activeAccount();
+    // ActualUser, or 0 while it is out of range (until it is repaired).
+    int activeIndex() const;
     void DeleteUserCounter(int account);
     void DeleteUserTotal(int account);
     void BUserClick(int account); // BUser1Click .. BUser3Click
@@ -134,10 +138,19 @@ public:
     void UpdateLabels();
 
     // Limits
+    void UpdateLimitTimes(); // LimitTime and AllUserLimitTime from the limits
     void CheckLimits();
+    void OnLimit(const QString& message, const QString& title);
     void ResetMessage();
+    void SetColors(int account);
+    void ResetColors(int account);
+    void SetSmallWindow(int account);
+    void ResetSmallColors(int account);
+    bool limitReactionRunning() const { return m_limitReactionRunning; }
 
     // Dial-up networking
+    bool EndConnection();
+
     bool GetDFUStatus();
     void CheckNumberWarning(const QString& number, const QString& name, int entry);
 
@@ -171,12 +184,19 @@ private:
     void UpdateTrayForState();
     void leaveAccount(int old);
     void updateOverviewCaptions();
+    void markAllUsersLimit(bool red);
+    void checkMoneyLimits(int& step);
+    void checkTimeLimits(int& step);
+    void reactToLimit(const QString& message, const QString& title);
 
     Clock& m_clock;
     FrontEnd& m_front;
     OnlineProbe* m_probe;
     EngineFiles m_files;
     QTimer m_timer;
+    // Limits that fired while another limit's reaction was still open.
+    QList<std::pair<QString, QString>> m_pendingLimits;
+    bool m_limitReactionRunning = false;
 };
 
 } // namespace tallix

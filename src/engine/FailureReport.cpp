@@ -14,6 +14,7 @@ void reportFailure(FrontEnd& front, const char* area, int step)
                + QString::number(step);
     box.icon = MessageIcon::Error;
     try {
+        front.bringToFront();
         front.showMessage(box);
     } catch (...) {
         // The report itself must not fail; the program ends either way.

@@ -26,6 +26,9 @@ struct StatusView
     QString ratePanel; // status bar panel 0
 };
 
+// Labels of the overview window that limits mark red.
+enum class OverviewLabel { LCost, LDuration, LACost, LADuration };
+
 // Dialogs the engine opens; false when the dialog could not be created.
 enum class DialogOutcome { Shown, NotCreated };
 
@@ -63,6 +66,12 @@ public:
     virtual void setClearButtonHint(int button, const QString& hint) = 0;
     // Group captions of the overview window; an empty text leaves one alone.
     virtual void setOverviewCaptions(const QString& actual, const QString& total) = 0;
+    // Limit marks: the adjustable fields of account 0..2, or 3 for the
+    // all-users fields. Left alone while the window is greyed.
+    virtual void setLimitMark(int fields, bool red) = 0;
+    virtual void setOverviewMark(OverviewLabel label, bool red) = 0;
+    // The countdown before a forced hang-up; returns when it has closed.
+    virtual DialogOutcome openDisconnectCountdown() = 0;
     virtual bool isOverviewShown() const = 0;
     virtual void showOverview() = 0;
     virtual void closeOverview() = 0;

@@ -3,6 +3,7 @@
 #include "engine/Messages.h"
 #include "engine/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TFDisconnect.h"
 #include "ui/TSelector.h"
 #include "ui/TrayPictures.h"
 
@@ -456,6 +457,29 @@ void TMainForm::setBusy(bool busy)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
+    // Greyed while busy; back to white afterwards (the limit marks are then
+    // painted again from the latches).
+    const QString fieldSheet = busy ? QStringLiteral("background: palette(window)") : QString();
+    for (auto* fields : {&m_userCost, &m_userTime, &m_totalCost, &m_totalTime})
+        for (QLineEdit* edit : *fields)
+            edit->setStyleSheet(fieldSheet);
+    for (QLineEdit* edit : {m_allCost, m_allTime})
+        edit->setStyleSheet(fieldSheet);
+    for (QLineEdit* edit : {m_lastStart, m_lastDuration, m_lastCost})
+        edit->setStyleSheet(busy ? fieldSheet + QStringLiteral("; color: navy")
+                                 : QStringLiteral("color: navy"));
+    m_unit->setStyleSheet(busy ? QStringLiteral("QProgressBar { background: palette(window); } "
+                                                "QProgressBar::chunk { background: grey; }")
+                               : QStringLiteral("QProgressBar { background: white; } "
+                                                "QProgressBar::chunk { background: navy; }"));
+    if (busy) {
+        QPalette palette = m_status->palette();
+        palette.setColor(QPalette::Window, this->palette().color(QPalette::Window));
+        m_status->setPalette(palette);
+        m_status->clear();
+        m_status->setToolTip(QString());
+        m_scrollTimer.stop();
+    }
 }
 
 void TMainForm::placeMainWindow()
@@ -496,5 +520,29 @@ bool TMainForm::isOverviewShown() const
 void TMainForm::showOverview() {}
 void TMainForm::closeOverview() {}
 void TMainForm::setOverviewCaptions(const QString&, const QString&) {}
+void TMainForm::setOverviewMark(OverviewLabel, bool) {}
+
+void TMainForm::setLimitMark(int fields, bool red)
+{
+    // While the window is greyed the marks wait; leaving the busy state
+    // paints them from the latches.
+    if (m_engine.st.Busy)
+        return;
+    const QString sheet = red ? QStringLiteral("background: red") : QString();
+    if (fields == 3) {
+        m_allCost->setStyleSheet(sheet);
+        m_allTime->setStyleSheet(sheet);
+        return;
+    }
+    m_userCost[fields]->setStyleSheet(sheet);
+    m_userTime[fields]->setStyleSheet(sheet);
+}
+
+DialogOutcome TMainForm::openDisconnectCountdown()
+{
+    TFDisconnect countdown(m_engine, isVisible() ? this : nullptr);
+    countdown.exec();
+    return DialogOutcome::Shown;
+}
 
 } // namespace tallix

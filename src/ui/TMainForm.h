@@ -63,6 +63,9 @@ public:
     void markActiveUser(int account) override;
     void setClearButtonHint(int button, const QString& hint) override;
     void setOverviewCaptions(const QString& actual, const QString& total) override;
+    void setLimitMark(int fields, bool red) override;
+    void setOverviewMark(OverviewLabel label, bool red) override;
+    DialogOutcome openDisconnectCountdown() override;
     bool isOverviewShown() const override;
     void showOverview() override;
     void closeOverview() override;

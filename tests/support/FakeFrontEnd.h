@@ -42,6 +42,11 @@ public:
     int boldAccount = -1;
     QMap<int, QString> clearHints;
     QStringList overviewCaptions;
+    QMap<int, bool> limitMarks;
+    QMap<int, bool> overviewMarks;
+    int countdowns = 0;
+    DialogOutcome countdownOutcome = DialogOutcome::Shown;
+    std::function<void()> onCountdown;
 
     QStringList titles() const
     {
@@ -107,6 +112,18 @@ public:
     void setOverviewCaptions(const QString& actual, const QString& total) override
     {
         overviewCaptions = {actual, total};
+    }
+    void setLimitMark(int fields, bool red) override { limitMarks[fields] = red; }
+    void setOverviewMark(OverviewLabel label, bool red) override
+    {
+        overviewMarks[static_cast<int>(label)] = red;
+    }
+    DialogOutcome openDisconnectCountdown() override
+    {
+        ++countdowns;
+        if (onCountdown)
+            onCountdown();
+        return countdownOutcome;
     }
     bool isOverviewShown() const override { return overviewShown; }
     void showOverview() override { overviewShown = true; }

@@ -64,6 +64,7 @@ private slots:
     void closeHidesIntoTray();
     void quitFromTrayMenu();
     void comeForwardShowsWindow();
+    void busyGreysAndRestoresMarks();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -249,6 +250,36 @@ void TestMainForm::comeForwardShowsWindow()
     QVERIFY(!rig.form->isVisible());
     rig.form->comeForward();
     QVERIFY(rig.form->isVisible());
+    rig.form->shutdown();
+}
+
+void TestMainForm::busyGreysAndRestoresMarks()
+{
+    Rig rig;
+    rig.form->start();
+    ChargeEngine& engine = rig.form->engine();
+    engine.settings.LimitMessage = false;
+    engine.users[1].Limit = 1.0;
+    engine.users[1].ActualCost = 2.0;
+    engine.CheckLimits();
+    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(), QStringLiteral("background: red"));
+
+    engine.MainBuild(true);
+    QVERIFY(!rig.child<QWidget>("GStatus")->isEnabled());
+    QCOMPARE(rig.child<QLabel>("Status")->text(), QString());
+    QCOMPARE(rig.child<QLabel>("Status")->toolTip(), QString());
+    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(),
+             QStringLiteral("background: palette(window)"));
+    engine.users[1].LimitReported = false; // marks stay greyed while busy
+    engine.CheckLimits();
+    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(),
+             QStringLiteral("background: palette(window)"));
+
+    engine.MainBuild(false);
+    QVERIFY(rig.child<QWidget>("GStatus")->isEnabled());
+    QCOMPARE(rig.child<QLabel>("Status")->text(), QStringLiteral("Offline"));
+    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(), QStringLiteral("background: red"));
+    QCOMPARE(rig.child<QLineEdit>("EUser1")->styleSheet(), QString());
     rig.form->shutdown();
 }
 

@@ -1,0 +1,288 @@
+// Limits on the counters and the reactions when one is crossed.
+#include "engine/ChargeEngine.h"
+#include "engine/DayNumber.h"
+#include "engine/FailureReport.h"
+#include "engine/Formatting.h"
+#include "engine/Messages.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tallix {
+
+namespace {
+
+constexpr int kAllUsers = 3;
+// Beyond this a duration cannot be split into whole hours.
+constexpr double kLargestDurationDays = 1e9;
+
+// A value that cannot be written as the message needs it.
+class ConversionError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QString amount(double value, const QString& unit)
+{
+    if (!std::isfinite(value))
+        throw ConversionError("Ungültiger Geldbetrag");
+    return formatFixed(value, 2) + QLatin1Char(' ') + unit;
+}
+
+// Hours (whole days counted as 24 hours), minutes and seconds.
+QString hoursMinutesSeconds(double duration)
+{
+    if (!std::isfinite(duration) || std::fabs(duration) > kLargestDurationDays)
+        throw ConversionError("Ungültige Zeitdauer");
+    const qint64 total = roundedMilliseconds(duration) / 1000;
+    return QString::number(total / 3600) + QStringLiteral(" Stunde(n), ")
+           + QString::number(total / 60 % 60) + QStringLiteral(" Minute(n) und ")
+           + QString::number(total % 60) + QStringLiteral(" Sekunde(n)");
+}
+
+} // namespace
+
+void ChargeEngine::UpdateLimitTimes()
+{
+    for (UserAccount& account : users)
+        account.LimitTime = account.Limit != -1 ? EncTime(account.Limit) : 0;
+    st.AllUserLimitTime = settings.AllUserLimit != -1 ? EncTime(settings.AllUserLimit) : 0;
+}
+
+void ChargeEngine::ResetMessage()
+{
+    for (UserAccount& account : users)
+        account.LimitReported = false;
+    st.AllLimitReported = false;
+}
+
+void ChargeEngine::CheckLimits()
+{
+    int step = 0;
+    try {
+        if (settings.LimitIndex == 0)
+            checkMoneyLimits(step);
+        else if (settings.LimitIndex == 1)
+            checkTimeLimits(step);
+    } catch (const ConversionError& error) {
+        if (!st.ErrorLock) {
+            st.ErrorLock = true;
+            m_front.bringToFront();
+            tell(2355, QStringLiteral("Es ist ein Konvertierungsfehler im Modul \"CheckLimits\" "
+                                      "aufgetreten. Folgender Fehlertext wurde zurückgegeben:\n")
+                           + QString::fromUtf8(error.what()) + messages::kContactAuthor);
+        }
+    } catch (...) {
+        reportFailure(m_front, "CheckLimits", step);
+    }
+}
+
+void ChargeEngine::checkMoneyLimits(int& step)
+{
+    const QString& unit = settings.Einheit;
+    for (int a = 0; a < kUserCount; ++a) {
+        step = 1;
+        UserAccount& account = users[static_cast<std::size_t>(a)];
+        if (account.Name.isEmpty() || account.Limit == -1)
+            continue;
+        step = 2;
+        if (account.ActualCost > account.Limit && !account.LimitReported) {
+            account.LimitReported = true;
+            SetColors(a);
+            SetSmallWindow(a);
+            OnLimit(account.Name + QStringLiteral(" hat seinen/ihren selbst gesetzten "
+                                                  "Maximum-Betrag von ")
+                        + amount(account.Limit, unit) + QStringLiteral(" um ")
+                        + amount(account.ActualCost - account.Limit, unit)
+                        + QStringLiteral(" überschritten."),
+                    QStringLiteral("Tallix - Geldbetrag überschritten"));
+        }
+        step = 3;
+        if (account.Limit > account.ActualCost) {
+            account.LimitReported = false;
+            ResetColors(a);
+            ResetSmallColors(a);
+        }
+    }
+    step = 4;
+    const double limit = settings.AllUserLimit;
+    if (limit != -1) {
+        double adjustable = 0, total = 0;
+        for (const UserAccount& account : users) {
+            adjustable += account.ActualCost;
+            total += account.AllCost;
+        }
+        step = 5;
+        if (adjustable > limit && !st.AllLimitReported) {
+            st.AllLimitReported = true;
+            markAllUsersLimit(true);
+            OnLimit(QStringLiteral("Das Gesamtlimit von ") + amount(limit, unit)
+                        + QStringLiteral(" wurde um ") + amount(adjustable - limit, unit)
+                        + QStringLiteral(" überschritten."),
+                    QStringLiteral("Tallix - Geldbetrag überschritten"));
+        }
+        step = 6;
+        // Fires on the adjustable counters, re-arms on the totals. With the
+        // totals cleared but the adjustable counters still above the limit it
+        // would fire again on every tick; it stays latched instead.
+        if (total < limit && adjustable <= limit) {
+            st.AllLimitReported = false;
+            markAllUsersLimit(false);
+        }
+    }
+    step = 7;
+}
+
+void ChargeEngine::checkTimeLimits(int& step)
+{
+    for (int a = 0; a < kUserCount; ++a) {
+        step = 8;
+        UserAccount& account = users[static_cast<std::size_t>(a)];
+        if (account.Name.isEmpty() || account.Limit == -1)
+            continue;
+        step = 9;
+        if (account.ActualTime > account.LimitTime && !account.LimitReported) {
+            account.LimitReported = true;
+            SetColors(a);
+            SetSmallWindow(a);
+            OnLimit(account.Name + QStringLiteral(" hat sein/ihr selbst gesetztes Zeit-Limit von ")
+                        + hoursMinutesSeconds(account.LimitTime) + QStringLiteral(" um ")
+                        + hoursMinutesSeconds(account.ActualTime - account.LimitTime)
+                        + QStringLiteral(" überschritten."),
+                    QStringLiteral("Tallix - Zeit überschritten"));
+        }
+        step = 10;
+        if (account.LimitTime > account.ActualTime) {
+            account.LimitReported = false;
+            ResetColors(a);
+            ResetSmallColors(a);
+        }
+    }
+    step = 11;
+    if (settings.AllUserLimit == -1)
+        return;
+    double total = 0;
+    for (const UserAccount& account : users)
+        total += account.AllTime;
+    const double limit = st.AllUserLimitTime;
+    step = 12;
+    if (total >= limit && !st.AllLimitReported) {
+        st.AllLimitReported = true;
+        markAllUsersLimit(true);
+        OnLimit(QStringLiteral("Das Gesamtlimit von ") + hoursMinutesSeconds(limit)
+                    + QStringLiteral(" wurde um ") + hoursMinutesSeconds(total - limit)
+                    + QStringLiteral(" überschritten."),
+                QStringLiteral("Tallix - Zeit überschritten"));
+    }
+    step = 13;
+    if (limit > total) {
+        st.AllLimitReported = false;
+        markAllUsersLimit(false);
+    }
+    step = 14;
+}
+
+// A limit that fires while another reaction is open (ticks go on inside its
+// dialogs) waits for that reaction to end; each still reacts once.
+void ChargeEngine::OnLimit(const QString& message, const QString& title)
+{
+    m_pendingLimits.append({message, title});
+    if (m_limitReactionRunning)
+        return;
+    m_limitReactionRunning = true;
+    while (!m_pendingLimits.isEmpty()) {
+        const auto [text, heading] = m_pendingLimits.takeFirst();
+        reactToLimit(text, heading);
+    }
+    m_limitReactionRunning = false;
+}
+
+void ChargeEngine::reactToLimit(const QString& message, const QString& title)
+{
+    guarded(m_front, "OnLimit", [&](int& step) {
+        step = 0;
+        if (settings.LimitShowCost) {
+            if (m_front.isOverviewShown())
+                m_front.closeOverview();
+            m_front.restoreApplication();
+        }
+        step = 1;
+        if (settings.LimitDisconnect && settings.GetOnline == 1 && ConnectionTest()) {
+            if (settings.LimitDisconnectTime != 0) {
+                if (m_front.openDisconnectCountdown() == DialogOutcome::NotCreated) {
+                    tell(7300, QStringLiteral("Es ist nicht genügend Speicherplatz zum Trennen der "
+                                              "Internet-Verbindung vorhanden. Bitte schließen Sie "
+                                              "andere Programme, um mehr Speicherplatz frei zu "
+                                              "geben.")
+                                   + messages::kContactAuthor);
+                }
+            } else {
+                EndConnection();
+                m_front.bringToFront();
+                MessageBox box;
+                box.title = QStringLiteral("Tallix - Verbindung getrennt");
+                box.text = QStringLiteral("Tallix hat die Internet-Verbindung wegen einer "
+                                          "Limitüberschreitung getrennt.");
+                box.icon = MessageIcon::Information;
+                box.systemModal = true;
+                m_front.showMessage(box);
+            }
+        }
+        step = 2;
+        if (settings.LimitMessage) {
+            m_front.bringToFront();
+            MessageBox box;
+            box.title = title;
+            box.text = message;
+            box.icon = MessageIcon::Information;
+            box.systemModal = true;
+            m_front.showMessage(box);
+        }
+    });
+}
+
+void ChargeEngine::SetColors(int account)
+{
+    if (account >= 0 && account < kUserCount)
+        m_front.setLimitMark(account, true);
+}
+
+void ChargeEngine::ResetColors(int account)
+{
+    if (account >= 0 && account < kUserCount)
+        m_front.setLimitMark(account, false);
+}
+
+void ChargeEngine::SetSmallWindow(int account)
+{
+    if (!m_front.isOverviewShown() || account != st.ActualUser)
+        return;
+    if (settings.OvActualCost)
+        m_front.setOverviewMark(OverviewLabel::LCost, true);
+    if (settings.OvActualDuration)
+        m_front.setOverviewMark(OverviewLabel::LDuration, true);
+}
+
+void ChargeEngine::ResetSmallColors(int account)
+{
+    if (!m_front.isOverviewShown() || account != st.ActualUser)
+        return;
+    if (settings.OvActualCost)
+        m_front.setOverviewMark(OverviewLabel::LCost, false);
+    if (settings.OvActualDuration)
+        m_front.setOverviewMark(OverviewLabel::LDuration, false);
+}
+
+void ChargeEngine::markAllUsersLimit(bool red)
+{
+    m_front.setLimitMark(kAllUsers, red);
+    if (!m_front.isOverviewShown())
+        return;
+    if (settings.OvAllCost)
+        m_front.setOverviewMark(OverviewLabel::LACost, red);
+    if (settings.OvAllDuration)
+        m_front.setOverviewMark(OverviewLabel::LADuration, red);
+}
+
+} // namespace tallix
