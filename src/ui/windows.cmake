@@ -1,0 +1,1 @@
+# The small windows (hint, about, wait).
