@@ -9,25 +9,24 @@
 
 namespace tallix {
 
-// One line of a section. A key line keeps its text as read and the positions
-// of key and value in it; every other line (blank, comment, text without "=")
-// only its text.
+// One line of a section. Lines as read are views into the document's text;
+// lines the program writes own their text. A key line also knows where its
+// key and value lie; every other line (blank, comment, text without "=") is
+// kept for its text alone.
 struct ProfileDocument::Line
 {
-    QString text;
-    qsizetype keyBegin = 0;
-    qsizetype keyEnd = 0;
-    qsizetype valueBegin = 0;
-    qsizetype valueEnd = 0;
+    QString own;
+    QStringView text; // into `own` or into ProfileDocument::m_text
+    qint32 keyBegin = 0;
+    qint32 keyEnd = 0;
+    qint32 valueBegin = 0;
+    qint32 valueEnd = 0;
 
     bool isKey() const { return keyEnd > keyBegin; }
-    QStringView key() const { return QStringView(text).sliced(keyBegin, keyEnd - keyBegin); }
-    QStringView value() const
-    {
-        return QStringView(text).sliced(valueBegin, valueEnd - valueBegin);
-    }
+    QStringView key() const { return text.sliced(keyBegin, keyEnd - keyBegin); }
+    QStringView value() const { return text.sliced(valueBegin, valueEnd - valueBegin); }
 
-    static Line parsed(QString text);
+    static Line parsed(QStringView text);
     static Line keyValue(QStringView key, QStringView value);
 };
 
@@ -92,11 +91,6 @@ size_t qHash(ProfileDocument::NameRef ref, size_t seed) noexcept
 
 namespace {
 
-void appendLineEnd(QByteArray& out)
-{
-    out.append("\r\n", 2);
-}
-
 bool isBlankLine(QStringView text)
 {
     return trimmedProfileText(text).isEmpty();
@@ -131,36 +125,37 @@ QStringView cut(QStringView value)
 
 } // namespace
 
-ProfileDocument::Line ProfileDocument::Line::parsed(QString text)
+ProfileDocument::Line ProfileDocument::Line::parsed(QStringView text)
 {
     Line line;
-    line.text = std::move(text);
-    const QStringView all(line.text);
-    const QStringView t = trimmedProfileText(all);
+    line.text = text;
+    const QStringView t = trimmedProfileText(text);
     if (t.isEmpty() || t.front() == u';')
         return line;
-    const qsizetype eq = all.indexOf(u'=');
+    const qsizetype eq = text.indexOf(u'=');
     if (eq < 0)
         return line;
-    const QStringView key = trimmedProfileText(all.first(eq));
+    const QStringView key = trimmedProfileText(text.first(eq));
     if (key.isEmpty())
         return line;
-    const QStringView value = trimmedProfileText(all.sliced(eq + 1));
-    line.keyBegin = key.data() - all.data();
-    line.keyEnd = line.keyBegin + key.size();
-    line.valueBegin = value.data() - all.data();
-    line.valueEnd = line.valueBegin + value.size();
+    const QStringView value = trimmedProfileText(text.sliced(eq + 1));
+    line.keyBegin = qint32(key.data() - text.data());
+    line.keyEnd = line.keyBegin + qint32(key.size());
+    line.valueBegin = qint32(value.data() - text.data());
+    line.valueEnd = line.valueBegin + qint32(value.size());
     return line;
 }
 
 ProfileDocument::Line ProfileDocument::Line::keyValue(QStringView key, QStringView value)
 {
     Line line;
-    line.text.reserve(key.size() + 1 + value.size());
-    line.text.append(key).append(u'=').append(value);
-    line.keyEnd = key.size();
-    line.valueBegin = key.size() + 1;
-    line.valueEnd = line.text.size();
+    line.own.reserve(key.size() + 1 + value.size());
+    line.own.append(key).append(u'=').append(value);
+    // QString keeps its data in place when moved, so the view stays valid.
+    line.text = line.own;
+    line.keyEnd = qint32(key.size());
+    line.valueBegin = line.keyEnd + 1;
+    line.valueEnd = qint32(line.own.size());
     return line;
 }
 
@@ -185,15 +180,19 @@ bool ProfileDocument::load(const QString& path)
 void ProfileDocument::loadBytes(QByteArrayView bytes)
 {
     clear();
+    // One decoded copy of the whole file; lines stay views into it, which
+    // keeps a large log from costing an allocation per line.
+    m_text = fromWindows1252(bytes);
+    const QStringView all(m_text);
     qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', pos);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+    while (pos < all.size()) {
+        qsizetype end = all.indexOf(u'\n', pos);
+        const qsizetype next = end < 0 ? all.size() : end + 1;
         if (end < 0)
-            end = bytes.size();
-        if (end > pos && bytes[end - 1] == '\r')
+            end = all.size();
+        if (end > pos && all[end - 1] == u'\r')
             --end;
-        appendLine(fromWindows1252(bytes.sliced(pos, end - pos)));
+        appendLine(all.sliced(pos, end - pos));
         pos = next;
     }
 }
@@ -203,9 +202,11 @@ void ProfileDocument::appendLine(QStringView text)
     QStringView name;
     if (headerName(text, &name)) {
         auto section = std::make_unique<Section>();
+        // Days of a log look alike: guess the size from the section before.
+        if (!m_sections.empty())
+            section->lines.reserve(m_sections.back()->lines.size());
         section->header = text.toString();
         section->name = name.toString();
-        section->indexed = false;
         if (!m_sectionIndex.contains(NameRef{section->name}))
             m_sectionIndex.insert(NameRef{section->name}, section.get());
         m_sections.push_back(std::move(section));
@@ -216,55 +217,61 @@ void ProfileDocument::appendLine(QStringView text)
         return;
     }
     Section& section = *m_sections.back();
-    section.lines.push_back(Line::parsed(text.toString()));
+    section.lines.push_back(Line::parsed(text));
     if (section.lines.back().isKey())
         section.keysEnd = qsizetype(section.lines.size());
 }
 
 QByteArray ProfileDocument::toBytes(Layout layout) const
 {
-    qsizetype size = 0;
+    // Each character gives at most one byte; the compact form is never
+    // longer than the lines it comes from.
+    qsizetype bound = 0;
     for (const QString& line : m_leading)
-        size += line.size() + 2;
+        bound += line.size() + 2;
     for (const auto& section : m_sections) {
-        size += section->header.size() + 4;
+        bound += section->header.size() + section->name.size() + 8;
         for (const Line& line : section->lines)
-            size += line.text.size() + 2;
+            bound += line.text.size() + 2;
     }
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out(bound, Qt::Uninitialized);
+    char* p = out.data();
+    const auto endLine = [&p] {
+        *p++ = '\r';
+        *p++ = '\n';
+    };
 
     if (layout == Layout::Profile) {
         for (const QString& line : m_leading) {
-            appendWindows1252(out, line);
-            appendLineEnd(out);
+            p = encodeWindows1252(line, p);
+            endLine();
         }
         for (const auto& section : m_sections) {
-            appendWindows1252(out, section->header);
-            appendLineEnd(out);
+            p = encodeWindows1252(section->header, p);
+            endLine();
             for (const Line& line : section->lines) {
-                appendWindows1252(out, line.text);
-                appendLineEnd(out);
+                p = encodeWindows1252(line.text, p);
+                endLine();
             }
         }
-        return out;
-    }
-
-    for (const auto& section : m_sections) {
-        out.append('[');
-        appendWindows1252(out, section->name);
-        out.append(']');
-        appendLineEnd(out);
-        for (const Line& line : section->lines) {
-            if (!line.isKey())
-                continue;
-            appendWindows1252(out, line.key());
-            out.append('=');
-            appendWindows1252(out, line.value());
-            appendLineEnd(out);
+    } else {
+        for (const auto& section : m_sections) {
+            *p++ = '[';
+            p = encodeWindows1252(section->name, p);
+            *p++ = ']';
+            endLine();
+            for (const Line& line : section->lines) {
+                if (!line.isKey())
+                    continue;
+                p = encodeWindows1252(line.key(), p);
+                *p++ = '=';
+                p = encodeWindows1252(line.value(), p);
+                endLine();
+            }
+            endLine();
         }
-        appendLineEnd(out);
     }
+    out.truncate(p - out.constData());
     return out;
 }
 
@@ -286,6 +293,7 @@ void ProfileDocument::clear()
     m_sectionIndex.clear();
     m_sections.clear();
     m_leading.clear();
+    m_text.clear();
 }
 
 bool ProfileDocument::isEmpty() const
@@ -370,6 +378,8 @@ double ProfileDocument::readFloat(const QString& section, const QString& key, do
 
 void ProfileDocument::writeString(const QString& section, const QString& key, const QString& value)
 {
+    if (trimmedProfileText(key).isEmpty())
+        return; // a line "=value" would not read back as a key
     Section& s = sectionForWriting(section);
     Line line = Line::keyValue(key, oneLine(value));
     const qsizetype at = s.find(key);
@@ -451,14 +461,14 @@ ProfileDocument::Section& ProfileDocument::sectionForWriting(const QString& name
     if (!m_sections.empty()) {
         std::vector<Line>& lines = m_sections.back()->lines;
         if (lines.empty() || !isBlankLine(lines.back().text))
-            lines.push_back(Line::parsed(QString()));
+            lines.push_back(Line());
     } else if (!m_leading.isEmpty() && !isBlankLine(m_leading.back())) {
         m_leading.append(QString());
     }
     auto section = std::make_unique<Section>();
     section->header = u'[' + name + u']';
     section->name = name;
-    section->lines.push_back(Line::parsed(QString()));
+    section->lines.push_back(Line());
     section->indexed = true;
     m_sectionIndex.insert(NameRef{section->name}, section.get());
     m_sections.push_back(std::move(section));

@@ -28,8 +28,10 @@ namespace tallix {
 //   header, comments and blank lines included.
 //
 // Where a name occurs twice, the first section or key line counts for
-// reading and writing. Lookups use hash indexes; a section's key index is
-// built on its first lookup, so loading a large log stays cheap.
+// reading and writing; erasing removes every section of the name, and
+// removing a key every line of it in that section. Lookups use hash indexes; a section's key index
+// is built on its first lookup (so even const reads are not for concurrent threads), which keeps
+// loading a large log cheap.
 class ProfileDocument
 {
 public:
@@ -85,7 +87,7 @@ public:
                      const QString& point = decimalPoint()) const;
 
     // A line break inside a value would split the line; it is written as a
-    // blank.
+    // blank. An empty key writes nothing.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);
@@ -110,6 +112,7 @@ private:
     const Line* findLine(QStringView section, QStringView key) const;
     void appendLine(QStringView text);
 
+    QString m_text; // the file as loaded; lines as read are views into it
     QStringList m_leading;
     std::vector<std::unique_ptr<Section>> m_sections;
     QHash<NameRef, Section*> m_sectionIndex;

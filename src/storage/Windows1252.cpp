@@ -24,20 +24,23 @@ char encodeHigh(char16_t c)
 
 QString fromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *out++ = (u >= 0x80 && u < 0xA0) ? kHigh[u - 0x80] : char16_t(u);
+    // Latin-1 first (Qt does that fast), then the few characters that differ.
+    QString text = QString::fromLatin1(bytes);
+    bool differs = false;
+    for (const char b : bytes)
+        differs |= (static_cast<unsigned char>(b) & 0xE0) == 0x80;
+    if (differs) {
+        for (QChar& c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80 && u < 0xA0)
+                c = QChar(kHigh[u - 0x80]);
+        }
     }
     return text;
 }
 
-void appendWindows1252(QByteArray& out, QStringView text)
+char* encodeWindows1252(QStringView text, char* p)
 {
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* p = out.data() + start;
     const char16_t* s = text.utf16();
     const char16_t* end = s + text.size();
     while (s < end) {
@@ -51,7 +54,15 @@ void appendWindows1252(QByteArray& out, QStringView text)
             *p++ = encodeHigh(c);
         }
     }
-    out.resize(p - out.constData());
+    return p;
+}
+
+void appendWindows1252(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* end = encodeWindows1252(text, out.data() + start);
+    out.resize(end - out.constData());
 }
 
 QByteArray toWindows1252(QStringView text)

@@ -15,5 +15,7 @@ namespace tallix {
 QString fromWindows1252(QByteArrayView bytes);
 QByteArray toWindows1252(QStringView text);
 void appendWindows1252(QByteArray& out, QStringView text);
+// Writes at most text.size() bytes to `out`; returns the end of what it wrote.
+char* encodeWindows1252(QStringView text, char* out);
 
 } // namespace tallix

@@ -202,8 +202,10 @@ void TestProfileDocument::reading()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Tallix.ini"));
     QVERIFY(writeFile(path, file));
-    ProfileDocument doc;
-    QVERIFY(doc.load(path));
+    ProfileDocument loaded;
+    QVERIFY(loaded.load(path));
+    // Lines point into the loaded text; a moved document must keep them.
+    const ProfileDocument doc(std::move(loaded));
     QCOMPARE(doc.hasKey(section, key), present);
     QCOMPARE(doc.readString(section, key, QStringLiteral("<default>")),
              present ? value : QStringLiteral("<default>"));
