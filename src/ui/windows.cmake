@@ -1,1 +1,11 @@
 # The small windows (hint, about, wait).
+target_sources(tallix_ui PRIVATE
+    ui/TFAbout.cpp
+    ui/TFAbout.h
+    ui/TFInfo.cpp
+    ui/TFInfo.h
+    ui/TFWait.cpp
+    ui/TFWait.h
+    ui/UrlOpener.cpp
+    ui/UrlOpener.h
+)
