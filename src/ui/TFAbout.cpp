@@ -186,6 +186,8 @@ TFAbout::TFAbout(QString versionText, QString mailLink, QString webAddress, QWid
     setWindowTitle(QStringLiteral("Tallix - Info..."));
     setFixedSize(337, 272);
     setModal(true);
+    // Pixel sizes keep the texts inside the fixed layout whatever the desktop's font.
+    setFont(sized(font(), 11, false));
 
     m_title = new QLabel(QStringLiteral("Tallix"), this);
     m_title->setObjectName(QStringLiteral("LTitle"));

@@ -160,6 +160,8 @@ TFInfo::TFInfo(int page, NoHintSetter storeNoHint, QWidget* parent)
     setWindowTitle(QStringLiteral("Tallix - Info"));
     setModal(true);
     resize(332, 215);
+    // Pixel sizes keep the texts inside the fixed layout whatever the desktop's font.
+    setFont(arial(11, false));
 
     m_back = new BackPanel(this);
     m_back->setObjectName(QStringLiteral("PBack"));
@@ -203,7 +205,8 @@ TFInfo::TFInfo(int page, NoHintSetter storeNoHint, QWidget* parent)
     m_noInfo = new QCheckBox(
         QStringLiteral("Dieses Fenster beim nächsten Mal nicht mehr anzeigen."), m_back);
     m_noInfo->setObjectName(QStringLiteral("CNoInfo"));
-    m_noInfo->setGeometry(8, 189, 284, 17);
+    // Wider than needed with Arial: fallback fonts run longer.
+    m_noInfo->setGeometry(8, 189, 316, 17);
     m_noInfo->setCursor(Qt::ArrowCursor);
     makeWhite(m_noInfo);
 
