@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "dialup/PppdDialUp.h"
 #include "dialup/SimulatedNetwork.h"
 #include "engine/Clock.h"
 #include "engine/Messages.h"
@@ -58,14 +59,25 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // The simulation stands in for both the online state and the dial-up
+    // networking; otherwise the system answers each.
     std::unique_ptr<OnlineProbe> probe;
-    if (options.simulate.isEmpty())
+    std::unique_ptr<PppdDialUp> pppd;
+    std::unique_ptr<SimulatedNetwork> simulation;
+    DialUpApi* dialUp = nullptr;
+    if (options.simulate.isEmpty()) {
         probe = makeSystemOnlineProbe();
-    else
-        probe = std::make_unique<SimulatedNetwork>(options.simulate);
+        pppd = std::make_unique<PppdDialUp>();
+        dialUp = pppd.get();
+    } else {
+        simulation = std::make_unique<SimulatedNetwork>(options.simulate);
+        dialUp = simulation.get();
+    }
+    OnlineProbe* onlineProbe = simulation ? simulation.get() : probe.get();
 
     SystemClock clock;
-    TMainForm form(clock, probe.get(), EngineFiles{helpFilePath(QApplication::applicationDirPath())});
+    TMainForm form(clock, onlineProbe, EngineFiles{helpFilePath(QApplication::applicationDirPath())});
+    form.engine().setDialUpApi(dialUp);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &form,
                      &TMainForm::requestTermination);

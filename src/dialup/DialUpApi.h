@@ -102,6 +102,9 @@ public:
     // no longer exists.
     virtual int hangUp(ConnectionHandle handle) = 0;
     virtual int deleteEntry(const QString& entry) = 0;
+    // The telephone country code put in front of national numbers, where the
+    // phonebook does not store one itself.
+    virtual void setCountryCode(int) {}
 
     static QString errorText(int code) { return dialup::errorText(code); }
 };

@@ -28,7 +28,7 @@ public:
     explicit PppdDialUp(PppdPaths paths = {}, int countryCode = 49);
 
     // The country code put in front of national and local numbers.
-    void setCountryCode(int code) { m_countryCode = code; }
+    void setCountryCode(int code) override { m_countryCode = code; }
     int countryCode() const { return m_countryCode; }
 
     DialUpResult<QStringList> enumEntries() override;

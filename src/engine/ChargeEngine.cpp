@@ -540,21 +540,6 @@ bool ChargeEngine::CheckStartTime()
 // Not yet built: limits, dial-up networking, configuration and log.
 
 
-bool ChargeEngine::GetDFUStatus()
-{
-    // Until the dial-up layer exists, the online probe answers for it and the
-    // connection is charged to the first entry.
-    st.CurrentConnect = 0;
-    return m_probe != nullptr && m_probe->isOnline();
-}
-
-bool ChargeEngine::EndConnection()
-{
-    // Not yet built: hanging up through the dial-up networking.
-    return false;
-}
-
-void ChargeEngine::CheckNumberWarning(const QString&, const QString&, int) {}
 void ChargeEngine::InstallToReg() {}
 
 bool ChargeEngine::OpenFile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialup/DialUpApi.h"
 #include "engine/Clock.h"
 #include "engine/ConnectEntry.h"
 #include "engine/FrontEnd.h"
@@ -33,6 +34,8 @@ struct EngineState
     double LastStart = 0, LastCost = 0, LastDuration = 0;
     double LastCostBase = 0, LastDurationBase = 0;
     int CurrentConnect = 0;
+    ::tallix::ConnectionHandle ConnectionHandle; // the tracked dial-up connection
+    std::array<bool, kConnectSlots> NewConnectMark{};
     std::optional<int> LastHour; // empty: no hour remembered yet
     int CarrySeconds = 0;
     int AutoSaveTicks = 0;
@@ -74,6 +77,7 @@ public:
 
     Settings settings;
     ConnectionList connections;
+    ConnectionList tempConnections; // the settings dialog's working copy
     std::array<UserAccount, kUserCount> users;
     EngineState st;
 
@@ -148,11 +152,34 @@ public:
     void ResetSmallColors(int account);
     bool limitReactionRunning() const { return m_limitReactionRunning; }
 
-    // Dial-up networking
-    bool EndConnection();
-
+    // Dial-up networking. Without a dial-up layer nothing is ever online in
+    // that mode.
+    void setDialUpApi(DialUpApi* api) { m_dialUp = api; }
+    DialUpApi* dialUpApi() const { return m_dialUp; }
+    void GetDFUConnect();
+    void GetTempDFUConnect();
+    QString GetFreeEntryTempName();
+    int SearchTempName(const QString& name) const;
+    void EraseConnect(ConnectEntry& entry) const;
     bool GetDFUStatus();
-    void CheckNumberWarning(const QString& number, const QString& name, int entry);
+    int SearchCurrentConnect(const QString& name);
+    int SearchCurrentTempConnect(const QString& name);
+    QString GetDialedPhoneNumber(const QString& name);
+    static bool IsPhoneNumber(const QString& name);
+    QString GetFreeEntryName();
+    int SearchName(const QString& name) const;
+    bool EndConnection();
+    ConnectEntry PhonebookEntry(const QString& name, const QString& number) const;
+
+    // Dialer protection
+    QString GetDialerNumber(const QString& number) const;
+    bool CheckNumberWarning(const QString& number, const QString& name, int entry);
+    void DialerDisconnectMessage(const QString& name, const QString& number, int entry,
+                                 const QString& sequence);
+    void GetDialerInDFU();
+    void DialerDFUMessage(const QString& name, const QString& number, int entry,
+                          const QString& sequence);
+    int SearchNumber(const QString& number) const;
 
     // Configuration and log
     void InstallToReg();
@@ -188,10 +215,17 @@ private:
     void checkMoneyLimits(int& step);
     void checkTimeLimits(int& step);
     void reactToLimit(const QString& message, const QString& title);
+    DialUpResult<QStringList> listPhonebook();
+    int searchConnect(const QString& name, const ConnectionList& list);
+    bool appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name);
+    void openTariffSettingsForNewEntries(int failureCode);
+    void stopWatching(const QString& name, const QString& number, int entry, bool afterHangUp);
+    QString dialUpErrorText(int code) const;
 
     Clock& m_clock;
     FrontEnd& m_front;
     OnlineProbe* m_probe;
+    DialUpApi* m_dialUp = nullptr;
     EngineFiles m_files;
     QTimer m_timer;
     // Limits that fired while another limit's reaction was still open.

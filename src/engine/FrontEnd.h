@@ -15,6 +15,7 @@ struct MessageBox
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     bool systemModal = false;
+    bool defaultNo = false; // Yes/No with No as the default button
 };
 
 // What the online/offline display shows (computed by the engine).
@@ -72,6 +73,8 @@ public:
     virtual void setOverviewMark(OverviewLabel label, bool red) = 0;
     // The countdown before a forced hang-up; returns when it has closed.
     virtual DialogOutcome openDisconnectCountdown() = 0;
+    // A hint window page (0 minimise, 1 dialer protection), shown modally.
+    virtual DialogOutcome showHint(int page) = 0;
     virtual bool isOverviewShown() const = 0;
     virtual void showOverview() = 0;
     virtual void closeOverview() = 0;

@@ -538,6 +538,12 @@ void TMainForm::setLimitMark(int fields, bool red)
     m_userTime[fields]->setStyleSheet(sheet);
 }
 
+DialogOutcome TMainForm::showHint(int)
+{
+    // Not yet built: the hint window.
+    return DialogOutcome::Shown;
+}
+
 DialogOutcome TMainForm::openDisconnectCountdown()
 {
     TFDisconnect countdown(m_engine, isVisible() ? this : nullptr);

@@ -66,6 +66,7 @@ public:
     void setLimitMark(int fields, bool red) override;
     void setOverviewMark(OverviewLabel label, bool red) override;
     DialogOutcome openDisconnectCountdown() override;
+    DialogOutcome showHint(int page) override;
     bool isOverviewShown() const override;
     void showOverview() override;
     void closeOverview() override;

@@ -1,5 +1,6 @@
 #include "engine/ChargeEngine.h"
 #include "engine/DayNumber.h"
+#include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
 #include "support/VirtualClock.h"
 
@@ -18,12 +19,17 @@ struct Rig
     VirtualClock clock;
     FakeFrontEnd front;
     FakeProbe probe;
+    FakeDialUp dialUp;
     ChargeEngine engine{clock, front, &probe};
 
     explicit Rig(QDateTime start = QDateTime(QDate(2024, 3, 6), QTime(12, 0)))
     {
+        engine.setDialUpApi(&dialUp);
         clock.set(start);
         engine.ResetToDefaults();
+        dialUp.addEntry(QStringLiteral("Arcor"), QStringLiteral("0191"), QStringLiteral("011"));
+        engine.connections.entries[0].Number = QStringLiteral("490191011");
+        engine.connections.count = 1;
         engine.settings.AutoSave = false;
         engine.settings.GetOnline = 0;
         engine.settings.DFUConnect = 0;
@@ -49,14 +55,18 @@ struct Rig
         clock.advanceSeconds(seconds);
         engine.TimerTimer();
     }
+    // Online both ways: the system's answer and a dial-up connection of entry 0.
     void goOnline()
     {
         probe.online = true;
+        if (dialUp.connections.isEmpty())
+            dialUp.dial(QStringLiteral("Arcor"));
         engine.TimerTimer();
     }
     void goOffline()
     {
         probe.online = false;
+        dialUp.dropAll();
         engine.TimerTimer();
     }
     const UserAccount& user(int i = 0) const { return engine.users[static_cast<std::size_t>(i)]; }

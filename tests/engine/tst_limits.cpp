@@ -1,5 +1,6 @@
 #include "engine/ChargeEngine.h"
 #include "engine/DayNumber.h"
+#include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
 #include "support/VirtualClock.h"
 
@@ -18,10 +19,14 @@ struct Rig
     VirtualClock clock;
     FakeFrontEnd front;
     FakeProbe probe;
+    FakeDialUp dialUp;
     ChargeEngine engine{clock, front, &probe};
 
     Rig()
     {
+        engine.setDialUpApi(&dialUp);
+        engine.connections.entries[0].Number = QStringLiteral("0123");
+        engine.connections.count = 1;
         engine.settings.AutoSave = false;
         engine.settings.DFUConnect = 0;
         engine.settings.LimitShowCost = false;
@@ -243,6 +248,8 @@ void TestLimits::reaction()
     Rig rig;
     rig.engine.settings.GetOnline = getOnline;
     rig.probe.online = online;
+    if (online)
+        rig.dialUp.dial(QStringLiteral(".0123"));
     rig.engine.settings.LimitDisconnect = disconnect;
     rig.engine.settings.LimitDisconnectTime = countdown;
     rig.engine.settings.LimitShowCost = showCost;
@@ -253,6 +260,8 @@ void TestLimits::reaction()
     rig.engine.CheckLimits();
     QCOMPARE(rig.front.countdowns, countdowns);
     QCOMPARE(rig.front.titles(), titles);
+    // Only the immediate variant hangs up here; the countdown does it itself.
+    QCOMPARE(rig.dialUp.hungUp.size(), titles.size() == 2 ? 1 : 0);
     QCOMPARE(rig.front.restores, showCost ? 1 : 0);
     QCOMPARE(rig.front.overviewShown, !showCost);
     if (titles.size() == 2)
@@ -283,7 +292,7 @@ void TestLimits::secondLimitWaitsForFirstReaction()
 {
     Rig rig;
     rig.engine.settings.GetOnline = 1;
-    rig.probe.online = true;
+    rig.dialUp.dial(QStringLiteral(".0123"));
     rig.engine.settings.LimitDisconnect = true;
     rig.setLimits(0, {1.0, -1, -1}, 2.0);
     rig.user(0).ActualCost = rig.user(0).AllCost = 1.5;

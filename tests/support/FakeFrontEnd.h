@@ -45,6 +45,8 @@ public:
     QMap<int, bool> limitMarks;
     QMap<int, bool> overviewMarks;
     int countdowns = 0;
+    QList<int> hints;
+    DialogOutcome hintOutcome = DialogOutcome::Shown;
     DialogOutcome countdownOutcome = DialogOutcome::Shown;
     std::function<void()> onCountdown;
 
@@ -124,6 +126,11 @@ public:
         if (onCountdown)
             onCountdown();
         return countdownOutcome;
+    }
+    DialogOutcome showHint(int page) override
+    {
+        hints << page;
+        return hintOutcome;
     }
     bool isOverviewShown() const override { return overviewShown; }
     void showOverview() override { overviewShown = true; }

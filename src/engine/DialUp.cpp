@@ -1,0 +1,614 @@
+// The connection list kept in step with the dial-up phonebook, live tracking of
+// the connection in use, and the dialer protection.
+#include "engine/ChargeEngine.h"
+#include "engine/FailureReport.h"
+#include "engine/Messages.h"
+
+#include <QRegularExpression>
+
+namespace tallix {
+
+namespace {
+
+constexpr int kTariffSettingsPage = 3;
+
+QString unknownConnectionName(int n)
+{
+    return QStringLiteral("Unbekannte Verbindung (") + QString::number(n) + QLatin1Char(')');
+}
+
+QString nameAndNumber(const QString& name, const QString& number)
+{
+    return name + QStringLiteral(" (Rufnummer: ") + number + QLatin1Char(')');
+}
+
+} // namespace
+
+QString ChargeEngine::dialUpErrorText(int code) const
+{
+    return DialUpApi::errorText(code);
+}
+
+// The phonebook, asked once more when the answer did not fit.
+DialUpResult<QStringList> ChargeEngine::listPhonebook()
+{
+    if (!m_dialUp)
+        return {dialup::PhonebookUnreadable, {}};
+    auto entries = m_dialUp->enumEntries();
+    if (entries.code == dialup::BufferTooSmall)
+        entries = m_dialUp->enumEntries();
+    return entries;
+}
+
+ConnectEntry ChargeEngine::PhonebookEntry(const QString& name, const QString& number) const
+{
+    ConnectEntry entry = FreshEntry();
+    entry.Name = name;
+    entry.Number = number;
+    entry.Detect = true;
+    entry.DialerCheck = true;
+    return entry;
+}
+
+// Appends to a list with room left; a full list says so once per lock.
+bool ChargeEngine::appendEntry(ConnectionList& list, const ConnectEntry& entry,
+                               const QString& name)
+{
+    if (list.count < kConnectSlots) {
+        list.entries[static_cast<std::size_t>(list.count)] = entry;
+        ++list.count;
+        return true;
+    }
+    if (!st.ErrorLock) {
+        st.ErrorLock = true;
+        m_front.bringToFront();
+        tell(7510, QStringLiteral("Die Liste der Verbindungen ist voll (30 Einträge). Die "
+                                  "Verbindung \"")
+                       + name
+                       + QStringLiteral("\" wird deshalb nicht aufgenommen und mit den Tarifen "
+                                        "des ersten Eintrags abgerechnet.")
+                       + messages::kContactAuthor);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The connection list and the phonebook
+
+void ChargeEngine::GetDFUConnect()
+{
+    guarded(m_front, "GetDFUConnect", [&](int& step) {
+        int added = 0;
+        step = 1;
+        if (settings.CheckDFUOnStart) {
+            const auto entries = listPhonebook();
+            if (!entries.ok()) {
+                m_front.bringToFront();
+                tell(4621, QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist "
+                                          "der Fehler:\n")
+                               + dialUpErrorText(entries.code) + QStringLiteral("\naufgetreten.")
+                               + messages::kContactAuthor);
+            } else {
+                for (const QString& name : entries.value) {
+                    if (SearchCurrentConnect(name) != -1)
+                        continue;
+                    const int slot = connections.count;
+                    if (appendEntry(connections, PhonebookEntry(name, GetDialedPhoneNumber(name)),
+                                    name)) {
+                        st.NewConnectMark[static_cast<std::size_t>(slot)] = true;
+                        ++added;
+                    }
+                }
+            }
+        }
+
+        step = 2;
+        if (connections.count == 0) {
+            m_front.bringToFront();
+            MessageBox box;
+            box.title = QStringLiteral("Tallix - Keine DFÜ-Einträge gefunden");
+            box.text = QStringLiteral("Es wurden keine DFÜ-Einträge gefunden. Da Tallix ohne diese "
+                                      "Einträge nicht arbeiten kann, wird ein Standardeintrag "
+                                      "erzeugt.");
+            box.icon = MessageIcon::Information;
+            m_front.showMessage(box);
+            ConnectEntry standard = PhonebookEntry(QStringLiteral("Standardeintrag"), QString());
+            standard.Detect = false;
+            standard.DialerCheck = false;
+            connections.entries[0] = standard;
+            connections.count = 1;
+            ++added;
+        }
+
+        step = 3;
+        if (added == 0)
+            return;
+        MessageBox question;
+        question.title = QStringLiteral("Tallix - Einstellungen aufrufen?");
+        question.text = QStringLiteral("Es wurden bei der Überprüfung des DFÜ-Netzwerks ")
+                        + QString::number(added)
+                        + QStringLiteral(" neue Verbindung(en) gefunden.\nSollen die "
+                                         "Abrechnungs-Einstellungen aufgerufen werden, um die "
+                                         "Gebühren der einzelnen Verbindungen festzulegen?");
+        question.icon = MessageIcon::Question;
+        question.buttons = MessageButtons::YesNo;
+        question.systemModal = true;
+        if (m_front.showMessage(question) == MessageAnswer::Yes)
+            openTariffSettingsForNewEntries(7531);
+        st.NewConnectMark.fill(false);
+    });
+}
+
+// The settings dialog on the tariffs page, for entries just taken over.
+void ChargeEngine::openTariffSettingsForNewEntries(int failureCode)
+{
+    MainBuild(true);
+    const int trayIcons = settings.TrayIconIndex;
+    if (m_front.openSettings(kTariffSettingsPage) == DialogOutcome::NotCreated) {
+        m_front.bringToFront();
+        tell(failureCode, messages::kNoMemoryForFunction);
+        st.NewConnectMark.fill(false);
+    }
+    if (trayIcons != settings.TrayIconIndex)
+        UpdateTray(st.WasOnline ? 0 : 1);
+    MainBuild(false);
+}
+
+void ChargeEngine::GetTempDFUConnect()
+{
+    guarded(m_front, "GetTempDFUConnect", [&](int& step) {
+        step = 1;
+        const auto entries = listPhonebook();
+        if (!entries.ok()) {
+            m_front.bringToFront();
+            tell(4626, QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der "
+                                      "Fehler:\n")
+                           + dialUpErrorText(entries.code) + QStringLiteral("\naufgetreten.")
+                           + messages::kContactAuthor);
+            return;
+        }
+        step = 2;
+        for (const QString& name : entries.value) {
+            if (SearchCurrentTempConnect(name) == -1)
+                appendEntry(tempConnections, PhonebookEntry(name, GetDialedPhoneNumber(name)),
+                            name);
+        }
+    });
+}
+
+QString ChargeEngine::GetFreeEntryTempName()
+{
+    return guarded(m_front, "GetFreeEntryTempName", QStringLiteral("undefined"), [&](int&) {
+        int n = 1;
+        while (SearchTempName(unknownConnectionName(n)) != -1)
+            ++n;
+        return unknownConnectionName(n);
+    });
+}
+
+int ChargeEngine::SearchTempName(const QString& name) const
+{
+    for (int i = 0; i < tempConnections.count; ++i) {
+        if (tempConnections.entries[static_cast<std::size_t>(i)].Name == name)
+            return i;
+    }
+    return -1;
+}
+
+void ChargeEngine::EraseConnect(ConnectEntry& entry) const
+{
+    entry.Name.clear();
+    entry.Number.clear();
+    for (TariffTable* table : {&entry.weekday, &entry.weekend}) {
+        table->Hour.fill(0);
+        table->HourCost.fill(0);
+        table->TimeIndex = 0;
+    }
+    entry.SpecialforWeekend = false;
+    entry.Detect = true;
+    entry.DialerCheck = true;
+}
+
+// ---------------------------------------------------------------------------
+// Live tracking
+
+bool ChargeEngine::IsPhoneNumber(const QString& name)
+{
+    static const QRegularExpression phoneName(QStringLiteral("^\\.[0-9]*$"));
+    return phoneName.match(name).hasMatch();
+}
+
+QString ChargeEngine::GetDialedPhoneNumber(const QString& name)
+{
+    return guarded(m_front, "GetDialedPhoneNumber", QString(), [&](int& step) {
+        step = 1;
+        if (IsPhoneNumber(name))
+            return name.mid(1);
+        step = 2;
+        int code = dialup::PhonebookUnreadable;
+        if (m_dialUp) {
+            m_dialUp->setCountryCode(dialup::countryCodeFor(settings.CountryInfo));
+            auto properties = m_dialUp->getEntryProperties(name);
+            if (properties.code == dialup::BufferTooSmall)
+                properties = m_dialUp->getEntryProperties(name);
+            if (properties.ok())
+                return properties.value.dialled();
+            code = properties.code;
+        }
+        step = 3;
+        if (name.compare(QLatin1String("TOSW-internal Settings"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("490191011");
+        if (!st.ErrorLock && code != dialup::InvalidParameter) {
+            st.ErrorLock = true;
+            tell(7910, QStringLiteral("Die Funktion \"GetDialedPhoneNumber\" hat folgenden Fehler "
+                                      "hervorgerufen:\n")
+                           + dialUpErrorText(code)
+                           + QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"")
+                           + name + QLatin1Char('"') + messages::kContactAuthor);
+        }
+        return QString();
+    });
+}
+
+int ChargeEngine::searchConnect(const QString& name, const ConnectionList& list)
+{
+    const QString number = GetDialedPhoneNumber(name);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.entries[static_cast<std::size_t>(i)].Number == number)
+            return i;
+    }
+    return number.isEmpty() ? -2 : -1;
+}
+
+int ChargeEngine::SearchCurrentConnect(const QString& name)
+{
+    return guarded(m_front, "SearchCurrentConnect", -1,
+                   [&](int&) { return searchConnect(name, connections); });
+}
+
+int ChargeEngine::SearchCurrentTempConnect(const QString& name)
+{
+    return guarded(m_front, "SearchCurrentTempConnect", -1,
+                   [&](int&) { return searchConnect(name, tempConnections); });
+}
+
+QString ChargeEngine::GetFreeEntryName()
+{
+    return guarded(m_front, "GetFreeEntryName", QStringLiteral("unddefined"), [&](int&) {
+        int n = 1;
+        while (SearchName(unknownConnectionName(n)) != -1)
+            ++n;
+        return unknownConnectionName(n);
+    });
+}
+
+int ChargeEngine::SearchName(const QString& name) const
+{
+    for (int i = 0; i < connections.count; ++i) {
+        if (connections.entries[static_cast<std::size_t>(i)].Name == name)
+            return i;
+    }
+    return -1;
+}
+
+bool ChargeEngine::GetDFUStatus()
+{
+    return guarded(m_front, "GetDFUStatus", false, [&](int& step) {
+        if (!m_dialUp)
+            return false;
+        step = 1;
+        if (!st.ConnectionHandle.isNull()) {
+            const auto status = m_dialUp->getConnectStatus(st.ConnectionHandle);
+            if (status.code == dialup::InvalidHandle) {
+                st.ConnectionHandle = {};
+                return false;
+            }
+            if (!status.ok()) {
+                if (!st.ErrorLock) {
+                    st.ErrorLock = true;
+                    m_front.bringToFront();
+                    tell(4657, QStringLiteral("Bei dem Versuch, den Status der aktiven "
+                                              "DFÜ-Verbindung auszulesen, ist der Fehler:\n")
+                                   + dialUpErrorText(status.code)
+                                   + QStringLiteral("\naufgetreten.") + messages::kContactAuthor);
+                }
+            } else if (status.value != ConnectState::Disconnected) {
+                return true;
+            } else {
+                st.ConnectionHandle = {};
+            }
+        }
+
+        step = 2;
+        auto active = m_dialUp->enumConnections();
+        if (active.code == dialup::BufferTooSmall)
+            active = m_dialUp->enumConnections();
+        if (!active.ok()) {
+            if (!st.ErrorLock) {
+                st.ErrorLock = true;
+                m_front.bringToFront();
+                tell(4656, QStringLiteral("Bei dem Versuch, die aktiven DFÜ-Verbindungen "
+                                          "auszulesen, ist der Fehler:\n")
+                               + dialUpErrorText(active.code) + QStringLiteral("\naufgetreten.")
+                               + messages::kContactAuthor);
+            }
+            st.ConnectionHandle = {};
+            return false;
+        }
+
+        step = 3;
+        for (const ActiveConnection& connection : active.value) {
+            const int i = SearchCurrentConnect(connection.entryName);
+            if (i >= 0) {
+                if (!connections.entries[static_cast<std::size_t>(i)].Detect)
+                    continue;
+                st.ConnectionHandle = connection.handle;
+                st.CurrentConnect = i;
+                return true;
+            }
+            if (i == -2) {
+                st.ConnectionHandle = connection.handle;
+                return true;
+            }
+            // A connection the list does not know yet.
+            const QString name = IsPhoneNumber(connection.entryName) ? GetFreeEntryName()
+                                                                     : connection.entryName;
+            const int slot = connections.count;
+            if (appendEntry(connections,
+                            PhonebookEntry(name, GetDialedPhoneNumber(connection.entryName)),
+                            name)) {
+                st.CurrentConnect = slot;
+                st.NewConnectMark[static_cast<std::size_t>(slot)] = true;
+                MessageBox question;
+                question.title = QStringLiteral("Tallix - Neue Verbindung gefunden");
+                question.text = QStringLiteral(
+                    "Es wurde eine neue Internet-Verbindung registriert, die bis jetzt noch nicht "
+                    "in die Liste der Verbindungen aufgenommen wurde.\nWollen Sie jetzt die "
+                    "Abrechnungs-Einstellungen aufrufen, um die entsprechenden Gebühren "
+                    "festzulegen?");
+                question.icon = MessageIcon::Question;
+                question.buttons = MessageButtons::YesNo;
+                question.systemModal = true;
+                if (m_front.showMessage(question) == MessageAnswer::Yes)
+                    openTariffSettingsForNewEntries(7500);
+                st.NewConnectMark.fill(false);
+            } else {
+                st.CurrentConnect = 0; // the list is full: charged to the first entry
+            }
+            st.ConnectionHandle = connection.handle;
+            return true;
+        }
+
+        step = 4;
+        st.ConnectionHandle = {};
+        return false;
+    });
+}
+
+bool ChargeEngine::EndConnection()
+{
+    return guarded(m_front, "EndConnection", false, [&](int& step) {
+        step = 1;
+        if (st.ConnectionHandle.isNull() || !m_dialUp)
+            return true;
+        step = 2;
+        const int code = m_dialUp->hangUp(st.ConnectionHandle);
+        if (code == dialup::Success) {
+            // The line needs a moment; the next tick finds the connection gone.
+            m_clock.wait(3000);
+            return true;
+        }
+        if (code == dialup::InvalidHandle)
+            return false;
+        step = 3;
+        tell(7620, QStringLiteral("Die Funktion \"EndConnection\" hat folgenden Fehler hervor "
+                                  "gerufen:\n")
+                       + dialUpErrorText(code) + messages::kContactAuthor);
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Dialer protection
+
+QString ChargeEngine::GetDialerNumber(const QString& number) const
+{
+    if (number.size() == 3 && number.at(2) == QLatin1Char('0'))
+        return QStringLiteral("0");
+    for (const char* expensive : {"0190", "0193", "0900"}) {
+        if (number.contains(QLatin1String(expensive)))
+            return QLatin1String(expensive);
+    }
+    if (settings.ANumberWarning.isEmpty())
+        return {};
+    // Items are taken as written: a trailing blank must match a blank.
+    for (const QString& item : settings.ANumberWarning.split(QLatin1Char(';'))) {
+        if (!item.isEmpty() && number.contains(item))
+            return item;
+    }
+    return {};
+}
+
+bool ChargeEngine::CheckNumberWarning(const QString& number, const QString& name, int entry)
+{
+    return guarded(m_front, "CheckNumberWarning", false, [&](int&) {
+        if (settings.NoDialer)
+            return false;
+        const QString sequence = GetDialerNumber(number);
+        if (sequence.isEmpty())
+            return false;
+        DialerDisconnectMessage(name.isEmpty() ? number : name, number, entry, sequence);
+        return true;
+    });
+}
+
+void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& number, int entry,
+                                           const QString& sequence)
+{
+    guarded(m_front, "DialerDisconnectMessage", [&](int& step) {
+        m_front.restoreApplication();
+        m_front.bringToFront();
+        const QString found = QStringLiteral("Im Eintrag \"") + nameAndNumber(name, number)
+                              + QStringLiteral("\" wurde die Ziffernfolge \"") + sequence
+                              + QStringLiteral("\" gefunden.\n");
+        const QString warnAgain =
+            QStringLiteral("Wollen Sie beim nächsten Aufruf der Verbindung \"")
+            + nameAndNumber(name, number)
+            + QStringLiteral("\" wieder durch den Dialer-Schutz gewarnt werden?");
+        const QString keepTitle =
+            QStringLiteral("Tallix - Dialer-Schutz bei dieser Verbindung aktiviert lassen?");
+
+        MessageBox box;
+        box.buttons = MessageButtons::YesNo;
+        box.systemModal = true;
+        if (settings.DNumberWarning) {
+            step = 1;
+            EndConnection();
+            box.title = keepTitle;
+            box.text = found
+                       + QStringLiteral("Aus Sicherheitsgründen wurde die Verbindung sofort "
+                                        "getrennt!\n\n")
+                       + warnAgain;
+            box.icon = MessageIcon::Question;
+            if (m_front.showMessage(box) == MessageAnswer::No)
+                stopWatching(name, number, entry, true);
+            return;
+        }
+        step = 2;
+        box.title = QStringLiteral("Tallix - Dialer-Schutz (Rufnummern-Warner)");
+        box.text = found
+                   + QStringLiteral("Dies kann durch einen Dialer passiert sein, der sich auf "
+                                    "Ihrem System eingeschlichen hat.\n\nSoll die Verbindung "
+                                    "getrennt werden?");
+        box.icon = MessageIcon::Warning;
+        if (m_front.showMessage(box) == MessageAnswer::Yes) {
+            EndConnection();
+            return;
+        }
+        step = 3;
+        MessageBox again;
+        again.title = keepTitle;
+        again.text = warnAgain;
+        again.icon = MessageIcon::Information;
+        again.buttons = MessageButtons::YesNo;
+        if (m_front.showMessage(again) == MessageAnswer::No)
+            stopWatching(name, number, entry, false);
+    });
+}
+
+// Switches the protection off for one entry, with the hint how to undo it.
+void ChargeEngine::stopWatching(const QString& name, const QString& number, int entry,
+                                bool afterHangUp)
+{
+    if (entry < 0 || entry >= connections.count) {
+        MessageBox box;
+        box.title = QStringLiteral("Tallix - Deaktivierung misslungen...");
+        box.text = QStringLiteral("Wegen internen Speicher-Problemen, konnte die "
+                                  "Dialer-Überwachung für die Verbindung \"")
+                   + (afterHangUp ? name : nameAndNumber(name, number))
+                   + QStringLiteral("\" nicht deaktiviert werden.");
+        box.icon = MessageIcon::Information;
+        m_front.showMessage(box);
+        return;
+    }
+    connections.entries[static_cast<std::size_t>(entry)].DialerCheck = false;
+    if (settings.ShowNoHint[1])
+        return;
+    if (m_front.showHint(1) == DialogOutcome::NotCreated) {
+        m_front.bringToFront();
+        tell(afterHangUp ? 7300 : 7367, messages::kNoMemoryForFunction);
+    }
+}
+
+void ChargeEngine::GetDialerInDFU()
+{
+    guarded(m_front, "GetDialerInDFU", [&](int& step) {
+        if (settings.NoDialer || !settings.DFUNumberWarning)
+            return;
+        step = 1;
+        const auto entries = listPhonebook();
+        if (!entries.ok()) {
+            m_front.bringToFront();
+            tell(4627, QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der "
+                                      "Fehler:\n")
+                           + dialUpErrorText(entries.code) + QStringLiteral("\naufgetreten.")
+                           + messages::kContactAuthor);
+            return;
+        }
+        step = 2;
+        for (const QString& name : entries.value) {
+            const QString number = GetDialedPhoneNumber(name);
+            const QString sequence = GetDialerNumber(number);
+            const int i = SearchCurrentConnect(name);
+            if (sequence.isEmpty())
+                continue;
+            if (i == -1)
+                DialerDFUMessage(name, QString(), -1, sequence);
+            else if (i >= 0 && connections.entries[static_cast<std::size_t>(i)].DialerCheck)
+                DialerDFUMessage(name, number, i, sequence);
+        }
+    });
+}
+
+void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, int entry,
+                                    const QString& sequence)
+{
+    guarded(m_front, "DialerDFUMessage", [&](int& step) {
+        m_front.restoreApplication();
+        m_front.bringToFront();
+        MessageBox question;
+        question.title = QStringLiteral("Tallix - DFÜ-Eintrag entfernen?");
+        question.text = QStringLiteral("Im DFÜ-Eintrag \"") + nameAndNumber(name, number)
+                        + QStringLiteral("\" wurde die Ziffernfolge \"") + sequence
+                        + QStringLiteral("\" gefunden!\nDies könnte auf ein Dialer-Programm "
+                                         "hinweisen, welches sich auf ihrem PC eingeschlichen "
+                                         "hat.\n\nWollen Sie den DFÜ-Eintrag entfernen?");
+        question.icon = MessageIcon::Question;
+        question.buttons = MessageButtons::YesNo;
+        question.defaultNo = true;
+        if (m_front.showMessage(question) == MessageAnswer::Yes) {
+            step = 1;
+            if (!m_dialUp || m_dialUp->deleteEntry(name) != dialup::Success) {
+                MessageBox failed;
+                failed.title = QStringLiteral("Tallix - Eintrag konnte nicht gelöscht werden!");
+                failed.text = QStringLiteral("Der DFÜ-Eintrag \"") + nameAndNumber(name, number)
+                              + QStringLiteral("\" konnte leider nicht aus ihrem DFÜ-Netzwerk "
+                                               "entfernt werden. Sie müssen den entsprechenden "
+                                               "Eintrag manuell löschen.");
+                failed.icon = MessageIcon::Error;
+                m_front.showMessage(failed);
+            }
+            step = 2;
+            const int byName = SearchName(name);
+            if (byName >= 0 && connections.entries[static_cast<std::size_t>(byName)].Number == number) {
+                RemoveConnectEntry(byName, connections);
+                return;
+            }
+            const int byNumber = SearchNumber(number);
+            if (byNumber >= 0 && connections.entries[static_cast<std::size_t>(byNumber)].Name == name)
+                RemoveConnectEntry(byNumber, connections);
+            return;
+        }
+        step = 3;
+        MessageBox again;
+        again.title = QStringLiteral("Tallix - Bei dieser Verbindung Warnung ausgeben?");
+        again.text = QStringLiteral("Möchten Sie bei der nächsten Überprüfung des DFÜ-Netzwerks "
+                                    "wieder vor der Verbindung\n\"")
+                     + nameAndNumber(name, number) + QStringLiteral("\" gewarnt werden?");
+        again.icon = MessageIcon::Question;
+        again.buttons = MessageButtons::YesNo;
+        if (m_front.showMessage(again) == MessageAnswer::No)
+            stopWatching(name, number, entry, false);
+    });
+}
+
+int ChargeEngine::SearchNumber(const QString& number) const
+{
+    for (int i = 0; i < connections.count; ++i) {
+        if (connections.entries[static_cast<std::size_t>(i)].Number == number)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace tallix
