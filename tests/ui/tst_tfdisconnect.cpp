@@ -52,7 +52,8 @@ void TestDisconnect::countdown()
     dialog.show();
     auto* progress = dialog.findChild<QProgressBar*>(QStringLiteral("Progress"));
     QCOMPARE(progress->maximum(), 80);
-    QCOMPARE(info(dialog), QStringLiteral("Internet-Verbindung wird nach\n10 Sekunden getrennt..."));
+    QCOMPARE(info(dialog),
+             QStringLiteral("Internet-Verbindung wird nach\n10 Sekunden getrennt..."));
 
     QStringList seconds;
     QList<int> pictures;
