@@ -1,1 +1,9 @@
-# The connection log (not yet built).
+# The connection log: its file layout, the writer and the reader.
+target_sources(tallix_core PRIVATE
+    log/LogFormat.cpp
+    log/LogFormat.h
+    log/LogReader.cpp
+    log/LogReader.h
+    log/LogWriter.cpp
+    log/LogWriter.h
+)

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/Formatting.h"
+#include "log/LogFormat.h"
+
+#include <QString>
+
+namespace tallix {
+
+class ProfileDocument;
+
+// Making sure a log file exists before a record goes into it.
+struct LogFileCheck
+{
+    enum class Status
+    {
+        Existed,    // a file was there already (at `path`)
+        Created,    // a new file holding only the header line
+        NotCreated, // creating it failed: a failure of CheckLogFileExist, step 0
+    };
+    Status status = Status::Existed;
+    // The log path to use from now on: the given one, or the default one
+    // when the given one's folder does not exist.
+    QString path;
+    // The folder of the given path was missing: tell the user (message
+    // newLogFileText with the given path) and keep `path` as the new log path.
+    bool movedToDefault = false;
+
+    bool ok() const { return status != Status::NotCreated; }
+};
+
+// The file part of CheckLogFileExist. `now` dates the header line.
+LogFileCheck checkLogFile(const QString& path, const QString& defaultPath, double now);
+
+// One record as the engine hands it over.
+struct LogEntry
+{
+    LogEvent event = LogEvent::Offline;
+    // Without dial-up networking (GetOnline 0) the connection is not known
+    // and is logged as "Unbekannt".
+    bool dialUp = true;
+    QString connection;
+    QString user;
+    double start = 0; // StartTime
+    double now = 0;   // the duration runs up to here
+    double cost = 0;  // the running cost of the whole connection (LastCost)
+    QString unit;     // Einheit
+};
+
+struct LogWriteResult
+{
+    enum class Status
+    {
+        Written,
+        NotCreated, // no log file could be created: failure report of CheckLogFileExist
+        NotOpened,  // the log could not be read: message 7327, nothing written
+        NotSaved,   // writing it back failed: failure report of UpdateLog; the old file stays
+    };
+    Status status = Status::Written;
+    // The last step reached, numbered as in the failure report of UpdateLog
+    // (0 checking the file ... 9 writing it back); 0 for CheckLogFileExist.
+    int step = 0;
+    LogFileCheck check;
+    qint64 day = 0;  // section of the record
+    int record = -1; // its number there
+    float cost = 0;  // what was written as its cost
+
+    bool ok() const { return status == Status::Written; }
+};
+
+// UpdateLog on the file: checks the file (see checkLogFile), reads it whole,
+// adds the record and writes it back whole and atomically, so a failed write
+// loses this record only. Floats use `point` as decimal separator.
+LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
+                             const QString& point = decimalPoint());
+
+// Adds the record to a loaded log: the record number is the first one of the
+// day without a start key, so a record damaged there is written over.
+// Returns that number and sets `*writtenCost`.
+int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& point,
+                    float* writtenCost = nullptr);
+
+// The running cost of a connection minus the costs of the user-change
+// records written for it before, walking back from the new record (already
+// in `log`, at least its event key) through the sections of earlier days.
+// Never negative.
+float deleteOverlappingCost(const ProfileDocument& log, float cost, qint64 day,
+                            const QString& point = decimalPoint());
+
+} // namespace tallix
