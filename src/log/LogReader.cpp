@@ -108,7 +108,16 @@ const QString& missingValue()
 std::optional<LogRecord> LogReader::readRecord(const QString& section, int number) const
 {
     const QString& missing = missingValue();
-    QString event = m_doc.readString(section, logKey(number, logkeys::Event), missing);
+    // One key buffer for the seven keys: a large log has hundreds of
+    // thousands of them.
+    QString key = QString::number(number);
+    const qsizetype prefix = key.size();
+    const auto keyOf = [&](QStringView suffix) -> const QString& {
+        key.truncate(prefix);
+        key.append(suffix);
+        return key;
+    };
+    QString event = m_doc.readString(section, keyOf(logkeys::Event), missing);
     if (event == missing)
         return std::nullopt;
     LogRecord r;
@@ -116,7 +125,7 @@ std::optional<LogRecord> LogReader::readRecord(const QString& section, int numbe
     r.event = std::move(event);
 
     const auto text = [&](QStringView suffix) -> std::optional<QString> {
-        QString value = m_doc.readString(section, logKey(number, suffix), missing);
+        QString value = m_doc.readString(section, keyOf(suffix), missing);
         if (value == missing) {
             r.damaged = true;
             return std::nullopt;
@@ -124,7 +133,7 @@ std::optional<LogRecord> LogReader::readRecord(const QString& section, int numbe
         return value;
     };
     const auto number_ = [&](QStringView suffix) {
-        const double value = m_doc.readFloat(section, logKey(number, suffix),
+        const double value = m_doc.readFloat(section, keyOf(suffix),
                                              std::numeric_limits<double>::quiet_NaN(), m_point);
         if (std::isnan(value)) {
             r.damaged = true;
