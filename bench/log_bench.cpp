@@ -1,0 +1,145 @@
+// The connection log at the size of decades of use: 100,000 records in about
+// 14,000 day sections. Appending rewrites the whole file; reading walks it all.
+#include "log/LogReader.h"
+#include "log/LogWriter.h"
+#include "storage/ProfileDocument.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tallix;
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr qint64 kFirstDay = 37329;
+
+QTemporaryDir* tempDir = nullptr;
+QString logPath;
+qint64 lastDay = kFirstDay;
+
+QString path(const char* name)
+{
+    return tempDir->filePath(QString::fromLatin1(name));
+}
+
+// Seven records a day on average, times to the millisecond, a user change
+// now and then, as the program writes them.
+void generateLog()
+{
+    QRandomGenerator random(20020314);
+    ProfileDocument log;
+    qint64 day = kFirstDay;
+    double clock = double(day);
+    for (int i = 0; i < kRecords; ++i) {
+        // About 3.4 hours from one start to the next: 7.1 records a day.
+        clock += (random.bounded(24192000) + 1000) / 86400000.0;
+        LogEntry entry;
+        entry.event = random.bounded(5) == 0 ? LogEvent::UserChanged : LogEvent::Offline;
+        entry.connection = QStringLiteral("Eintrag %1").arg(random.bounded(3) + 1);
+        entry.user = QStringLiteral("Nutzer %1").arg(random.bounded(3) + 1);
+        entry.start = clock;
+        entry.now = clock + (random.bounded(2 * 3600 * 1000) + 1) / 86400000.0;
+        entry.cost = random.bounded(500) / 100.0;
+        entry.unit = QStringLiteral("Euro");
+        appendLogRecord(log, entry, QStringLiteral(","));
+        day = qint64(clock);
+    }
+    lastDay = day;
+    if (!log.save(logPath, ProfileDocument::Layout::Compact))
+        qFatal("cannot write the log");
+}
+
+void BM_AppendRecord(benchmark::State& state)
+{
+    const QString appendPath = path("append.LOG");
+    QFile::remove(appendPath);
+    QFile::copy(logPath, appendPath);
+    double start = double(lastDay) + 0.9;
+    for (auto _ : state) {
+        LogEntry entry;
+        entry.event = LogEvent::Offline;
+        entry.connection = QStringLiteral("Eintrag 1");
+        entry.user = QStringLiteral("Nutzer 1");
+        entry.start = start;
+        entry.now = start + 0.01;
+        entry.cost = 1.23;
+        entry.unit = QStringLiteral("Euro");
+        const LogWriteResult result =
+            updateLogFile(appendPath, path("default.LOG"), entry, QStringLiteral(","));
+        if (!result.ok())
+            state.SkipWithError("append failed");
+        start += 0.000001;
+    }
+    state.counters["bytes"] = double(QFile(appendPath).size());
+}
+BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadLog(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LogReader reader(QStringLiteral(","));
+        if (reader.load(logPath) != LogReader::Status::Loaded)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(reader);
+    }
+}
+BENCHMARK(BM_LoadLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadAllRecords(benchmark::State& state)
+{
+    qint64 records = 0;
+    for (auto _ : state) {
+        LogReader reader(QStringLiteral(","));
+        if (reader.load(logPath) != LogReader::Status::Loaded)
+            state.SkipWithError("load failed");
+        records = 0;
+        double cost = 0;
+        for (const qint64 day : reader.days()) {
+            for (const LogRecord& r : reader.records(day)) {
+                cost += r.cost;
+                ++records;
+            }
+        }
+        benchmark::DoNotOptimize(cost);
+    }
+    if (records != kRecords)
+        state.SkipWithError("records lost");
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_ReadAllRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of any whole-file rewrite: cp of the same file, process start
+// included, as it runs from a shell.
+void BM_CopyWithCp(benchmark::State& state)
+{
+    const QString copyPath = path("copy.LOG");
+    for (auto _ : state) {
+        const int rc = QProcess::execute(QStringLiteral("cp"), {logPath, copyPath});
+        if (rc != 0)
+            state.SkipWithError("cp failed");
+    }
+}
+BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    tempDir = &dir;
+    logPath = path("Tallix.LOG");
+    generateLog();
+    std::fprintf(stderr, "log: %s, %lld bytes, days %lld..%lld\n", qPrintable(logPath),
+                 qlonglong(QFile(logPath).size()), qlonglong(kFirstDay), qlonglong(lastDay));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
