@@ -11,6 +11,7 @@
 #include "ui/TMainForm.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,18 @@ int main(int argc, char* argv[])
     OnlineProbe* onlineProbe = simulation ? simulation.get() : probe.get();
 
     SystemClock clock;
-    TMainForm form(clock, onlineProbe, EngineFiles{helpFilePath(QApplication::applicationDirPath())});
+    EngineFiles files;
+    files.helpFile = helpFilePath(QApplication::applicationDirPath());
+    files.dataDir = data.path();
+    files.configFile = data.configFile();
+    files.backupFile = data.backupFile();
+    files.updateFile = data.updateFile();
+    files.defaultLogFile = data.defaultLogFile();
+    files.programDir = QApplication::applicationDirPath();
+    files.installationRecord =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Tallix/Installation");
+    TMainForm form(clock, onlineProbe, files);
     form.engine().setDialUpApi(dialUp);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &form,

@@ -5,7 +5,9 @@
 #include "engine/Formatting.h"
 #include "engine/Messages.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -154,9 +156,7 @@ void ChargeEngine::RunShutdown()
         step = 4;
         if (st.ConfigReadFailed)
             return; // keep the file that could not be read for the user to repair
-        // Not yet built: the retries while the saved file is missing (codes
-        // 3672 and 4560) come with the configuration file.
-        SaveFile();
+        saveAtShutdown(step);
     });
 }
 
@@ -540,15 +540,19 @@ bool ChargeEngine::CheckStartTime()
 // Not yet built: limits, dial-up networking, configuration and log.
 
 
-void ChargeEngine::InstallToReg() {}
-
-bool ChargeEngine::OpenFile()
+// Where the program is installed, for tools that look for it.
+bool ChargeEngine::InstallToReg()
 {
-    // Not yet built: reading the configuration file. Until then every start
-    // keeps the values a new file gets (set at construction).
-    m_front.setLastStartText(LastStartText());
-    RewriteClearHints();
-    return true;
+    return guarded(m_front, "InstallToReg", false, [&](int&) {
+        if (m_files.installationRecord.isEmpty())
+            return false;
+        QDir().mkpath(QFileInfo(m_files.installationRecord).absolutePath());
+        QSaveFile record(m_files.installationRecord);
+        if (!record.open(QIODevice::WriteOnly))
+            return false;
+        record.write(QDir::toNativeSeparators(m_files.programDir).toUtf8() + '\n');
+        return record.commit();
+    });
 }
 
 void ChargeEngine::ResetToDefaults()
@@ -558,6 +562,7 @@ void ChargeEngine::ResetToDefaults()
     settings.AskUser = 0;
     settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
     settings.StartStatistic = settings.StartOld = now - 28;
+    settings.LogPath = m_files.defaultLogFile;
     st.ActualUser = 0;
     st.ThisDay = now;
     connections.count = 0;
@@ -575,10 +580,7 @@ void ChargeEngine::ResetToDefaults()
     CheckIntervall(0);
 }
 
-bool ChargeEngine::SaveFile()
-{
-    return true;
-}
+
 
 void ChargeEngine::UpdateLog(const QString&, const QString&, double, double) {}
 

@@ -60,6 +60,13 @@ struct EngineState
 struct EngineFiles
 {
     QString helpFile;
+    QString dataDir;
+    QString configFile;
+    QString backupFile;
+    QString updateFile;
+    QString defaultLogFile;
+    QString programDir;
+    QString installationRecord;
 };
 
 // The charging engine: the state the main window owns and the operations that
@@ -182,8 +189,9 @@ public:
     int SearchNumber(const QString& number) const;
 
     // Configuration and log
-    void InstallToReg();
+    bool InstallToReg();
     bool OpenFile();
+    void GetNewIni(const QString& path);
     // The values of a new configuration: the settings' new-file values, three
     // named accounts with empty counters, no connection entries.
     void ResetToDefaults();
@@ -201,6 +209,7 @@ public:
     Clock& clock() { return m_clock; }
     FrontEnd& front() { return m_front; }
     const QTimer& timer() const { return m_timer; }
+    const EngineFiles& files() const { return m_files; }
 
 private:
     void beginConnection(int& step);
@@ -215,6 +224,10 @@ private:
     void checkMoneyLimits(int& step);
     void checkTimeLimits(int& step);
     void reactToLimit(const QString& message, const QString& title);
+    void startWithoutFile(int& step);
+    void greetFirstStart(int& step);
+    void applyUpdateFile();
+    void saveAtShutdown(int& step);
     DialUpResult<QStringList> listPhonebook();
     int searchConnect(const QString& name, const ConnectionList& list);
     bool appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name);

@@ -33,7 +33,7 @@ QString ChargeEngine::dialUpErrorText(int code) const
 DialUpResult<QStringList> ChargeEngine::listPhonebook()
 {
     if (!m_dialUp)
-        return {dialup::PhonebookUnreadable, {}};
+        return {dialup::Success, {}}; // no dial-up networking: an empty phonebook
     auto entries = m_dialUp->enumEntries();
     if (entries.code == dialup::BufferTooSmall)
         entries = m_dialUp->enumEntries();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 namespace tallix {
@@ -57,6 +58,11 @@ public:
     virtual void setUnitGauge(int maximum, int position) = 0;
     virtual void setBusy(bool busy) = 0;
     virtual void placeMainWindow() = 0;
+    // The cost window's left and top edges, stored with the configuration.
+    virtual QPoint mainWindowPos() const = 0;
+    virtual void openHelp(const QString& keyword) = 0;
+    // Opens a file with the desktop's handler for its type.
+    virtual bool openDocument(const QString& path) = 0;
     virtual bool isMainWindowVisible() const = 0;
 
     virtual DialogOutcome openUserSelector() = 0;

@@ -1,4 +1,5 @@
 target_sources(tallix_core PRIVATE
+    storage/Configuration.cpp
     storage/DataDirectory.cpp
     storage/DataDirectory.h
     storage/ProfileDocument.cpp

@@ -492,6 +492,16 @@ void TMainForm::placeMainWindow()
                             screen->availableGeometry()));
 }
 
+QPoint TMainForm::mainWindowPos() const
+{
+    return pos();
+}
+
+bool TMainForm::openDocument(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 bool TMainForm::isMainWindowVisible() const
 {
     return isVisible();

@@ -57,6 +57,9 @@ public:
     void setUnitGauge(int maximum, int position) override;
     void setBusy(bool busy) override;
     void placeMainWindow() override;
+    QPoint mainWindowPos() const override;
+    void openHelp(const QString& keyword) override;
+    bool openDocument(const QString& path) override;
     bool isMainWindowVisible() const override;
     DialogOutcome openUserSelector() override;
     DialogOutcome openSettings(int page) override;
@@ -80,7 +83,6 @@ private:
     void buildTrayMenu();
     void AppMinimize();
     void ScrollStatus();
-    void openHelp(const QString& keyword);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
     EngineFiles m_files;

@@ -1,11 +1,17 @@
 // The program as a user runs it: a data folder, a simulated network that is
 // switched on and off, a second start, and SIGTERM at the end.
+#include "storage/ProfileDocument.h"
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace tallix;
+using namespace tallix::test;
 
 class TestProgram : public QObject
 {
@@ -33,6 +39,8 @@ void TestProgram::runsUntilTerminated()
     const QString home = dir.filePath("home");
     const QString sim = dir.filePath("sim.ini");
     writeOnline(sim, false);
+    QDir().mkpath(home);
+    writeProfile(home + "/Tallix.ini", quietConfiguration());
 
     QProcess tallix;
     tallix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -57,6 +65,11 @@ void TestProgram::runsUntilTerminated()
     QCOMPARE(tallix.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tallix.exitCode(), 0);
     QVERIFY(!QFile::exists(home + "/Tallix.lock"));
+    // The shutdown saved the configuration, the time counted while online too.
+    ProfileDocument saved;
+    QVERIFY(saved.load(home + "/Tallix.ini"));
+    QVERIFY(saved.readFloat("User 0", "ActualTime", 0) > 1.0 / 86400);
+    QVERIFY(QFile::exists(home + "/Tallix.BAK"));
 }
 
 void TestProgram::helpNeedsNoDisplay()

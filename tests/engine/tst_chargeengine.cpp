@@ -2,8 +2,10 @@
 #include "engine/DayNumber.h"
 #include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -20,7 +22,8 @@ struct Rig
     FakeFrontEnd front;
     FakeProbe probe;
     FakeDialUp dialUp;
-    ChargeEngine engine{clock, front, &probe};
+    QTemporaryDir dir;
+    ChargeEngine engine{clock, front, &probe, engineFilesIn(dir.path())};
 
     explicit Rig(QDateTime start = QDateTime(QDate(2024, 3, 6), QTime(12, 0)))
     {
@@ -734,8 +737,11 @@ void TestChargeEngine::shutdownWhileOnline()
     QVERIFY(!rig.front.trayShown);
     QVERIFY(!rig.engine.timer().isActive());
     QVERIFY(rig.front.messages.isEmpty());
-    // The live counters stay as they are for the save.
+    // The live counters are saved as they are, without a commit.
     QCOMPARE_MONEY(rig.user().ActualCost, 0.031);
+    QCOMPARE(rig.user().ActualCostBase, 0.001);
+    const QByteArray saved = readBytes(rig.engine.files().configFile);
+    QVERIFY(saved.contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,031\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestChargeEngine)

@@ -2,9 +2,10 @@
 #include "engine/DayNumber.h"
 #include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -272,15 +273,18 @@ void TestLimits::reaction()
 
 void TestLimits::aboveLimitAtStartReactsOnceOffline()
 {
+    QTemporaryDir dir;
+    const EngineFiles files = engineFilesIn(dir.path());
+    writeProfile(files.configFile,
+                 quietConfiguration("[Limits]\nLimitDisconnect=1\nLimitShowCost=1\n"
+                                    "[Intern]\nGetOnline=1\n"
+                                    "[User 1]\nName=Nutzer 2\nActualCost=2\nLimit=0,5\n"));
     Rig rig;
-    rig.engine.settings.LimitDisconnect = true;
-    rig.engine.settings.LimitShowCost = true;
-    rig.user(1).Limit = 0.5;
-    rig.user(1).ActualCost = rig.user(1).ActualCostBase = 2.0;
-    rig.engine.UpdateLimitTimes();
-    QTemporaryFile help;
-    rig.engine.RunStartup();
-    rig.engine.TimerTimer();
+    ChargeEngine engine(rig.clock, rig.front, &rig.probe, files);
+    engine.RunStartup();
+    QCOMPARE(engine.users[1].Limit, 0.5);
+    QVERIFY(engine.settings.LimitDisconnect);
+    engine.TimerTimer();
     const QStringList limitTitles = rig.front.titles().filter("Geldbetrag");
     QCOMPARE(limitTitles.size(), 1);
     QCOMPARE(rig.front.countdowns, 0);

@@ -1,5 +1,6 @@
 #include "engine/ChargeEngine.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
 #include <QTemporaryDir>
@@ -12,22 +13,21 @@ Q_DECLARE_METATYPE(tallix::DialogOutcome)
 
 namespace {
 
+// One start of the program on a configuration file written beforehand.
 struct Rig
 {
     QTemporaryDir dir;
     VirtualClock clock;
     FakeFrontEnd front;
     FakeProbe probe;
-    ChargeEngine engine;
+    EngineFiles files = engineFilesIn(dir.path());
+    ChargeEngine engine{clock, front, &probe, files};
 
-    explicit Rig(bool withHelp = true)
-        : engine(clock, front, &probe, EngineFiles{dir.filePath("help.html")})
+    explicit Rig(const QByteArray& extra = {}, bool withHelp = true)
     {
-        if (withHelp) {
-            QFile help(dir.filePath("help.html"));
-            help.open(QIODevice::WriteOnly);
-        }
-        engine.settings.GetOnline = 0;
+        writeProfile(files.configFile, quietConfiguration(extra));
+        if (!withHelp)
+            QFile::remove(files.helpFile);
     }
 };
 
@@ -60,6 +60,7 @@ void TestStartup::sequence()
         QStringLiteral("Tallix - Registrierung aktualisieren..."),
         QStringLiteral("Tallix - Hilfe-Datei initialisieren..."),
         QStringLiteral("Tallix - \"Tallix.ini\" auslesen..."),
+        QStringLiteral("Tallix - DFÜ-Netzwerk untersuchen..."),
         QStringLiteral("Tallix - Feiertage einlesen..."),
         QStringLiteral("Tallix - Fenster-Position berechnen..."),
         QStringLiteral("Tallix - Benutzer-Abfrage initialisieren..."),
@@ -79,6 +80,7 @@ void TestStartup::sequence()
     QCOMPARE(rig.engine.st.VersionText, QStringLiteral(TALLIX_VERSION));
     QCOMPARE(rig.front.terminationRequests, 0);
     QCOMPARE(rig.front.status.caption, QStringLiteral("Offline"));
+    QCOMPARE(readBytes(rig.files.installationRecord), rig.files.programDir.toUtf8() + "\n");
 
     rig.engine.RunShutdown();
     QVERIFY(!rig.engine.timer().isActive());
@@ -95,7 +97,7 @@ void TestStartup::helpFile_data()
 void TestStartup::helpFile()
 {
     QFETCH(bool, present);
-    Rig rig(present);
+    Rig rig({}, present);
     rig.engine.RunStartup();
     if (present) {
         QVERIFY(rig.front.messages.isEmpty());
@@ -126,8 +128,7 @@ void TestStartup::showOnStart()
     QFETCH(int, showOnStart);
     QFETCH(bool, overview);
     QFETCH(int, restoresAfterSecondTick);
-    Rig rig;
-    rig.engine.settings.ShowOnStart = showOnStart;
+    Rig rig("[General]\nAskUser=0\nShowOnStart=" + QByteArray::number(showOnStart) + "\n");
     rig.engine.RunStartup();
     QCOMPARE(rig.front.overviewShown, overview);
     // The first tick runs inside start-up, before the flag is set.
@@ -159,10 +160,10 @@ void TestStartup::askUserAtStart()
     QFETCH(DialogOutcome, outcome);
     QFETCH(int, opened);
     QFETCH(QStringList, titles);
-    Rig rig;
-    rig.engine.settings.AskUser = askUser;
+    QByteArray config = "[General]\nAskUser=" + QByteArray::number(askUser) + "\n";
     for (int i = namedUsers; i < kUserCount; ++i)
-        rig.engine.users[static_cast<std::size_t>(i)].Name.clear();
+        config += "[User " + QByteArray::number(i) + "]\nName=\n";
+    Rig rig(config);
     rig.front.selectorOutcome = outcome;
     rig.engine.RunStartup();
     QCOMPARE(rig.front.selectorOpened, opened);
@@ -173,10 +174,8 @@ void TestStartup::askUserAtStart()
 // user question the connection counts from the moment of the question.
 void TestStartup::startWhileOnline()
 {
-    Rig rig;
+    Rig rig("[General]\nAskUser=1\n[Intern]\nGetOnline=0\nDFUConnect=10\n");
     rig.probe.online = true;
-    rig.engine.settings.AskUser = 1;
-    rig.engine.settings.DFUConnect = 10;
     const double asked = rig.clock.now();
     rig.front.onSelector = [&] { rig.clock.advanceSeconds(3); };
     rig.engine.RunStartup();
@@ -188,15 +187,16 @@ void TestStartup::startWhileOnline()
 
 void TestStartup::withoutOnlineProbe()
 {
+    QTemporaryDir dir;
+    const EngineFiles files = engineFilesIn(dir.path());
+    writeProfile(files.configFile, quietConfiguration());
     FakeFrontEnd front;
     VirtualClock clock;
-    ChargeEngine engine(clock, front, nullptr);
-    engine.settings.GetOnline = 0;
+    ChargeEngine engine(clock, front, nullptr, files);
     engine.RunStartup();
     QVERIFY(!engine.st.WasOnline);
     QVERIFY(!engine.ConnectionTest());
-    // No message for the missing query, only the missing help file.
-    QCOMPARE(front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 35")});
+    QVERIFY(front.messages.isEmpty()); // no message for the missing query
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -20,6 +20,9 @@ public:
     int restores = 0;
     int labelUpdates = 0;
     int placements = 0;
+    QPoint windowPos{-1, -1};
+    QStringList helpOpened;
+    QStringList documentsOpened;
     int selectorOpened = 0;
     DialogOutcome selectorOutcome = DialogOutcome::Shown;
     std::function<void()> onSelector;
@@ -94,6 +97,13 @@ public:
     }
     void setBusy(bool b) override { busy = b; }
     void placeMainWindow() override { ++placements; }
+    QPoint mainWindowPos() const override { return windowPos; }
+    void openHelp(const QString& keyword) override { helpOpened << keyword; }
+    bool openDocument(const QString& path) override
+    {
+        documentsOpened << path;
+        return true;
+    }
     bool isMainWindowVisible() const override { return mainWindowVisible; }
     DialogOutcome openUserSelector() override
     {

@@ -1,5 +1,6 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TMainForm.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ struct Rig
     MessageAnswer answer = MessageAnswer::No;
     std::unique_ptr<TMainForm> form;
 
-    Rig()
+    explicit Rig(const QByteArray& config = {})
     {
         QFile help(dir.filePath("help.html"));
         help.open(QIODevice::WriteOnly);
@@ -34,9 +35,9 @@ struct Rig
             shown << box;
             return answer;
         });
-        form = std::make_unique<TMainForm>(clock, &probe, EngineFiles{dir.filePath("help.html")});
-        form->engine().settings.GetOnline = 0;
-        form->engine().settings.DFUConnect = 0;
+        const EngineFiles files = engineFilesIn(dir.path());
+        writeProfile(files.configFile, quietConfiguration(config));
+        form = std::make_unique<TMainForm>(clock, &probe, files);
     }
     ~Rig() { MessageBoxes::setAnswerer({}); }
 
@@ -164,9 +165,8 @@ void TestMainForm::placement()
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(bool, stored);
-    Rig rig;
-    rig.form->engine().settings.MainXPos = x;
-    rig.form->engine().settings.MainYPos = y;
+    Rig rig("[Position]\nMainXPos=" + QByteArray::number(x) + "\nMainYPos=" + QByteArray::number(y)
+            + "\n");
     rig.form->start();
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = rig.form->frameGeometry().size();
@@ -179,9 +179,7 @@ void TestMainForm::placement()
 
 void TestMainForm::onlineConnectionOnScreen()
 {
-    Rig rig;
-    auto& entry = rig.form->engine().connections.entries[0];
-    entry.weekday.HourCost = {3.9, 0, 0, 0, 0};
+    Rig rig("[Connect 0]\nName=Test\nHourCost 0=3,9\n");
     rig.form->start();
     rig.probe.online = true;
     rig.form->engine().TimerTimer();
