@@ -24,19 +24,6 @@ qint64 dayOfStart(double start)
 // checked before the rename: QSaveFile (Qt 6.4) commits a temporary file whose
 // last buffered write failed, which would put a cut-off log in place of a
 // whole one (seen with a full disk or a file size limit).
-bool saveWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 LogFileCheck checkLogFile(const QString& path, const QString& defaultPath, double now)
@@ -97,7 +84,7 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     result.step = 9;
     // The log's own layout: whatever stood outside a section, the header line
     // of a new file included, goes.
-    if (!saveWhole(result.check.path, log.toBytes(ProfileDocument::Layout::Compact))) {
+    if (!log.save(result.check.path, ProfileDocument::Layout::Compact)) {
         result.status = LogWriteResult::Status::NotSaved;
         return result;
     }
