@@ -582,7 +582,6 @@ void ChargeEngine::ResetToDefaults()
 
 
 
-void ChargeEngine::UpdateLog(const QString&, const QString&, double, double) {}
 
 // ---------------------------------------------------------------------------
 // Display

@@ -196,7 +196,8 @@ public:
     // named accounts with empty counters, no connection entries.
     void ResetToDefaults();
     bool SaveFile();
-    void UpdateLog(const QString& event, const QString& user, double start, double cost);
+    bool UpdateLog(const QString& event, const QString& user, double start, double cost);
+    bool CheckLogFileExist();
 
     // Display
     void UpdateTray(int state);

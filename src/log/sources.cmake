@@ -1,6 +1,7 @@
 # The connection log: its file layout, the writer and the reader.
 target_sources(tallix_core PRIVATE
     log/LogFormat.cpp
+    log/UpdateLog.cpp
     log/LogFormat.h
     log/LogReader.cpp
     log/LogReader.h

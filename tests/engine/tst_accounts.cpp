@@ -1,8 +1,11 @@
 #include "engine/ChargeEngine.h"
 #include "engine/DayNumber.h"
+#include "log/LogReader.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tallix;
@@ -15,7 +18,8 @@ struct Rig
     VirtualClock clock;
     FakeFrontEnd front;
     FakeProbe probe;
-    ChargeEngine engine{clock, front, &probe};
+    QTemporaryDir dir;
+    ChargeEngine engine{clock, front, &probe, engineFilesIn(dir.path())};
 
     explicit Rig(QDateTime now = QDateTime({2024, 3, 6}, {12, 0}))
     {
@@ -240,6 +244,25 @@ void TestAccounts::userChangeWhileOnline()
     QVERIFY(near(rig.user(1).ActualCost, 0.06));
     QVERIFY(near(rig.engine.st.LastCost, 0.18));
     QCOMPARE(rig.front.trayPicture, 0);
+
+    // The log: one record for each part, the costs adding up to the connection's.
+    rig.clock.advanceSeconds(10);
+    rig.probe.online = false;
+    rig.engine.TimerTimer();
+    LogReader log;
+    QCOMPARE(log.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
+    const auto records = log.records(qint64(rig.clock.now()));
+    QCOMPARE(records.size(), std::size_t(2));
+    QCOMPARE(records[0].event, QStringLiteral("Event_UserChanged"));
+    QCOMPARE(records[0].user.value(), QStringLiteral("Nutzer 1"));
+    QCOMPARE(qRound(records[0].duration * 86400), 90);
+    QVERIFY(std::abs(records[0].cost - 0.12) < 1e-6); // stored in single precision
+    QCOMPARE(records[1].event, QStringLiteral("Event_Offline"));
+    QCOMPARE(records[1].user.value(), QStringLiteral("Nutzer 2"));
+    QCOMPARE(records[1].connection.value(), QStringLiteral("Unbekannt"));
+    QCOMPARE(qRound(records[1].duration * 86400), 40);
+    QVERIFY(std::abs(records[0].cost + records[1].cost - rig.engine.st.LastCost) < 1e-6);
+    QVERIFY(rig.front.messages.isEmpty());
 }
 
 void TestAccounts::sameUserChangesNothing()

@@ -1,8 +1,10 @@
 #include "engine/ChargeEngine.h"
 #include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tallix;
@@ -18,7 +20,8 @@ struct Rig
     VirtualClock clock;
     FakeFrontEnd front;
     FakeDialUp dialUp;
-    ChargeEngine engine{clock, front, nullptr};
+    QTemporaryDir dir;
+    ChargeEngine engine{clock, front, nullptr, engineFilesIn(dir.path())};
 
     Rig()
     {

@@ -21,7 +21,8 @@ struct Rig
     FakeFrontEnd front;
     FakeProbe probe;
     FakeDialUp dialUp;
-    ChargeEngine engine{clock, front, &probe};
+    QTemporaryDir dir;
+    ChargeEngine engine{clock, front, &probe, engineFilesIn(dir.path())};
 
     Rig()
     {

@@ -1,8 +1,10 @@
 #include "engine/ChargeEngine.h"
 #include "engine/DayNumber.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tallix;
@@ -16,7 +18,8 @@ struct Rig
 {
     VirtualClock clock;
     FakeFrontEnd front;
-    ChargeEngine engine{clock, front, nullptr};
+    QTemporaryDir dir;
+    ChargeEngine engine{clock, front, nullptr, engineFilesIn(dir.path())};
 
     explicit Rig(QDateTime now = QDateTime({2024, 3, 6}, {12, 0})) { clock.set(now); }
     ConnectEntry& entry() { return engine.connections.entries[0]; }
