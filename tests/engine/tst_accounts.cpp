@@ -231,6 +231,7 @@ void TestAccounts::userChangeWhileOnline()
     rig.probe.online = true;
     rig.engine.TimerTimer();
     rig.clock.advanceSeconds(90); // two minutes begun
+    rig.engine.TimerTimer();
     rig.engine.ChangeActiveUser(1);
     QCOMPARE(rig.engine.st.ActualUser, 1);
     QVERIFY(near(rig.user(0).ActualCost, 0.12));
