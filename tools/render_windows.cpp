@@ -4,8 +4,13 @@
 #include "ui/TFAbout.h"
 #include "ui/TFInfo.h"
 #include "ui/TFWait.h"
+#include "storage/DataDirectory.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TMainForm.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QTextStream>
 #include <cstdio>
@@ -26,6 +31,16 @@ bool save(QWidget& window, const QDir& dir, const QString& name)
     return ok;
 }
 
+} // namespace
+
+namespace {
+// Mid-morning of a weekday, so the sample shows a daytime rate.
+class FixedClock : public Clock
+{
+public:
+    double now() const override { return 46371.45; }
+    void wait(int) override {}
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -56,6 +71,38 @@ int main(int argc, char** argv)
     TFWait wait;
     wait.setStep(QStringLiteral("(Log-Tabelle wird geladen...)"));
     ok &= save(wait, dir, QStringLiteral("tfwait"));
+
+    // The cost window during a connection, with sample counters.
+    FixedClock clock;
+    QTemporaryDir data;
+    EngineFiles files;
+    files.dataDir = data.path();
+    files.configFile = data.filePath(QStringLiteral("Tallix.ini"));
+    files.defaultLogFile = data.filePath(QStringLiteral("Tallix.LOG"));
+    files.backupFile = data.filePath(QStringLiteral("Tallix.BAK"));
+    QFile ini(files.configFile);
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[General]\r\nAskUser=0\r\nActualUser=1\r\n[Intern]\r\nGetOnline=1\r\n"
+              "[DFU]\r\nCheckDFUOnStart=0\r\n[Connect 0]\r\nName=Arcor\r\nHour 0=9\r\n"
+              "HourCost 0=1,69\r\nHourCost 1=3,9\r\n"
+              "[User 0]\r\nName=Anna\r\nActualCost=4,37\r\nActualTime=0,2\r\nAllCost=31,9\r\n"
+              "AllTime=1,7\r\n[User 1]\r\nName=Bernd\r\nActualCost=1,21\r\nActualTime=0,05\r\n"
+              "AllCost=12,03\r\nAllTime=0,61\r\n[User 2]\r\nName=\r\n"
+              "[Last Connection]\r\nLastStart=46371,4\r\nLastCost=0,74\r\nLastDuration=0,013\r\n");
+    ini.close();
+    // Nothing may wait for a person here: say what would have been asked.
+    MessageBoxes::setAnswerer([](const MessageBox& box) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(box.title));
+        return box.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    });
+    files.helpFile = helpFilePath(QCoreApplication::applicationDirPath());
+    TMainForm form(clock, nullptr, files);
+    form.start();
+    form.engine().UpdateStatus(QStringLiteral("Online"));
+    form.engine().UpdateLabels();
+    form.adjustSize();
+    ok &= save(form, dir, QStringLiteral("tmainform"));
+    form.shutdown();
 
     return ok ? 0 : 1;
 }

@@ -1,10 +1,14 @@
 #include "ui/TMainForm.h"
 
+#include "engine/Formatting.h"
 #include "engine/Messages.h"
 #include "engine/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFDisconnect.h"
+#include "ui/TFAbout.h"
+#include "ui/TFInfo.h"
 #include "ui/TSelector.h"
+#include "ui/UrlOpener.h"
 #include "ui/TrayPictures.h"
 
 #include <QAction>
@@ -56,8 +60,10 @@ QGroupBox* group(QWidget* parent, const char* name, const QString& title, QRect 
 // Texts are rewritten on every tick; writing only changes avoids flicker.
 void setText(QLineEdit* edit, const QString& text)
 {
-    if (edit->text() != text)
+    if (edit->text() != text) {
         edit->setText(text);
+        edit->setCursorPosition(0); // show the beginning of a long text
+    }
 }
 
 void setText(QLabel* label, const QString& text)
@@ -72,6 +78,10 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
     : QMainWindow(parent), m_files(files), m_engine(clock, *this, probe, std::move(files))
 {
     setObjectName(QStringLiteral("TMainForm"));
+    // The layout is drawn for an 11-pixel base font.
+    QFont base = font();
+    base.setPixelSize(11);
+    setFont(base);
     setWindowTitle(QStringLiteral("Tallix - Kosten-Fenster"));
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -128,12 +138,14 @@ void TMainForm::buildControls()
     m_clearButtons[3]->setText(QStringLiteral("Lös&chen"));
     connect(m_clearButtons[3], &QPushButton::clicked, this, [this] { m_engine.BDeleteAllClick(); });
 
-    auto* allLabel = place<QLabel>(status, "LUserAll", 160, 164, 153, 17);
+    // A little wider than drawn: the desktop's font runs wider than the
+    // original one, and these captions must stay whole.
+    auto* allLabel = place<QLabel>(status, "LUserAll", 140, 164, 173, 17);
     allLabel->setText(QStringLiteral("Gesamtzähler für alle Benutzer:"));
     allLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_allCost = counterField(status, "EUserAll", 325, 160, 73);
     m_allTime = counterField(status, "ETimeAll", 405, 160, 60);
-    place<QLabel>(status, "LAUnit", 8, 165, 76, 13)->setText(QStringLiteral("Aktuelle Einheit:"));
+    place<QLabel>(status, "LAUnit", 8, 164, 110, 14)->setText(QStringLiteral("Aktuelle Einheit:"));
     m_unit = place<QProgressBar>(status, "PUnit", 8, 178, 129, 11);
     m_unit->setTextVisible(false);
     m_unit->setRange(0, 1);
@@ -146,10 +158,10 @@ void TMainForm::buildControls()
                                     QStringLiteral("Gesamtdauer:"),
                                     QStringLiteral("Gesamtkosten:")};
     for (int i = 0; i < 3; ++i)
-        place<QLabel>(last, lastLabels[i], 8, 24 + 28 * i, 135, 17)->setText(lastCaptions[i]);
-    m_lastStart = counterField(last, "ELastStart", 152, 22, 145);
-    m_lastDuration = counterField(last, "ELastDuration", 152, 50, 145);
-    m_lastCost = counterField(last, "ELastCost", 152, 78, 145);
+        place<QLabel>(last, lastLabels[i], 8, 24 + 28 * i, 154, 17)->setText(lastCaptions[i]);
+    m_lastStart = counterField(last, "ELastStart", 164, 22, 140);
+    m_lastDuration = counterField(last, "ELastDuration", 164, 50, 140);
+    m_lastCost = counterField(last, "ELastCost", 164, 78, 140);
     for (QLineEdit* edit : {m_lastStart, m_lastDuration, m_lastCost}) {
         edit->setAlignment(Qt::AlignLeft);
         edit->setStyleSheet(QStringLiteral("color: navy"));
@@ -224,8 +236,8 @@ void TMainForm::buildTrayMenu()
     m_iconPop->addSeparator()->setObjectName(QStringLiteral("N2"));
     QAction* help = item(m_iconPop, "PHelp", QStringLiteral("&Hilfe"));
     connect(help, &QAction::triggered, this, [this] { openHelp(QStringLiteral("Willkommen")); });
-    // Not yet built: the about box.
-    item(m_iconPop, "PAbout", QStringLiteral("Ü&ber Tallix"));
+    QAction* about = item(m_iconPop, "PAbout", QStringLiteral("Ü&ber Tallix"));
+    connect(about, &QAction::triggered, this, &TMainForm::PAboutClick);
     m_iconPop->addSeparator()->setObjectName(QStringLiteral("N3"));
     QAction* close = item(m_iconPop, "PClose", QStringLiteral("&Programm beenden"));
     connect(close, &QAction::triggered, this, [this] { m_engine.PCloseClick(); });
@@ -236,6 +248,12 @@ void TMainForm::buildTrayMenu()
 
 void TMainForm::IconPopPopup()
 {
+    // While a dialog of the program is open the menu offers nothing.
+    const bool busy = m_engine.st.Busy;
+    for (QAction* action : m_iconPop->actions())
+        action->setEnabled(!busy);
+    if (busy)
+        return;
     m_reactivate->setVisible(m_engine.st.ErrorLock);
     for (int i = 0; i < 3; ++i) {
         const QString& name = m_engine.users[static_cast<std::size_t>(i)].Name;
@@ -321,15 +339,27 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::AppMinimize()
 {
-    // Not yet built: the minimise hint window.
     hide();
+    if (m_engine.settings.ShowNoHint[0] || m_engine.st.RestoreOnTick)
+        return;
+    showHint(0);
+}
+
+void TMainForm::PAboutClick()
+{
+    m_engine.MainBuild(true);
+    const QString version = m_engine.st.VersionText;
+    TFAbout about(version, TFAbout::mailLinkFor(TFAbout::makerEmail(), version),
+                  TFAbout::webPage(), isVisible() ? this : nullptr);
+    about.exec();
+    m_engine.MainBuild(false);
 }
 
 void TMainForm::openHelp(const QString& keyword)
 {
     QUrl page = QUrl::fromLocalFile(m_files.helpFile);
     page.setFragment(keyword);
-    QDesktopServices::openUrl(page);
+    UrlOpener::open(page);
 }
 
 void TMainForm::ScrollStatus()
@@ -413,7 +443,28 @@ void TMainForm::updateLabels()
     setText(m_allTime, m_engine.GetTimeString(allTime));
     setText(m_lastDuration, m_engine.GetTimeString(m_engine.st.LastDuration));
     setText(m_lastCost, m_engine.MoneyText(m_engine.st.LastCost));
-    // Not yet built: share hints and the overview.
+
+    // Each account's share of the sum, as a tooltip; none while the sum is 0.
+    const auto shareHints = [](const std::array<QLineEdit*, 3>& fields,
+                               const std::array<double, 3>& values) {
+        const double sum = values[0] + values[1] + values[2];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const QString hint = sum != 0 ? QStringLiteral("entspricht ")
+                                                + formatFixed(values[i] / sum * 100, 1)
+                                                + QLatin1Char('%')
+                                          : QString();
+            if (fields[i]->toolTip() != hint)
+                fields[i]->setToolTip(hint);
+        }
+    };
+    const auto column = [&](double UserAccount::*counter) {
+        return std::array<double, 3>{users[0].*counter, users[1].*counter, users[2].*counter};
+    };
+    shareHints(m_userCost, column(&UserAccount::ActualCost));
+    shareHints(m_userTime, column(&UserAccount::ActualTime));
+    shareHints(m_totalCost, column(&UserAccount::AllCost));
+    shareHints(m_totalTime, column(&UserAccount::AllTime));
+    // Not yet built: the overview window's texts.
 }
 
 void TMainForm::markActiveUser(int account)
@@ -499,7 +550,7 @@ QPoint TMainForm::mainWindowPos() const
 
 bool TMainForm::openDocument(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return UrlOpener::open(QUrl::fromLocalFile(path));
 }
 
 bool TMainForm::isMainWindowVisible() const
@@ -548,9 +599,12 @@ void TMainForm::setLimitMark(int fields, bool red)
     m_userTime[fields]->setStyleSheet(sheet);
 }
 
-DialogOutcome TMainForm::showHint(int)
+DialogOutcome TMainForm::showHint(int page)
 {
-    // Not yet built: the hint window.
+    TFInfo hint(page, [this, page](bool noMore) {
+        m_engine.settings.ShowNoHint[static_cast<std::size_t>(page)] = noMore;
+    });
+    hint.exec();
     return DialogOutcome::Shown;
 }
 

@@ -4,6 +4,9 @@
 #include "support/VirtualClock.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -127,6 +130,22 @@ void TestMainForm::trayMenu()
     QVERIFY(user1->isChecked() && user1->isEnabled());
     QCOMPARE(user2->text(), QStringLiteral("- kein Benutzer -"));
     QVERIFY(!user2->isEnabled());
+
+    // An account index out of range: message 154, the first named account checked.
+    rig.form->engine().st.ActualUser = 5;
+    rig.form->IconPopPopup();
+    QCOMPARE(rig.shown.size(), 1);
+    QCOMPARE(rig.shown[0].title, QStringLiteral("Tallix - Fehlercode 154"));
+    QVERIFY(user1->isChecked());
+    QCOMPARE(rig.form->engine().st.ActualUser, 5);
+
+    // While the program is busy with a dialog the menu offers nothing.
+    rig.form->engine().st.ActualUser = 0;
+    rig.form->engine().st.Busy = true;
+    rig.form->IconPopPopup();
+    for (QAction* action : rig.form->trayMenu()->actions())
+        QVERIFY2(!action->isEnabled() || action->isSeparator(), qPrintable(action->objectName()));
+    QCOMPARE(rig.shown.size(), 1);
 }
 
 void TestMainForm::startShowsCounters()
@@ -216,10 +235,26 @@ void TestMainForm::closeHidesIntoTray()
     rig.form->start();
     rig.form->PCostClick();
     QVERIFY(rig.form->isVisible());
+
+    // The first time the hint comes up; ticking its box switches it off for good.
+    QString hintTitle;
+    QTimer::singleShot(0, [&] {
+        QWidget* hint = QApplication::activeModalWidget();
+        QVERIFY(hint);
+        hintTitle = hint->findChild<QLabel*>("LTitle")->text();
+        hint->findChild<QCheckBox*>("CNoInfo")->setChecked(true);
+        hint->findChild<QPushButton*>("BOK")->click();
+    });
     QVERIFY(!rig.form->close());
+    QCOMPARE(hintTitle, QStringLiteral("Tallix minimieren"));
     QVERIFY(!rig.form->isVisible());
     QVERIFY(!rig.form->terminationRequested());
     QVERIFY(rig.form->engine().timer().isActive());
+    QVERIFY(rig.form->engine().settings.ShowNoHint[0]);
+
+    rig.form->PCostClick();
+    QVERIFY(!rig.form->close()); // no hint this time: nothing would answer it
+    QVERIFY(!rig.form->isVisible());
     rig.form->shutdown();
 }
 
