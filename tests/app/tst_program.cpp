@@ -19,10 +19,39 @@ class TestProgram : public QObject
 
 private slots:
     void runsUntilTerminated();
+    void connectionGoesIntoTheLog();
+    void dialerNumberIsHungUp();
+    void limitHangsUp();
     void helpNeedsNoDisplay();
     void unknownOption();
 
 private:
+    // Starts the program on a data folder with the given configuration and
+    // simulation; returns once it runs.
+    static void start(QProcess& tallix, const QString& home, const QString& sim,
+                      const QByteArray& config)
+    {
+        QDir().mkpath(home);
+        writeProfile(home + "/Tallix.ini", config);
+        tallix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tallix.start(program(), {"--home", home, "--simulate", sim});
+        QVERIFY(tallix.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home + "/Tallix.lock"), 10000);
+    }
+    static void stop(QProcess& tallix)
+    {
+        tallix.terminate();
+        QVERIFY(tallix.waitForFinished(15000));
+        QCOMPARE(tallix.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tallix.exitCode(), 0);
+    }
+    static void writeFile(const QString& path, const QByteArray& text)
+    {
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        QVERIFY(file.commit());
+    }
     static QString program() { return qEnvironmentVariable("TALLIX_BIN_DIR") + "/tallix"; }
     static void writeOnline(const QString& path, bool online)
     {
@@ -70,6 +99,87 @@ void TestProgram::runsUntilTerminated()
     QVERIFY(saved.load(home + "/Tallix.ini"));
     QVERIFY(saved.readFloat("User 0", "ActualTime", 0) > 1.0 / 86400);
     QVERIFY(QFile::exists(home + "/Tallix.BAK"));
+}
+
+// Online for a few seconds, offline: the record is in the log with the cost
+// the counters show.
+void TestProgram::connectionGoesIntoTheLog()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString sim = dir.filePath("sim.ini");
+    writeOnline(sim, false);
+    QProcess tallix;
+    // One Cent a second.
+    start(tallix, home, sim, quietConfiguration("[Connect 0]\nName=Test\nTimeIndex=0\nHourCost 0=60\n"));
+    QTest::qWait(1200);
+    writeOnline(sim, true);
+    QTest::qWait(3500);
+    writeOnline(sim, false);
+    QTest::qWait(1500);
+    stop(tallix);
+
+    ProfileDocument saved;
+    QVERIFY(saved.load(home + "/Tallix.ini"));
+    const double lastCost = saved.readFloat("Last Connection", "LastCost", 0);
+    QVERIFY2(lastCost >= 0.03, qPrintable(QString::number(lastCost)));
+    QCOMPARE(saved.readFloat("User 0", "ActualCost", 0), lastCost);
+
+    ProfileDocument log;
+    QVERIFY(log.load(home + "/Tallix.LOG"));
+    QCOMPARE(log.sections().size(), 1);
+    const QString day = log.sections().first();
+    QCOMPARE(log.readString(day, "0_Event"), QStringLiteral("Event_Offline"));
+    QCOMPARE(log.readString(day, "0_Verbindung"), QStringLiteral("Unbekannt"));
+    QCOMPARE(log.readString(day, "0_User"), QStringLiteral("Nutzer 1"));
+    QCOMPARE(log.readString(day, "0_Unit"), QStringLiteral("Euro"));
+    QVERIFY(std::abs(log.readFloat(day, "0_Cost", -1) - lastCost) < 1e-6);
+    QVERIFY(!log.hasKey(day, "1_Event"));
+}
+
+// A connection whose number holds "0190" is hung up at once.
+void TestProgram::dialerNumberIsHungUp()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString sim = dir.filePath("sim.ini");
+    const QByteArray entry = "[Entry Billig]\nCountryCode=49\nAreaCode=0190\nLocalNumber=123\n";
+    writeFile(sim, entry + "Connected=0\n");
+    QProcess tallix;
+    start(tallix, home, sim,
+          "[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
+          "[Dialer]\nDNumberWarning=1\nDFUNumberWarning=0\n"
+          "[Connect 0]\nName=Billig\nNumber=490190123\nDialerCheck=1\n"
+          + quietConfiguration());
+    QTest::qWait(1200);
+    writeFile(sim, entry + "Connected=1\n");
+    // Two ticks at most, and a little for the file to be written back.
+    QTRY_VERIFY_WITH_TIMEOUT(readBytes(sim).contains("Connected=0"), 2500);
+    stop(tallix);
+}
+
+// A money limit of 0.01 with an immediate hang-up ends the connection.
+void TestProgram::limitHangsUp()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString sim = dir.filePath("sim.ini");
+    const QByteArray entry = "[Entry Arcor]\nCountryCode=49\nAreaCode=0191\nLocalNumber=011\n";
+    writeFile(sim, entry + "Connected=0\n");
+    QProcess tallix;
+    start(tallix, home, sim,
+          "[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
+          "[Limits]\nLimitIndex=0\nLimitDisconnect=1\nLimitDisconnectTime=0\n"
+          "[User 0]\nName=Anna\nLimit=0,01\n"
+          "[Connect 0]\nName=Arcor\nNumber=490191011\nTimeIndex=0\nHourCost 0=60\n"
+          + quietConfiguration());
+    QTest::qWait(1200);
+    writeFile(sim, entry + "Connected=1\n");
+    QTRY_VERIFY_WITH_TIMEOUT(readBytes(sim).contains("Connected=0"), 6000);
+    stop(tallix);
+    ProfileDocument saved;
+    QVERIFY(saved.load(home + "/Tallix.ini"));
+    QVERIFY(saved.readFloat("User 0", "ActualCost", 0) > 0.01);
 }
 
 void TestProgram::helpNeedsNoDisplay()
