@@ -22,6 +22,37 @@ QString nameAndNumber(const QString& name, const QString& number)
     return name + QStringLiteral(" (Rufnummer: ") + number + QLatin1Char(')');
 }
 
+template <typename Matches>
+int firstEntry(const ConnectionList& list, Matches matches)
+{
+    for (int i = 0; i < list.count; ++i) {
+        if (matches(list.entries[static_cast<std::size_t>(i)]))
+            return i;
+    }
+    return -1;
+}
+
+int indexOfName(const ConnectionList& list, const QString& name)
+{
+    return firstEntry(list, [&](const ConnectEntry& e) { return e.Name == name; });
+}
+
+// "Unbekannte Verbindung (n)" with the smallest n no entry of the list has.
+QString freeUnknownName(const ConnectionList& list)
+{
+    int n = 1;
+    while (indexOfName(list, unknownConnectionName(n)) != -1)
+        ++n;
+    return unknownConnectionName(n);
+}
+
+QString phonebookErrorText(int code)
+{
+    return QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der Fehler:\n")
+           + DialUpApi::errorText(code) + QStringLiteral("\naufgetreten.")
+           + messages::kContactAuthor;
+}
+
 } // namespace
 
 QString ChargeEngine::dialUpErrorText(int code) const
@@ -84,10 +115,7 @@ void ChargeEngine::GetDFUConnect()
             const auto entries = listPhonebook();
             if (!entries.ok()) {
                 m_front.bringToFront();
-                tell(4621, QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist "
-                                          "der Fehler:\n")
-                               + dialUpErrorText(entries.code) + QStringLiteral("\naufgetreten.")
-                               + messages::kContactAuthor);
+                tell(4621, phonebookErrorText(entries.code));
             } else {
                 for (const QString& name : entries.value) {
                     if (SearchCurrentConnect(name) != -1)
@@ -161,10 +189,7 @@ void ChargeEngine::GetTempDFUConnect()
         const auto entries = listPhonebook();
         if (!entries.ok()) {
             m_front.bringToFront();
-            tell(4626, QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der "
-                                      "Fehler:\n")
-                           + dialUpErrorText(entries.code) + QStringLiteral("\naufgetreten.")
-                           + messages::kContactAuthor);
+            tell(4626, phonebookErrorText(entries.code));
             return;
         }
         step = 2;
@@ -178,21 +203,13 @@ void ChargeEngine::GetTempDFUConnect()
 
 QString ChargeEngine::GetFreeEntryTempName()
 {
-    return guarded(m_front, "GetFreeEntryTempName", QStringLiteral("undefined"), [&](int&) {
-        int n = 1;
-        while (SearchTempName(unknownConnectionName(n)) != -1)
-            ++n;
-        return unknownConnectionName(n);
-    });
+    return guarded(m_front, "GetFreeEntryTempName", QStringLiteral("undefined"),
+                   [&](int&) { return freeUnknownName(tempConnections); });
 }
 
 int ChargeEngine::SearchTempName(const QString& name) const
 {
-    for (int i = 0; i < tempConnections.count; ++i) {
-        if (tempConnections.entries[static_cast<std::size_t>(i)].Name == name)
-            return i;
-    }
-    return -1;
+    return indexOfName(tempConnections, name);
 }
 
 void ChargeEngine::EraseConnect(ConnectEntry& entry) const
@@ -253,10 +270,9 @@ QString ChargeEngine::GetDialedPhoneNumber(const QString& name)
 int ChargeEngine::searchConnect(const QString& name, const ConnectionList& list)
 {
     const QString number = GetDialedPhoneNumber(name);
-    for (int i = 0; i < list.count; ++i) {
-        if (list.entries[static_cast<std::size_t>(i)].Number == number)
-            return i;
-    }
+    const int found = firstEntry(list, [&](const ConnectEntry& e) { return e.Number == number; });
+    if (found >= 0)
+        return found;
     return number.isEmpty() ? -2 : -1;
 }
 
@@ -274,21 +290,13 @@ int ChargeEngine::SearchCurrentTempConnect(const QString& name)
 
 QString ChargeEngine::GetFreeEntryName()
 {
-    return guarded(m_front, "GetFreeEntryName", QStringLiteral("unddefined"), [&](int&) {
-        int n = 1;
-        while (SearchName(unknownConnectionName(n)) != -1)
-            ++n;
-        return unknownConnectionName(n);
-    });
+    return guarded(m_front, "GetFreeEntryName", QStringLiteral("unddefined"),
+                   [&](int&) { return freeUnknownName(connections); });
 }
 
 int ChargeEngine::SearchName(const QString& name) const
 {
-    for (int i = 0; i < connections.count; ++i) {
-        if (connections.entries[static_cast<std::size_t>(i)].Name == name)
-            return i;
-    }
-    return -1;
+    return indexOfName(connections, name);
 }
 
 bool ChargeEngine::GetDFUStatus()
@@ -529,10 +537,7 @@ void ChargeEngine::GetDialerInDFU()
         const auto entries = listPhonebook();
         if (!entries.ok()) {
             m_front.bringToFront();
-            tell(4627, QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der "
-                                      "Fehler:\n")
-                           + dialUpErrorText(entries.code) + QStringLiteral("\naufgetreten.")
-                           + messages::kContactAuthor);
+            tell(4627, phonebookErrorText(entries.code));
             return;
         }
         step = 2;
@@ -604,11 +609,7 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
 
 int ChargeEngine::SearchNumber(const QString& number) const
 {
-    for (int i = 0; i < connections.count; ++i) {
-        if (connections.entries[static_cast<std::size_t>(i)].Number == number)
-            return i;
-    }
-    return -1;
+    return firstEntry(connections, [&](const ConnectEntry& e) { return e.Number == number; });
 }
 
 } // namespace tallix
