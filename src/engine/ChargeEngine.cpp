@@ -4,6 +4,7 @@
 #include "engine/FailureReport.h"
 #include "engine/Formatting.h"
 #include "engine/Messages.h"
+#include "storage/VersionInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,7 +67,8 @@ void ChargeEngine::RunStartup()
         st.FirstStart = false;
 
         step = 3;
-        st.VersionText = QStringLiteral(TALLIX_VERSION);
+        st.VersionText.clear();
+        TVersionInfo().GetFileVersion(st.VersionText);
 
         step = 4;
         ShowStartupTip(QStringLiteral("Tallix - Registrierung aktualisieren..."));

@@ -1,4 +1,6 @@
 target_sources(tallix_core PRIVATE
+    storage/Autostart.cpp
+    storage/Autostart.h
     storage/Configuration.cpp
     storage/DataDirectory.cpp
     storage/DataDirectory.h
@@ -8,4 +10,6 @@ target_sources(tallix_core PRIVATE
     storage/ProfileValues.h
     storage/Windows1252.cpp
     storage/Windows1252.h
+    storage/VersionInfo.cpp
+    storage/VersionInfo.h
 )
