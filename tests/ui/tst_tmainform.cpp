@@ -69,6 +69,7 @@ private slots:
     void quitFromTrayMenu();
     void comeForwardShowsWindow();
     void busyGreysAndRestoresMarks();
+    void labelTexts();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -313,6 +314,26 @@ void TestMainForm::busyGreysAndRestoresMarks()
     QCOMPARE(rig.child<QLabel>("Status")->text(), QStringLiteral("Offline"));
     QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(), QStringLiteral("background: red"));
     QCOMPARE(rig.child<QLineEdit>("EUser1")->styleSheet(), QString());
+    rig.form->shutdown();
+}
+
+// Money with the configured decimals, shares without dividing by zero, and
+// accounts without a name.
+void TestMainForm::labelTexts()
+{
+    Rig rig("[Anzeige]\nRound=3\n[User 0]\nName=Anna\nAllCost=3\n[User 1]\nName=\nAllCost=1\n");
+    rig.form->start();
+    QCOMPARE(rig.text("EUser1"), QStringLiteral("0,000 Euro"));
+    QCOMPARE(rig.child<QLineEdit>("EUser1")->toolTip(), QString()); // all counters 0
+    QCOMPARE(rig.text("EUserAll1"), QStringLiteral("3,000 Euro"));
+    QCOMPARE(rig.child<QLineEdit>("EUserAll1")->toolTip(), QStringLiteral("entspricht 75,0%"));
+    QCOMPARE(rig.child<QLineEdit>("EUserAll2")->toolTip(), QStringLiteral("entspricht 25,0%"));
+    QCOMPARE(rig.child<QLineEdit>("EUserAll3")->toolTip(), QStringLiteral("entspricht 0,0%"));
+    QCOMPARE(rig.text("EUserAll"), QStringLiteral("4,000 Euro"));
+    QCOMPARE(rig.child<QLabel>("LUser2")->text(), QStringLiteral("- kein Benutzer -"));
+    QCOMPARE(rig.text("EUserAll2"), QStringLiteral("1,000 Euro"));
+    QVERIFY(rig.child<QLabel>("LUser1")->font().bold());
+    QVERIFY(!rig.child<QLabel>("LUser3")->font().bold());
     rig.form->shutdown();
 }
 
