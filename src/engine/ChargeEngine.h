@@ -233,7 +233,8 @@ private:
     int searchConnect(const QString& name, const ConnectionList& list);
     bool appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name);
     void openTariffSettingsForNewEntries(int failureCode);
-    void stopWatching(const QString& name, const QString& number, int entry, bool afterHangUp);
+    void stopWatching(const QString& name, const QString& number, int entry, bool afterHangUp,
+                      int hintFailureCode);
     QString dialUpErrorText(int code) const;
 
     Clock& m_clock;

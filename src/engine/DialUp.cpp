@@ -231,7 +231,7 @@ void ChargeEngine::EraseConnect(ConnectEntry& entry) const
 
 bool ChargeEngine::IsPhoneNumber(const QString& name)
 {
-    static const QRegularExpression phoneName(QStringLiteral("^\\.[0-9]*$"));
+    static const QRegularExpression phoneName(QStringLiteral("\\A\\.[0-9]*\\z"));
     return phoneName.match(name).hasMatch();
 }
 
@@ -479,7 +479,7 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
                        + warnAgain;
             box.icon = MessageIcon::Question;
             if (m_front.showMessage(box) == MessageAnswer::No)
-                stopWatching(name, number, entry, true);
+                stopWatching(name, number, entry, true, 7300);
             return;
         }
         step = 2;
@@ -500,13 +500,13 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
         again.icon = MessageIcon::Information;
         again.buttons = MessageButtons::YesNo;
         if (m_front.showMessage(again) == MessageAnswer::No)
-            stopWatching(name, number, entry, false);
+            stopWatching(name, number, entry, false, 7367);
     });
 }
 
 // Switches the protection off for one entry, with the hint how to undo it.
 void ChargeEngine::stopWatching(const QString& name, const QString& number, int entry,
-                                bool afterHangUp)
+                                bool afterHangUp, int hintFailureCode)
 {
     if (entry < 0 || entry >= connections.count) {
         MessageBox box;
@@ -524,7 +524,7 @@ void ChargeEngine::stopWatching(const QString& name, const QString& number, int 
         return;
     if (m_front.showHint(1) == DialogOutcome::NotCreated) {
         m_front.bringToFront();
-        tell(afterHangUp ? 7300 : 7367, messages::kNoMemoryForFunction);
+        tell(hintFailureCode, messages::kNoMemoryForFunction);
     }
 }
 
@@ -603,7 +603,7 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
         again.icon = MessageIcon::Question;
         again.buttons = MessageButtons::YesNo;
         if (m_front.showMessage(again) == MessageAnswer::No)
-            stopWatching(name, number, entry, false);
+            stopWatching(name, number, entry, false, 7300);
     });
 }
 

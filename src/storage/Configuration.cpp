@@ -415,7 +415,7 @@ void ChargeEngine::GetNewIni(const QString& path)
     guarded(m_front, "GetNewIni", [&](int& step) {
         ProfileDocument doc;
         if (!doc.load(path))
-            return;
+            throw ConfigError("update file unreadable");
         QList<Section> sections = settingSections(*this);
         // An update may change how the program behaves, never what it counted.
         sections.removeIf([](const Section& section) {

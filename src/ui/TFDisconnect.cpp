@@ -105,7 +105,8 @@ void TFDisconnect::setBusy(bool busy)
     for (QWidget* widget : {static_cast<QWidget*>(m_info), static_cast<QWidget*>(m_progress),
                             static_cast<QWidget*>(m_cancel)})
         widget->setEnabled(!busy);
-    m_progress->setStyleSheet(busy ? QStringLiteral("QProgressBar::chunk { background: grey; }")
+    m_progress->setStyleSheet(busy ? QStringLiteral("QProgressBar { background: palette(window); } "
+                                                     "QProgressBar::chunk { background: grey; }")
                                    : QStringLiteral("QProgressBar { background: white; } "
                                                     "QProgressBar::chunk { background: navy; }"));
     if (busy)

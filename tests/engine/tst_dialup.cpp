@@ -71,6 +71,8 @@ private slots:
     void dialerAtConnectionStart();
     void phonebookDialerCheck_data();
     void phonebookDialerCheck();
+    void hintWindowNotCreated_data();
+    void hintWindowNotCreated();
 };
 
 // Two entries dialling the same number and a renamed entry add nothing twice.
@@ -214,6 +216,7 @@ void TestDialUp::phoneNumberNames_data()
     QTest::newRow("letters") << ".01a" << false;
     QTest::newRow("no dot") << "0190" << false;
     QTest::newRow("entry") << "Arcor" << false;
+    QTest::newRow("trailing line break") << ".0190\n" << false;
 }
 
 void TestDialUp::phoneNumberNames()
@@ -571,6 +574,38 @@ void TestDialUp::phonebookDialerCheck()
         rig.engine.GetDialerInDFU();
         QVERIFY(rig.front.messages.isEmpty());
     }
+}
+
+void TestDialUp::hintWindowNotCreated_data()
+{
+    QTest::addColumn<int>("path"); // 0 hung up at once, 1 asked at connection start, 2 phonebook
+    QTest::addColumn<QString>("title");
+    QTest::newRow("after the hang-up at once") << 0 << "Tallix - Fehlercode 7300";
+    QTest::newRow("after the questions") << 1 << "Tallix - Fehlercode 7367";
+    QTest::newRow("phonebook check") << 2 << "Tallix - Fehlercode 7300";
+}
+
+// Switching the watch off shows the "Dialer" hint; when that window cannot
+// be created, each path says so under its own code.
+void TestDialUp::hintWindowNotCreated()
+{
+    QFETCH(int, path);
+    QFETCH(QString, title);
+    Rig rig;
+    rig.front.hintOutcome = DialogOutcome::NotCreated;
+    rig.engine.settings.DNumberWarning = path == 0;
+    rig.dialUp.addEntry(QStringLiteral("Billig"), QStringLiteral("0190"), QStringLiteral("123"));
+    rig.known(QStringLiteral("Billig"), QStringLiteral("490190123"));
+    rig.front.answer = [](const MessageBox&) { return MessageAnswer::No; };
+    if (path == 2) {
+        rig.engine.GetDialerInDFU();
+    } else {
+        rig.dialUp.dial(QStringLiteral("Billig"));
+        rig.engine.TimerTimer();
+    }
+    QCOMPARE(rig.front.hints, QList<int>{1});
+    QCOMPARE(rig.front.titles().last(), title);
+    QVERIFY(!rig.entry(0).DialerCheck);
 }
 
 QTEST_GUILESS_MAIN(TestDialUp)

@@ -139,6 +139,7 @@ private slots:
     void updateFileMessagesAndEnd();
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
+    void unreadableUpdateFile();
     void readableByConfigparser();
 };
 
@@ -538,6 +539,17 @@ void TestConfiguration::updateFileOpensOnlyFilesInside()
     if (opened)
         QCOMPARE(front.documentsOpened[0], QFileInfo(data + "/" + execFile).canonicalFilePath());
     QVERIFY(front.messages.isEmpty());
+}
+
+void TestConfiguration::unreadableUpdateFile()
+{
+    Rig rig;
+    rig.write(quietConfiguration());
+    QVERIFY(QDir().mkpath(rig.files.updateFile)); // there, but not a file to read
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.front.titles(),
+             (QStringList{"Tallix - Fehler aufgetreten", "Tallix - Zugriff auf Datei verweigert"}));
+    QVERIFY(rig.front.messages[0].text.endsWith("Bereich: GetNewIni\nFehlerzeile: 0"));
 }
 
 // Other tools can read what the program writes: Python's configparser gets
