@@ -9,7 +9,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         const QString& arg = arguments[i];
         QString* target = nullptr;
         QString name;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+        if (arg == QLatin1String("--help")) {
             result.help = true;
             continue;
         }

@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
 {
     // The help needs no display, so it is answered before Qt looks for one.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
             return 0;
         }

@@ -29,6 +29,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("help") << QStringList{"--help"} << "" << "" << true << "";
     QTest::newRow("unknown") << QStringList{"--verbose"} << "" << "" << false
                              << "Unbekannte Option: --verbose";
+    QTest::newRow("no short forms") << QStringList{"-h"} << "" << "" << false
+                                    << "Unbekannte Option: -h";
     QTest::newRow("prefix is not an option") << QStringList{"--homeX"} << "" << "" << false
                                              << "Unbekannte Option: --homeX";
     QTest::newRow("missing value") << QStringList{"--home"} << "" << "" << false
