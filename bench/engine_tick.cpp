@@ -4,7 +4,6 @@
 #include "support/VirtualClock.h"
 
 #include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 using namespace tallix;

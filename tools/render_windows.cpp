@@ -1,17 +1,17 @@
 // Renders the program's windows to PNG files, so their look can be checked
 // without a display:  QT_QPA_PLATFORM=offscreen render_windows <directory>
 
+#include "storage/DataDirectory.h"
+#include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
 #include "ui/TFInfo.h"
 #include "ui/TFWait.h"
-#include "storage/DataDirectory.h"
-#include "ui/MessageBoxes.h"
 #include "ui/TMainForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QTextStream>
 #include <cstdio>
 

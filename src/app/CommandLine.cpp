@@ -32,7 +32,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
             value = arguments[++i];
         }
         if (value.isEmpty()) {
-            result.error = QStringLiteral("Die Option ") + name + QStringLiteral(" braucht einen Wert.");
+            result.error =
+                QStringLiteral("Die Option ") + name + QStringLiteral(" braucht einen Wert.");
             return result;
         }
         *target = value;

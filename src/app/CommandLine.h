@@ -10,7 +10,7 @@ struct CommandLine
     QString home;     // --home DIR
     QString simulate; // --simulate FILE
     bool help = false;
-    QString error;    // set when the arguments could not be understood
+    QString error; // set when the arguments could not be understood
 };
 
 // Arguments after the program name, with Qt's own options already removed.

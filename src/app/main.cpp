@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QStandardPaths>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,8 +35,9 @@ int main(int argc, char* argv[])
 
     const CommandLine options = parseCommandLine(QApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
-        std::fputs((options.error + QLatin1Char('\n') + commandLineHelp()).toLocal8Bit().constData(),
-                   stderr);
+        std::fputs(
+            (options.error + QLatin1Char('\n') + commandLineHelp()).toLocal8Bit().constData(),
+            stderr);
         return 2;
     }
 
@@ -86,8 +86,8 @@ int main(int argc, char* argv[])
     files.defaultLogFile = data.defaultLogFile();
     files.programDir = QApplication::applicationDirPath();
     files.installationRecord =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Tallix/Installation");
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/Tallix/Installation");
     TMainForm form(clock, onlineProbe, files);
     form.engine().setDialUpApi(dialUp);
     TerminationSignals termination;

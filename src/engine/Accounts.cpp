@@ -75,12 +75,12 @@ void ChargeEngine::DeleteUserTotal(int a)
 QString ChargeEngine::ClearHintText(int button) const
 {
     const bool all = button == kUserCount;
-    const double date = all ? settings.AllDeleted
-                            : settings.LastDeleted.at(static_cast<std::size_t>(button));
+    const double date =
+        all ? settings.AllDeleted : settings.LastDeleted.at(static_cast<std::size_t>(button));
     const QString when = date == 0 ? QStringLiteral("---") : formatShortDate(date);
     return (all ? QStringLiteral("Gesamtzähler wurde zuletzt am ")
-                : QStringLiteral("Einstellbarer Zähler wurde zuletzt am "))
-           + when + QStringLiteral(" gelöscht");
+                : QStringLiteral("Einstellbarer Zähler wurde zuletzt am ")) +
+           when + QStringLiteral(" gelöscht");
 }
 
 void ChargeEngine::RewriteClearHints()
@@ -172,8 +172,8 @@ void ChargeEngine::NewDayDelete()
                 DeleteUserCounter(a);
             for (int a = 0; a < kUserCount; ++a)
                 markCleared(a);
-            settings.DelDay = dayNumberFrom(
-                nextMonthlyDueDate(dateOf(today), settings.DeleteDayCounter - 6));
+            settings.DelDay =
+                dayNumberFrom(nextMonthlyDueDate(dateOf(today), settings.DeleteDayCounter - 6));
             step = 5;
             UpdateTrayForState();
         }
@@ -230,8 +230,8 @@ int ChargeEngine::SelectorInitialChoice()
         return st.ActualUser;
     m_front.bringToFront();
     tell(100, QStringLiteral("Es ist ein interner Fehler aufgetreten. Folgende Variable "
-                             "verursachte den Fehler\nActualUser: ")
-                  + QString::number(st.ActualUser) + messages::kContactAuthor);
+                             "verursachte den Fehler\nActualUser: ") +
+                  QString::number(st.ActualUser) + messages::kContactAuthor);
     for (int a = 0; a < kUserCount; ++a) {
         if (!users[static_cast<std::size_t>(a)].Name.isEmpty())
             return a;
@@ -295,10 +295,10 @@ void ChargeEngine::MarkActiveUser()
         if (!st.ErrorLock) {
             st.ErrorLock = true;
             m_front.bringToFront();
-            tell(4600, QStringLiteral("Die Variable \"ActualUser\" hatte den ungültigen Wert \"")
-                           + QString::number(invalid)
-                           + QStringLiteral("\". Als \"aktiver Benutzer\" wird deshalb ")
-                           + users[0].Name + QStringLiteral(" eingesetzt."));
+            tell(4600, QStringLiteral("Die Variable \"ActualUser\" hatte den ungültigen Wert \"") +
+                           QString::number(invalid) +
+                           QStringLiteral("\". Als \"aktiver Benutzer\" wird deshalb ") +
+                           users[0].Name + QStringLiteral(" eingesetzt."));
         }
         m_front.markActiveUser(0);
     });

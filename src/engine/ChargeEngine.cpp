@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cmath>
 
 namespace tallix {
@@ -395,9 +394,9 @@ void ChargeEngine::showEndOfConnection()
     box.title = QStringLiteral("Tallix - Verbindung beendet");
     box.text = QStringLiteral("   VERBINDUNGS-ZUSAMMENFASSUNG\n"
                               "====================================\n\n"
-                              "Aktiver Benutzer:     ")
-               + activeAccount().Name + QStringLiteral("\nVerbindungsdauer:  ") + duration
-               + QStringLiteral(" (hh:mm:ss)\nVerbindungskosten: ") + MoneyText(st.LastCost);
+                              "Aktiver Benutzer:     ") +
+               activeAccount().Name + QStringLiteral("\nVerbindungsdauer:  ") + duration +
+               QStringLiteral(" (hh:mm:ss)\nVerbindungskosten: ") + MoneyText(st.LastCost);
     box.icon = MessageIcon::Information;
     box.systemModal = true;
     m_front.showMessage(box);
@@ -419,7 +418,8 @@ void ChargeEngine::UpdateDisplay(int a)
         UserAccount& account = users.at(static_cast<std::size_t>(a));
         // Each money value looks the rate up on its own, as a failing lookup
         // reports only once.
-        account.ActualCost = account.ActualCostBase + n * GetHourCost(hour, TariffKind::Automatic) * f;
+        account.ActualCost =
+            account.ActualCostBase + n * GetHourCost(hour, TariffKind::Automatic) * f;
         account.ActualTime = account.ActualTimeBase + d;
         account.AllCost = account.AllCostBase + n * GetHourCost(hour, TariffKind::Automatic) * f;
         account.AllTime = account.AllTimeBase + d;
@@ -445,7 +445,8 @@ void ChargeEngine::CleanUp(int a)
         UserAccount& account = users.at(static_cast<std::size_t>(a));
         if (const auto interval = billingInterval(GetTimeIndex())) {
             const double rate = GetHourCostAt(st.StartTime);
-            const double charge = static_cast<double>(e / interval->seconds) * rate * interval->factor;
+            const double charge =
+                static_cast<double>(e / interval->seconds) * rate * interval->factor;
             account.ActualCost = account.ActualCostBase + charge;
             account.ActualTime = account.ActualTimeBase + d;
             account.AllCost = account.AllCostBase + charge;
@@ -466,8 +467,8 @@ int ChargeEngine::GetActualHour()
     return guarded(m_front, "GetActualHour", 0, [&](int&) {
         const double now = m_clock.now();
         const int hour = hourOf(now);
-        if (st.LastHour && *st.LastHour != hour
-            && GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now)) {
+        if (st.LastHour && *st.LastHour != hour &&
+            GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now)) {
             CleanUp(activeIndex());
             st.LastHour = hour;
             UpdateStatus(QStringLiteral("Online"));
@@ -490,8 +491,8 @@ QString ChargeEngine::GetTimeString(double d) const
     const qint64 hours = totalSeconds / 3600;
     const qint64 minutes = totalSeconds / 60 % 60;
     const qint64 seconds = totalSeconds % 60;
-    return formatInteger(hours, 2) + QLatin1Char(':') + formatInteger(minutes, 2)
-           + QLatin1Char(':') + formatInteger(seconds, 2);
+    return formatInteger(hours, 2) + QLatin1Char(':') + formatInteger(minutes, 2) +
+           QLatin1Char(':') + formatInteger(seconds, 2);
 }
 
 QString ChargeEngine::GetFormatString() const
@@ -528,11 +529,11 @@ bool ChargeEngine::CheckStartTime()
     if (!st.ErrorLock) {
         st.ErrorLock = true;
         m_front.bringToFront();
-        tell(4500, QStringLiteral("Die Variable \"StartTime\" enthielt den ungültigen Wert \"")
-                       + formatGeneral(st.StartTime)
-                       + QStringLiteral("\". Es kann zu Fehlern bei der Zeit- und "
-                                        "Gebührenerfassung kommen.")
-                       + messages::kContactAuthor);
+        tell(4500, QStringLiteral("Die Variable \"StartTime\" enthielt den ungültigen Wert \"") +
+                       formatGeneral(st.StartTime) +
+                       QStringLiteral("\". Es kann zu Fehlern bei der Zeit- und "
+                                      "Gebührenerfassung kommen.") +
+                       messages::kContactAuthor);
     }
     st.StartTime = now;
     return false;
@@ -540,7 +541,6 @@ bool ChargeEngine::CheckStartTime()
 
 // ---------------------------------------------------------------------------
 // Not yet built: limits, dial-up networking, configuration and log.
-
 
 // Where the program is installed, for tools that look for it.
 bool ChargeEngine::InstallToReg()
@@ -582,9 +582,6 @@ void ChargeEngine::ResetToDefaults()
     CheckIntervall(0);
 }
 
-
-
-
 // ---------------------------------------------------------------------------
 // Display
 
@@ -595,22 +592,21 @@ QString ChargeEngine::TrayTipText()
     const auto money = [&](double v) { return MoneyText(v); };
     switch (settings.TrayHint) {
     case 1:
-        return QStringLiteral("Benutzer: ") + account.Name + QStringLiteral("; Kosten: ")
-               + money(account.AllCost) + QStringLiteral("; Zeit: ")
-               + GetTimeString(account.AllTime);
+        return QStringLiteral("Benutzer: ") + account.Name + QStringLiteral("; Kosten: ") +
+               money(account.AllCost) + QStringLiteral("; Zeit: ") + GetTimeString(account.AllTime);
     case 2: {
         double cost = 0, time = 0;
         for (const UserAccount& u : users) {
             cost += u.AllCost;
             time += u.AllTime;
         }
-        return QStringLiteral("Alle Benutzer: Kosten: ") + money(cost) + QStringLiteral("; Zeit: ")
-               + GetTimeString(time);
+        return QStringLiteral("Alle Benutzer: Kosten: ") + money(cost) +
+               QStringLiteral("; Zeit: ") + GetTimeString(time);
     }
     default:
-        return QStringLiteral("Benutzer: ") + account.Name + QStringLiteral("; Kosten: ")
-               + money(account.ActualCost) + QStringLiteral("; Zeit: ")
-               + GetTimeString(account.ActualTime);
+        return QStringLiteral("Benutzer: ") + account.Name + QStringLiteral("; Kosten: ") +
+               money(account.ActualCost) + QStringLiteral("; Zeit: ") +
+               GetTimeString(account.ActualTime);
     }
 }
 
@@ -634,12 +630,12 @@ void ChargeEngine::UpdateStatus(const QString& state)
             view.online = true;
             const QString caption =
                 settings.GetOnline != 0 ? currentEntry().Name : QStringLiteral("Online");
-            view.hint = caption + QStringLiteral(" (") + rate + QLatin1Char(' ')
-                        + settings.KleineEinheit + QStringLiteral("/Min.)");
+            view.hint = caption + QStringLiteral(" (") + rate + QLatin1Char(' ') +
+                        settings.KleineEinheit + QStringLiteral("/Min.)");
             view.caption = view.hint + QString(8, QLatin1Char(' '));
-            view.ratePanel = (st.WeekendTariff ? QStringLiteral("Wochenende: ") : QString()) + rate
-                             + QLatin1Char(' ') + settings.KleineEinheit + QStringLiteral("/Min. ")
-                             + GetTimePeriodOf(hour);
+            view.ratePanel = (st.WeekendTariff ? QStringLiteral("Wochenende: ") : QString()) +
+                             rate + QLatin1Char(' ') + settings.KleineEinheit +
+                             QStringLiteral("/Min. ") + GetTimePeriodOf(hour);
         } else if (state == QLatin1String("Offline")) {
             view.caption = QStringLiteral("Offline");
             view.hint = QStringLiteral("Es besteht keine Internet-Verbindung");
@@ -653,17 +649,17 @@ void ChargeEngine::UpdateStatus(const QString& state)
 
 QString ChargeEngine::DatePanelText(double today) const
 {
-    return germanLongDate(today)
-           + GetHolidayName(GetHolidayIndex(settings.CountryInfo, today), settings.CountryInfo)
-           + QLatin1Char(' ');
+    return germanLongDate(today) +
+           GetHolidayName(GetHolidayIndex(settings.CountryInfo, today), settings.CountryInfo) +
+           QLatin1Char(' ');
 }
 
 QString ChargeEngine::LastStartText() const
 {
     if (st.LastStart == 0)
         return QStringLiteral("---");
-    return formatShortDate(st.LastStart) + QStringLiteral(" um ") + formatLongTime(st.LastStart)
-           + QStringLiteral(" Uhr");
+    return formatShortDate(st.LastStart) + QStringLiteral(" um ") + formatLongTime(st.LastStart) +
+           QStringLiteral(" Uhr");
 }
 
 } // namespace tallix

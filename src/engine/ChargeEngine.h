@@ -12,7 +12,6 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
-
 #include <array>
 #include <optional>
 
@@ -24,7 +23,12 @@ bool coversWholeDay(const TariffTable& table);
 QDate nextMonthlyDueDate(QDate today, int day);
 
 // Which table a rate lookup searches.
-enum class TariffKind { Automatic, Weekend, Weekday };
+enum class TariffKind
+{
+    Automatic,
+    Weekend,
+    Weekday
+};
 
 // The running state of the engine besides the settings, accounts and entries.
 struct EngineState
@@ -144,7 +148,7 @@ public:
     void ChangeActiveUser(int account); // PUser1Click .. PUser3Click
     int SelectorInitialChoice();        // the radio to check; -1 for none
     void SelectorOk(int chosen);
-    void PActiveUserClick();            // also BActiveUserClick
+    void PActiveUserClick(); // also BActiveUserClick
     void MarkActiveUser();
     void UpdateLabels();
 

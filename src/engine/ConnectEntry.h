@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -10,7 +9,7 @@ namespace tallix {
 // The tariff of one kind of day: up to five bands of whole hours.
 struct TariffTable
 {
-    std::array<int, 5> Hour{24, 24, 24, 24, 24}; // exclusive end hours
+    std::array<int, 5> Hour{24, 24, 24, 24, 24};   // exclusive end hours
     std::array<double, 5> HourCost{0, 0, 0, 0, 0}; // small unit per minute
     int TimeIndex = 2;
 

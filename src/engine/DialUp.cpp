@@ -22,8 +22,7 @@ QString nameAndNumber(const QString& name, const QString& number)
     return name + QStringLiteral(" (Rufnummer: ") + number + QLatin1Char(')');
 }
 
-template <typename Matches>
-int firstEntry(const ConnectionList& list, Matches matches)
+template <typename Matches> int firstEntry(const ConnectionList& list, Matches matches)
 {
     for (int i = 0; i < list.count; ++i) {
         if (matches(list.entries[static_cast<std::size_t>(i)]))
@@ -48,9 +47,8 @@ QString freeUnknownName(const ConnectionList& list)
 
 QString phonebookErrorText(int code)
 {
-    return QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der Fehler:\n")
-           + DialUpApi::errorText(code) + QStringLiteral("\naufgetreten.")
-           + messages::kContactAuthor;
+    return QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der Fehler:\n") +
+           DialUpApi::errorText(code) + QStringLiteral("\naufgetreten.") + messages::kContactAuthor;
 }
 
 } // namespace
@@ -82,8 +80,7 @@ ConnectEntry ChargeEngine::PhonebookEntry(const QString& name, const QString& nu
 }
 
 // Appends to a list with room left; a full list says so once per lock.
-bool ChargeEngine::appendEntry(ConnectionList& list, const ConnectEntry& entry,
-                               const QString& name)
+bool ChargeEngine::appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name)
 {
     if (list.count < kConnectSlots) {
         list.entries[static_cast<std::size_t>(list.count)] = entry;
@@ -94,11 +91,11 @@ bool ChargeEngine::appendEntry(ConnectionList& list, const ConnectEntry& entry,
         st.ErrorLock = true;
         m_front.bringToFront();
         tell(7510, QStringLiteral("Die Liste der Verbindungen ist voll (30 Einträge). Die "
-                                  "Verbindung \"")
-                       + name
-                       + QStringLiteral("\" wird deshalb nicht aufgenommen und mit den Tarifen "
-                                        "des ersten Eintrags abgerechnet.")
-                       + messages::kContactAuthor);
+                                  "Verbindung \"") +
+                       name +
+                       QStringLiteral("\" wird deshalb nicht aufgenommen und mit den Tarifen "
+                                      "des ersten Eintrags abgerechnet.") +
+                       messages::kContactAuthor);
     }
     return false;
 }
@@ -153,11 +150,11 @@ void ChargeEngine::GetDFUConnect()
             return;
         MessageBox question;
         question.title = QStringLiteral("Tallix - Einstellungen aufrufen?");
-        question.text = QStringLiteral("Es wurden bei der Überprüfung des DFÜ-Netzwerks ")
-                        + QString::number(added)
-                        + QStringLiteral(" neue Verbindung(en) gefunden.\nSollen die "
-                                         "Abrechnungs-Einstellungen aufgerufen werden, um die "
-                                         "Gebühren der einzelnen Verbindungen festzulegen?");
+        question.text = QStringLiteral("Es wurden bei der Überprüfung des DFÜ-Netzwerks ") +
+                        QString::number(added) +
+                        QStringLiteral(" neue Verbindung(en) gefunden.\nSollen die "
+                                       "Abrechnungs-Einstellungen aufgerufen werden, um die "
+                                       "Gebühren der einzelnen Verbindungen festzulegen?");
         question.icon = MessageIcon::Question;
         question.buttons = MessageButtons::YesNo;
         question.systemModal = true;
@@ -257,11 +254,12 @@ QString ChargeEngine::GetDialedPhoneNumber(const QString& name)
             return QStringLiteral("490191011");
         if (!st.ErrorLock && code != dialup::InvalidParameter) {
             st.ErrorLock = true;
-            tell(7910, QStringLiteral("Die Funktion \"GetDialedPhoneNumber\" hat folgenden Fehler "
-                                      "hervorgerufen:\n")
-                           + dialUpErrorText(code)
-                           + QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"")
-                           + name + QLatin1Char('"') + messages::kContactAuthor);
+            tell(7910,
+                 QStringLiteral("Die Funktion \"GetDialedPhoneNumber\" hat folgenden Fehler "
+                                "hervorgerufen:\n") +
+                     dialUpErrorText(code) +
+                     QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"") +
+                     name + QLatin1Char('"') + messages::kContactAuthor);
         }
         return QString();
     });
@@ -316,9 +314,9 @@ bool ChargeEngine::GetDFUStatus()
                     st.ErrorLock = true;
                     m_front.bringToFront();
                     tell(4657, QStringLiteral("Bei dem Versuch, den Status der aktiven "
-                                              "DFÜ-Verbindung auszulesen, ist der Fehler:\n")
-                                   + dialUpErrorText(status.code)
-                                   + QStringLiteral("\naufgetreten.") + messages::kContactAuthor);
+                                              "DFÜ-Verbindung auszulesen, ist der Fehler:\n") +
+                                   dialUpErrorText(status.code) + QStringLiteral("\naufgetreten.") +
+                                   messages::kContactAuthor);
                 }
             } else if (status.value != ConnectState::Disconnected) {
                 return true;
@@ -336,9 +334,9 @@ bool ChargeEngine::GetDFUStatus()
                 st.ErrorLock = true;
                 m_front.bringToFront();
                 tell(4656, QStringLiteral("Bei dem Versuch, die aktiven DFÜ-Verbindungen "
-                                          "auszulesen, ist der Fehler:\n")
-                               + dialUpErrorText(active.code) + QStringLiteral("\naufgetreten.")
-                               + messages::kContactAuthor);
+                                          "auszulesen, ist der Fehler:\n") +
+                               dialUpErrorText(active.code) + QStringLiteral("\naufgetreten.") +
+                               messages::kContactAuthor);
             }
             st.ConnectionHandle = {};
             return false;
@@ -359,8 +357,8 @@ bool ChargeEngine::GetDFUStatus()
                 return true;
             }
             // A connection the list does not know yet.
-            const QString name = IsPhoneNumber(connection.entryName) ? GetFreeEntryName()
-                                                                     : connection.entryName;
+            const QString name =
+                IsPhoneNumber(connection.entryName) ? GetFreeEntryName() : connection.entryName;
             const int slot = connections.count;
             if (appendEntry(connections,
                             PhonebookEntry(name, GetDialedPhoneNumber(connection.entryName)),
@@ -410,8 +408,8 @@ bool ChargeEngine::EndConnection()
             return false;
         step = 3;
         tell(7620, QStringLiteral("Die Funktion \"EndConnection\" hat folgenden Fehler hervor "
-                                  "gerufen:\n")
-                       + dialUpErrorText(code) + messages::kContactAuthor);
+                                  "gerufen:\n") +
+                       dialUpErrorText(code) + messages::kContactAuthor);
         return false;
     });
 }
@@ -456,13 +454,13 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
     guarded(m_front, "DialerDisconnectMessage", [&](int& step) {
         m_front.restoreApplication();
         m_front.bringToFront();
-        const QString found = QStringLiteral("Im Eintrag \"") + nameAndNumber(name, number)
-                              + QStringLiteral("\" wurde die Ziffernfolge \"") + sequence
-                              + QStringLiteral("\" gefunden.\n");
+        const QString found = QStringLiteral("Im Eintrag \"") + nameAndNumber(name, number) +
+                              QStringLiteral("\" wurde die Ziffernfolge \"") + sequence +
+                              QStringLiteral("\" gefunden.\n");
         const QString warnAgain =
-            QStringLiteral("Wollen Sie beim nächsten Aufruf der Verbindung \"")
-            + nameAndNumber(name, number)
-            + QStringLiteral("\" wieder durch den Dialer-Schutz gewarnt werden?");
+            QStringLiteral("Wollen Sie beim nächsten Aufruf der Verbindung \"") +
+            nameAndNumber(name, number) +
+            QStringLiteral("\" wieder durch den Dialer-Schutz gewarnt werden?");
         const QString keepTitle =
             QStringLiteral("Tallix - Dialer-Schutz bei dieser Verbindung aktiviert lassen?");
 
@@ -473,10 +471,10 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
             step = 1;
             EndConnection();
             box.title = keepTitle;
-            box.text = found
-                       + QStringLiteral("Aus Sicherheitsgründen wurde die Verbindung sofort "
-                                        "getrennt!\n\n")
-                       + warnAgain;
+            box.text = found +
+                       QStringLiteral("Aus Sicherheitsgründen wurde die Verbindung sofort "
+                                      "getrennt!\n\n") +
+                       warnAgain;
             box.icon = MessageIcon::Question;
             if (m_front.showMessage(box) == MessageAnswer::No)
                 stopWatching(name, number, entry, true, 7300);
@@ -484,10 +482,10 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
         }
         step = 2;
         box.title = QStringLiteral("Tallix - Dialer-Schutz (Rufnummern-Warner)");
-        box.text = found
-                   + QStringLiteral("Dies kann durch einen Dialer passiert sein, der sich auf "
-                                    "Ihrem System eingeschlichen hat.\n\nSoll die Verbindung "
-                                    "getrennt werden?");
+        box.text =
+            found + QStringLiteral("Dies kann durch einen Dialer passiert sein, der sich auf "
+                                   "Ihrem System eingeschlichen hat.\n\nSoll die Verbindung "
+                                   "getrennt werden?");
         box.icon = MessageIcon::Warning;
         if (m_front.showMessage(box) == MessageAnswer::Yes) {
             EndConnection();
@@ -512,9 +510,9 @@ void ChargeEngine::stopWatching(const QString& name, const QString& number, int 
         MessageBox box;
         box.title = QStringLiteral("Tallix - Deaktivierung misslungen...");
         box.text = QStringLiteral("Wegen internen Speicher-Problemen, konnte die "
-                                  "Dialer-Überwachung für die Verbindung \"")
-                   + (afterHangUp ? name : nameAndNumber(name, number))
-                   + QStringLiteral("\" nicht deaktiviert werden.");
+                                  "Dialer-Überwachung für die Verbindung \"") +
+                   (afterHangUp ? name : nameAndNumber(name, number)) +
+                   QStringLiteral("\" nicht deaktiviert werden.");
         box.icon = MessageIcon::Information;
         m_front.showMessage(box);
         return;
@@ -563,11 +561,11 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
         m_front.bringToFront();
         MessageBox question;
         question.title = QStringLiteral("Tallix - DFÜ-Eintrag entfernen?");
-        question.text = QStringLiteral("Im DFÜ-Eintrag \"") + nameAndNumber(name, number)
-                        + QStringLiteral("\" wurde die Ziffernfolge \"") + sequence
-                        + QStringLiteral("\" gefunden!\nDies könnte auf ein Dialer-Programm "
-                                         "hinweisen, welches sich auf ihrem PC eingeschlichen "
-                                         "hat.\n\nWollen Sie den DFÜ-Eintrag entfernen?");
+        question.text = QStringLiteral("Im DFÜ-Eintrag \"") + nameAndNumber(name, number) +
+                        QStringLiteral("\" wurde die Ziffernfolge \"") + sequence +
+                        QStringLiteral("\" gefunden!\nDies könnte auf ein Dialer-Programm "
+                                       "hinweisen, welches sich auf ihrem PC eingeschlichen "
+                                       "hat.\n\nWollen Sie den DFÜ-Eintrag entfernen?");
         question.icon = MessageIcon::Question;
         question.buttons = MessageButtons::YesNo;
         question.defaultNo = true;
@@ -576,21 +574,23 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
             if (!m_dialUp || m_dialUp->deleteEntry(name) != dialup::Success) {
                 MessageBox failed;
                 failed.title = QStringLiteral("Tallix - Eintrag konnte nicht gelöscht werden!");
-                failed.text = QStringLiteral("Der DFÜ-Eintrag \"") + nameAndNumber(name, number)
-                              + QStringLiteral("\" konnte leider nicht aus ihrem DFÜ-Netzwerk "
-                                               "entfernt werden. Sie müssen den entsprechenden "
-                                               "Eintrag manuell löschen.");
+                failed.text = QStringLiteral("Der DFÜ-Eintrag \"") + nameAndNumber(name, number) +
+                              QStringLiteral("\" konnte leider nicht aus ihrem DFÜ-Netzwerk "
+                                             "entfernt werden. Sie müssen den entsprechenden "
+                                             "Eintrag manuell löschen.");
                 failed.icon = MessageIcon::Error;
                 m_front.showMessage(failed);
             }
             step = 2;
             const int byName = SearchName(name);
-            if (byName >= 0 && connections.entries[static_cast<std::size_t>(byName)].Number == number) {
+            if (byName >= 0 &&
+                connections.entries[static_cast<std::size_t>(byName)].Number == number) {
                 RemoveConnectEntry(byName, connections);
                 return;
             }
             const int byNumber = SearchNumber(number);
-            if (byNumber >= 0 && connections.entries[static_cast<std::size_t>(byNumber)].Name == name)
+            if (byNumber >= 0 &&
+                connections.entries[static_cast<std::size_t>(byNumber)].Name == name)
                 RemoveConnectEntry(byNumber, connections);
             return;
         }
@@ -598,8 +598,8 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
         MessageBox again;
         again.title = QStringLiteral("Tallix - Bei dieser Verbindung Warnung ausgeben?");
         again.text = QStringLiteral("Möchten Sie bei der nächsten Überprüfung des DFÜ-Netzwerks "
-                                    "wieder vor der Verbindung\n\"")
-                     + nameAndNumber(name, number) + QStringLiteral("\" gewarnt werden?");
+                                    "wieder vor der Verbindung\n\"") +
+                     nameAndNumber(name, number) + QStringLiteral("\" gewarnt werden?");
         again.icon = MessageIcon::Question;
         again.buttons = MessageButtons::YesNo;
         if (m_front.showMessage(again) == MessageAnswer::No)

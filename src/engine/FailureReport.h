@@ -13,8 +13,8 @@ void reportFailure(FrontEnd& front, const char* area, int step);
 // Runs `body(step)` and turns any exception into the standard report. The
 // body keeps `step` at the number of the step it is in.
 template <typename Body>
-auto guarded(FrontEnd& front, const char* area,
-             std::invoke_result_t<Body, int&> fallback, Body&& body)
+auto guarded(FrontEnd& front, const char* area, std::invoke_result_t<Body, int&> fallback,
+             Body&& body)
 {
     int step = 0;
     try {
@@ -25,8 +25,7 @@ auto guarded(FrontEnd& front, const char* area,
     }
 }
 
-template <typename Body>
-void guarded(FrontEnd& front, const char* area, Body&& body)
+template <typename Body> void guarded(FrontEnd& front, const char* area, Body&& body)
 {
     int step = 0;
     try {

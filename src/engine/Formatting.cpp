@@ -3,7 +3,6 @@
 #include "engine/DayNumber.h"
 
 #include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,12 +63,12 @@ QString formatGeneral(double value, const QString& point)
         QString text = sign + mantissa.left(1);
         if (mantissa.size() > 1)
             text += point + mantissa.mid(1);
-        return text + QLatin1Char('E') + (d.exponent < 0 ? QStringLiteral("-") : QString())
-               + QString::number(std::abs(d.exponent));
+        return text + QLatin1Char('E') + (d.exponent < 0 ? QStringLiteral("-") : QString()) +
+               QString::number(std::abs(d.exponent));
     }
     if (d.exponent < 0)
-        return sign + QLatin1Char('0') + point + QString(-d.exponent - 1, QLatin1Char('0'))
-               + mantissa;
+        return sign + QLatin1Char('0') + point + QString(-d.exponent - 1, QLatin1Char('0')) +
+               mantissa;
     const int intDigits = d.exponent + 1;
     if (mantissa.size() <= intDigits)
         return sign + mantissa + QString(intDigits - mantissa.size(), QLatin1Char('0'));
@@ -104,8 +103,8 @@ QString formatFixed(double value, int decimals, const QString& point)
     while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
         integer.remove(0, 1);
     const QString fraction = kept.mid(intDigits);
-    const bool zero = std::all_of(kept.cbegin(), kept.cend(),
-                                  [](QChar c) { return c == QLatin1Char('0'); });
+    const bool zero =
+        std::all_of(kept.cbegin(), kept.cend(), [](QChar c) { return c == QLatin1Char('0'); });
     QString text = (d.negative && !zero) ? QStringLiteral("-") + integer : integer;
     if (decimals > 0)
         text += point + fraction;

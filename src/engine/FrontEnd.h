@@ -5,9 +5,25 @@
 
 namespace tallix {
 
-enum class MessageIcon { None, Information, Question, Warning, Error };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Question,
+    Warning,
+    Error
+};
+enum class MessageButtons
+{
+    Ok,
+    YesNo
+};
+enum class MessageAnswer
+{
+    Ok,
+    Yes,
+    No
+};
 
 struct MessageBox
 {
@@ -29,10 +45,20 @@ struct StatusView
 };
 
 // Labels of the overview window that limits mark red.
-enum class OverviewLabel { LCost, LDuration, LACost, LADuration };
+enum class OverviewLabel
+{
+    LCost,
+    LDuration,
+    LACost,
+    LADuration
+};
 
 // Dialogs the engine opens; false when the dialog could not be created.
-enum class DialogOutcome { Shown, NotCreated };
+enum class DialogOutcome
+{
+    Shown,
+    NotCreated
+};
 
 // Everything the engine needs from the windows: message boxes, dialogs, the
 // tray and the cost window. The main window implements it; tests script it.

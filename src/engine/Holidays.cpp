@@ -9,7 +9,7 @@ namespace {
 struct Holiday
 {
     const char* name;
-    int month;       // 0: movable, `easterOffset` days from Easter Sunday
+    int month; // 0: movable, `easterOffset` days from Easter Sunday
     int day;
     int easterOffset;
 };

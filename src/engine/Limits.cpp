@@ -36,9 +36,9 @@ QString hoursMinutesSeconds(double duration)
     if (!std::isfinite(duration) || std::fabs(duration) > kLargestDurationDays)
         throw ConversionError("Ungültige Zeitdauer");
     const qint64 total = roundedMilliseconds(duration) / 1000;
-    return QString::number(total / 3600) + QStringLiteral(" Stunde(n), ")
-           + QString::number(total / 60 % 60) + QStringLiteral(" Minute(n) und ")
-           + QString::number(total % 60) + QStringLiteral(" Sekunde(n)");
+    return QString::number(total / 3600) + QStringLiteral(" Stunde(n), ") +
+           QString::number(total / 60 % 60) + QStringLiteral(" Minute(n) und ") +
+           QString::number(total % 60) + QStringLiteral(" Sekunde(n)");
 }
 
 } // namespace
@@ -70,8 +70,8 @@ void ChargeEngine::CheckLimits()
             st.ErrorLock = true;
             m_front.bringToFront();
             tell(2355, QStringLiteral("Es ist ein Konvertierungsfehler im Modul \"CheckLimits\" "
-                                      "aufgetreten. Folgender Fehlertext wurde zurückgegeben:\n")
-                           + QString::fromUtf8(error.what()) + messages::kContactAuthor);
+                                      "aufgetreten. Folgender Fehlertext wurde zurückgegeben:\n") +
+                           QString::fromUtf8(error.what()) + messages::kContactAuthor);
         }
     } catch (...) {
         reportFailure(m_front, "CheckLimits", step);
@@ -91,11 +91,12 @@ void ChargeEngine::checkMoneyLimits(int& step)
             account.LimitReported = true;
             SetColors(a);
             SetSmallWindow(a);
-            OnLimit(account.Name + QStringLiteral(" hat seinen/ihren selbst gesetzten "
-                                                  "Maximum-Betrag von ")
-                        + amount(account.Limit, unit) + QStringLiteral(" um ")
-                        + amount(account.ActualCost - account.Limit, unit)
-                        + QStringLiteral(" überschritten."),
+            OnLimit(account.Name +
+                        QStringLiteral(" hat seinen/ihren selbst gesetzten "
+                                       "Maximum-Betrag von ") +
+                        amount(account.Limit, unit) + QStringLiteral(" um ") +
+                        amount(account.ActualCost - account.Limit, unit) +
+                        QStringLiteral(" überschritten."),
                     QStringLiteral("Tallix - Geldbetrag überschritten"));
         }
         step = 3;
@@ -117,9 +118,9 @@ void ChargeEngine::checkMoneyLimits(int& step)
         if (adjustable > limit && !st.AllLimitReported) {
             st.AllLimitReported = true;
             markAllUsersLimit(true);
-            OnLimit(QStringLiteral("Das Gesamtlimit von ") + amount(limit, unit)
-                        + QStringLiteral(" wurde um ") + amount(adjustable - limit, unit)
-                        + QStringLiteral(" überschritten."),
+            OnLimit(QStringLiteral("Das Gesamtlimit von ") + amount(limit, unit) +
+                        QStringLiteral(" wurde um ") + amount(adjustable - limit, unit) +
+                        QStringLiteral(" überschritten."),
                     QStringLiteral("Tallix - Geldbetrag überschritten"));
         }
         step = 6;
@@ -146,10 +147,11 @@ void ChargeEngine::checkTimeLimits(int& step)
             account.LimitReported = true;
             SetColors(a);
             SetSmallWindow(a);
-            OnLimit(account.Name + QStringLiteral(" hat sein/ihr selbst gesetztes Zeit-Limit von ")
-                        + hoursMinutesSeconds(account.LimitTime) + QStringLiteral(" um ")
-                        + hoursMinutesSeconds(account.ActualTime - account.LimitTime)
-                        + QStringLiteral(" überschritten."),
+            OnLimit(account.Name +
+                        QStringLiteral(" hat sein/ihr selbst gesetztes Zeit-Limit von ") +
+                        hoursMinutesSeconds(account.LimitTime) + QStringLiteral(" um ") +
+                        hoursMinutesSeconds(account.ActualTime - account.LimitTime) +
+                        QStringLiteral(" überschritten."),
                     QStringLiteral("Tallix - Zeit überschritten"));
         }
         step = 10;
@@ -170,9 +172,9 @@ void ChargeEngine::checkTimeLimits(int& step)
     if (total >= limit && !st.AllLimitReported) {
         st.AllLimitReported = true;
         markAllUsersLimit(true);
-        OnLimit(QStringLiteral("Das Gesamtlimit von ") + hoursMinutesSeconds(limit)
-                    + QStringLiteral(" wurde um ") + hoursMinutesSeconds(total - limit)
-                    + QStringLiteral(" überschritten."),
+        OnLimit(QStringLiteral("Das Gesamtlimit von ") + hoursMinutesSeconds(limit) +
+                    QStringLiteral(" wurde um ") + hoursMinutesSeconds(total - limit) +
+                    QStringLiteral(" überschritten."),
                 QStringLiteral("Tallix - Zeit überschritten"));
     }
     step = 13;
@@ -214,8 +216,8 @@ void ChargeEngine::reactToLimit(const QString& message, const QString& title)
                     tell(7300, QStringLiteral("Es ist nicht genügend Speicherplatz zum Trennen der "
                                               "Internet-Verbindung vorhanden. Bitte schließen Sie "
                                               "andere Programme, um mehr Speicherplatz frei zu "
-                                              "geben.")
-                                   + messages::kContactAuthor);
+                                              "geben.") +
+                                   messages::kContactAuthor);
                 }
             } else {
                 EndConnection();

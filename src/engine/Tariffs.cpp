@@ -50,8 +50,8 @@ ConnectEntry& ChargeEngine::currentEntry()
 
 bool ChargeEngine::IsWeekendTariffDay(double moment)
 {
-    return (currentEntry().SpecialforWeekend && isSaturdayOrSunday(moment))
-           || IsSelectedHoliday(moment);
+    return (currentEntry().SpecialforWeekend && isSaturdayOrSunday(moment)) ||
+           IsSelectedHoliday(moment);
 }
 
 double ChargeEngine::GetHourCost(int hour, TariffKind kind)
@@ -80,8 +80,8 @@ double ChargeEngine::GetHourCost(int hour, TariffKind kind)
             m_front.bringToFront();
             tell(5600, QStringLiteral("Es konnte kein passender Tarif für die aktuelle Uhrzeit "
                                       "gefunden werden. Bitte kontrollieren Sie im folgenden "
-                                      "Dialog die Tarif-Einstellungen.")
-                           + messages::kContactAuthor);
+                                      "Dialog die Tarif-Einstellungen.") +
+                           messages::kContactAuthor);
             step = 4;
             const int trayIcons = settings.TrayIconIndex;
             if (m_front.openSettings(kTariffSettingsPage) == DialogOutcome::NotCreated) {
@@ -104,8 +104,8 @@ double ChargeEngine::GetHourCost(int hour, TariffKind kind)
         tell(5700, QStringLiteral("Es konnte wieder kein passender Tarif für die aktuelle Uhrzeit "
                                   "gefunden werden.\nBitte setzen Sie sich mit dem Autor in "
                                   "Verbindung und geben Sie zusätzlich zur Fehler-Nummer in der "
-                                  "Titelleiste folgende Fehlervariable an: ")
-                       + QString::number(hour) + messages::kContactAuthor);
+                                  "Titelleiste folgende Fehlervariable an: ") +
+                       QString::number(hour) + messages::kContactAuthor);
         return 0.0;
     });
 }
@@ -121,8 +121,8 @@ int ChargeEngine::GetTimeIndex()
 
 double ChargeEngine::GetHourCostAt(double moment)
 {
-    return GetHourCost(hourOf(moment), IsWeekendTariffDay(moment) ? TariffKind::Weekend
-                                                                  : TariffKind::Weekday);
+    return GetHourCost(hourOf(moment),
+                       IsWeekendTariffDay(moment) ? TariffKind::Weekend : TariffKind::Weekday);
 }
 
 double ChargeEngine::GetPreviousHourCost(double moment)
@@ -147,8 +147,8 @@ QString ChargeEngine::GetTimePeriodOf(int hour)
             return QStringLiteral("(0-") + end(0) + QStringLiteral(" Uhr)");
         if (k == 4)
             return QStringLiteral("(") + end(3) + QStringLiteral("-24 Uhr)");
-        return QStringLiteral("(") + end(k - 1) + QLatin1Char('-') + end(k)
-               + QStringLiteral(" Uhr)");
+        return QStringLiteral("(") + end(k - 1) + QLatin1Char('-') + end(k) +
+               QStringLiteral(" Uhr)");
     });
 }
 
@@ -169,8 +169,8 @@ double ChargeEngine::GetHolidayDate(int number, int country)
         return dayNumberFrom(date);
     st.ErrorLock = true;
     m_front.bringToFront();
-    tell(5672, QStringLiteral("Die Variable \"FeiertagIndex\" hatte den ungültigen Wert \"")
-                   + QString::number(number) + QStringLiteral("\".") + messages::kContactAuthor);
+    tell(5672, QStringLiteral("Die Variable \"FeiertagIndex\" hatte den ungültigen Wert \"") +
+                   QString::number(number) + QStringLiteral("\".") + messages::kContactAuthor);
     return 0;
 }
 
@@ -190,8 +190,8 @@ bool ChargeEngine::IsSelectedHoliday(double moment)
     if (!entry.SpecialforWeekend || !entry.Feiertage)
         return false;
     const int number = GetHolidayIndex(settings.CountryInfo, moment);
-    return number >= 0 && number < kHolidayFlags
-           && entry.Feiertag[static_cast<std::size_t>(number)];
+    return number >= 0 && number < kHolidayFlags &&
+           entry.Feiertag[static_cast<std::size_t>(number)];
 }
 
 } // namespace tallix

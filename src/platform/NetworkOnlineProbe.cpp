@@ -22,8 +22,8 @@ public:
 
 std::unique_ptr<OnlineProbe> makeSystemOnlineProbe()
 {
-    if (QNetworkInformation::loadBackendByName(u"networkmanager")
-        && QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability))
+    if (QNetworkInformation::loadBackendByName(u"networkmanager") &&
+        QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability))
         return std::make_unique<NetworkInformationProbe>();
     auto routes = std::make_unique<RouteTableProbe>();
     if (routes->available())

@@ -46,8 +46,8 @@ bool RouteTableProbe::isOnline()
             continue;
         bool ok = false;
         const unsigned routeFlags = fields[3].toUInt(&ok, 16);
-        if (fields[1] == "00000000" && ok && (routeFlags & kRouteUp)
-            && interfaceUp(QString::fromLatin1(fields[0])))
+        if (fields[1] == "00000000" && ok && (routeFlags & kRouteUp) &&
+            interfaceUp(QString::fromLatin1(fields[0])))
             return true;
     }
     return false;

@@ -16,8 +16,8 @@ QString quoted(const QString& argument)
 {
     QString inner;
     for (QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-            || c == QLatin1Char('\\'))
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
             inner += QLatin1Char('\\');
         if (c == QLatin1Char('%'))
             inner += QLatin1Char('%');
@@ -59,8 +59,8 @@ QString firstArgument(const QString& exec)
 
 QString Autostart::defaultEntryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/autostart/tallix.desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/tallix.desktop");
 }
 
 Autostart::Autostart(QString entryPath) : m_path(std::move(entryPath)) {}
@@ -86,9 +86,9 @@ bool Autostart::save(bool enabled, const QString& executable, const QString& hom
                                         "Type=Application\n"
                                         "Name=Tallix\n"
                                         "Comment=Kosten der Internet-Verbindungen erfassen\n"
-                                        "Exec=")
-                         + execLine(executable, home)
-                         + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+                                        "Exec=") +
+                         execLine(executable, home) +
+                         QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     entry.write(text.toUtf8());
     return entry.commit();
 }

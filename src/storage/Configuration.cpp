@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cmath>
 #include <stdexcept>
 #include <variant>
@@ -64,12 +63,9 @@ static QList<Section> settingSections(ChargeEngine& e)
 {
     Settings& s = e.settings;
     EngineState& st = e.st;
-    QList<Field> logFile{{"StartTable", &s.StartTable},
-                         {"StartUser", &s.StartUser},
-                         {"StartProvider", &s.StartProvider},
-                         {"StartStatistic", &s.StartStatistic},
-                         {"StartOld", &s.StartOld},
-                         {"MWST", &s.MWST}};
+    QList<Field> logFile{{"StartTable", &s.StartTable},       {"StartUser", &s.StartUser},
+                         {"StartProvider", &s.StartProvider}, {"StartStatistic", &s.StartStatistic},
+                         {"StartOld", &s.StartOld},           {"MWST", &s.MWST}};
     for (int i = 0; i < 8; ++i)
         logFile.append({numbered("Width", i), &s.Width[static_cast<std::size_t>(i)]});
     QList<Field> hint{{"LastDeleted1", &s.LastDeleted[0]},
@@ -80,30 +76,40 @@ static QList<Section> settingSections(ChargeEngine& e)
         hint.append({QStringLiteral("ShowNoHint") + QString::number(i),
                      &s.ShowNoHint[static_cast<std::size_t>(i)]});
     return {
-        {"General", 3, 2,
+        {"General",
+         3,
+         2,
          {{"ActualUser", &st.ActualUser},
           {"AskUser", &s.AskUser},
           {"LogPath", &s.LogPath},
           {"ShowOnStart", &s.ShowOnStart}}},
         {"Log-Datei", 4, 3, logFile},
-        {"Limits", 5, 4,
+        {"Limits",
+         5,
+         4,
          {{"LimitIndex", &s.LimitIndex},
           {"AllUserLimit", &s.AllUserLimit},
           {"LimitShowCost", &s.LimitShowCost},
           {"LimitMessage", &s.LimitMessage},
           {"LimitDisconnect", &s.LimitDisconnect},
           {"LimitDisconnectTime", &s.LimitDisconnectTime}}},
-        {"Kosten", 6, 5,
+        {"Kosten",
+         6,
+         5,
          {{"DeleteDayCounter", &s.DeleteDayCounter},
           {"ThisDay", &st.ThisDay},
           {"DelDay", &s.DelDay}}},
-        {"Anzeige", 7, 6,
+        {"Anzeige",
+         7,
+         6,
          {{"TrayIconIndex", &s.TrayIconIndex},
           {"TrayHint", &s.TrayHint},
           {"Round", &s.Round},
           {"ShowEndMessage", &s.ShowEndMessage},
           {"CountryInfo", &s.CountryInfo}}},
-        {"Overview", 8, 7,
+        {"Overview",
+         8,
+         7,
          {{"OnTop", &s.OnTop},
           {"OnOnline", &s.OnOnline},
           {"ShowCloseButton", &s.ShowCloseButton},
@@ -117,18 +123,24 @@ static QList<Section> settingSections(ChargeEngine& e)
           {"LastDuration", &s.OvLastDuration},
           {"Connect", &s.OvConnect}}},
         {"DFU", 9, 8, {{"CheckDFUOnStart", &s.CheckDFUOnStart}}},
-        {"Dialer", 91, 81,
+        {"Dialer",
+         91,
+         81,
          {{"NoDialer", &s.NoDialer},
           {"DNumberWarning", &s.DNumberWarning},
           {"DFUNumberWarning", &s.DFUNumberWarning},
           {"ANumberWarning", &s.ANumberWarning}}},
-        {"Intern", 10, 9,
+        {"Intern",
+         10,
+         9,
          {{"Intervall", TickPeriod{}},
           {"GetOnline", &s.GetOnline},
           {"AutoSave", &s.AutoSave},
           {"DFUConnect", Truncated{&s.DFUConnect}}}},
         {"Bezeichnungen", 11, 10, {{"Einheit", &s.Einheit}, {"Kleine Einheit", &s.KleineEinheit}}},
-        {"Last Connection", 12, 11,
+        {"Last Connection",
+         12,
+         11,
          {{"LastStart", &st.LastStart},
           {"LastCost", &st.LastCost},
           {"LastDuration", &st.LastDuration}}},
@@ -169,8 +181,8 @@ static QList<Field> entryFields(ConnectEntry& c)
 
 static QList<Field> userFields(UserAccount& u)
 {
-    return {{"Name", &u.Name},         {"ActualCost", &u.ActualCost}, {"ActualTime", &u.ActualTime},
-            {"AllCost", &u.AllCost},   {"AllTime", &u.AllTime},       {"Limit", &u.Limit}};
+    return {{"Name", &u.Name},       {"ActualCost", &u.ActualCost}, {"ActualTime", &u.ActualTime},
+            {"AllCost", &u.AllCost}, {"AllTime", &u.AllTime},       {"Limit", &u.Limit}};
 }
 
 // Reads every field, the value in memory serving as the default, so a key that
@@ -301,8 +313,8 @@ bool ChargeEngine::OpenFile()
         ResetMessage();
 
         step = 16;
-        if (st.ActualUser >= 0 && st.ActualUser < kUserCount
-            && users[static_cast<std::size_t>(st.ActualUser)].Name.isEmpty()) {
+        if (st.ActualUser >= 0 && st.ActualUser < kUserCount &&
+            users[static_cast<std::size_t>(st.ActualUser)].Name.isEmpty()) {
             for (int u = 0; u < kUserCount; ++u) {
                 if (!users[static_cast<std::size_t>(u)].Name.isEmpty()) {
                     st.ActualUser = u;
@@ -340,10 +352,11 @@ void ChargeEngine::startWithoutFile(int& step)
     m_front.bringToFront();
     MessageBox box;
     box.title = QStringLiteral("Tallix - Initialisierungsdatei nicht gefunden");
-    box.text = QStringLiteral("Die Initialisierungsdatei ") + m_files.configFile
-               + QStringLiteral(" wurde nicht gefunden.\nEs wird nun eine Datei mit Standardwerten "
-                                "erzeugt. Bitte überprüfen Sie im nachfolgenden Dialog diese Werte.")
-               + messages::kContactAuthor;
+    box.text =
+        QStringLiteral("Die Initialisierungsdatei ") + m_files.configFile +
+        QStringLiteral(" wurde nicht gefunden.\nEs wird nun eine Datei mit Standardwerten "
+                       "erzeugt. Bitte überprüfen Sie im nachfolgenden Dialog diese Werte.") +
+        messages::kContactAuthor;
     box.icon = MessageIcon::Error;
     m_front.showMessage(box);
 
@@ -389,9 +402,9 @@ void ChargeEngine::applyUpdateFile()
     if (!QFile::remove(update)) {
         MessageBox box;
         box.title = QStringLiteral("Tallix - Zugriff auf Datei verweigert");
-        box.text = QStringLiteral("Die Update-Datei \"") + update
-                   + QStringLiteral("\" im Programmverzeichnis konnte nicht gelöscht werden. "
-                                    "Bitte löschen Sie diese Datei von Hand.");
+        box.text = QStringLiteral("Die Update-Datei \"") + update +
+                   QStringLiteral("\" im Programmverzeichnis konnte nicht gelöscht werden. "
+                                  "Bitte löschen Sie diese Datei von Hand.");
         box.icon = MessageIcon::Error;
         m_front.showMessage(box);
     }
@@ -419,10 +432,11 @@ void ChargeEngine::GetNewIni(const QString& path)
         QList<Section> sections = settingSections(*this);
         // An update may change how the program behaves, never what it counted.
         sections.removeIf([](const Section& section) {
-            return section.name == QLatin1String("Last Connection")
-                   || section.name == QLatin1String("Hint");
+            return section.name == QLatin1String("Last Connection") ||
+                   section.name == QLatin1String("Hint");
         });
-        sections[0].fields.removeIf([](const Field& f) { return f.key == QLatin1String("LogPath"); });
+        sections[0].fields.removeIf(
+            [](const Field& f) { return f.key == QLatin1String("LogPath"); });
         sections[0].fields.insert(2, {QStringLiteral("LogPath"), &settings.LogPath});
         for (const Section& section : sections) {
             if (!doc.hasSection(section.name))
@@ -449,8 +463,8 @@ void ChargeEngine::GetNewIni(const QString& path)
             m_front.showMessage(box);
         }
         if (doc.hasKey(user, QStringLiteral("ExecFile"))) {
-            const QString file = containedFile(
-                m_files.dataDir, doc.readString(user, QStringLiteral("ExecFile")));
+            const QString file =
+                containedFile(m_files.dataDir, doc.readString(user, QStringLiteral("ExecFile")));
             if (!file.isEmpty() && QFileInfo(file).isFile())
                 m_front.openDocument(file);
         }
@@ -527,10 +541,10 @@ void ChargeEngine::saveAtShutdown(int& step)
         m_front.bringToFront();
         tell(3672, QStringLiteral("Beim Versuch, die Konfigurationsdatei abzuspeichern ist ein "
                                   "unbekannter Fehler im Modul \"SaveFile\" aufgetreten. Es wird "
-                                  "noch ")
-                       + QString::number(remaining)
-                       + QStringLiteral("-mal versucht die Datei abzuspeichern.")
-                       + messages::kContactAuthor);
+                                  "noch ") +
+                       QString::number(remaining) +
+                       QStringLiteral("-mal versucht die Datei abzuspeichern.") +
+                       messages::kContactAuthor);
     };
     retryMessage(5);
     step = 5;
@@ -543,8 +557,8 @@ void ChargeEngine::saveAtShutdown(int& step)
         if (i == 5) {
             tell(4560, QStringLiteral("Beim Speichern der Initialisierungsdatei ist ein Fehler "
                                       "aufgetreten. Die Initialisierungsdatei konnte "
-                                      "möglicherweise nicht richtig gespeichert werden.")
-                           + messages::kContactAuthor);
+                                      "möglicherweise nicht richtig gespeichert werden.") +
+                           messages::kContactAuthor);
             return;
         }
         step = 5;

@@ -283,8 +283,8 @@ bool ProfileDocument::save(const QString& path, Layout layout) const
     const QByteArray bytes = toBytes(layout);
     // A write refused on the way (a full disk, a size limit) may only show
     // when the buffer is flushed; commit() would still rename a cut-off file.
-    if (file.write(bytes) != bytes.size() || !file.flush()
-        || file.error() != QFileDevice::NoError) {
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

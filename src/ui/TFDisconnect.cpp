@@ -15,8 +15,8 @@ constexpr int kTicksPerSecond = 8; // 125 ms each
 }
 
 TFDisconnect::TFDisconnect(ChargeEngine& engine, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
       m_engine(engine)
 {
     setObjectName(QStringLiteral("TFDisconnect"));
@@ -64,8 +64,8 @@ void TFDisconnect::showEvent(QShowEvent* event)
 void TFDisconnect::writeInfo()
 {
     const int remaining = (m_progress->maximum() - m_progress->value()) / kTicksPerSecond;
-    m_info->setText(QStringLiteral("Internet-Verbindung wird nach\n") + QString::number(remaining)
-                    + QStringLiteral(" Sekunden getrennt..."));
+    m_info->setText(QStringLiteral("Internet-Verbindung wird nach\n") + QString::number(remaining) +
+                    QStringLiteral(" Sekunden getrennt..."));
 }
 
 void TFDisconnect::TimerTimer()
@@ -106,7 +106,7 @@ void TFDisconnect::setBusy(bool busy)
                             static_cast<QWidget*>(m_cancel)})
         widget->setEnabled(!busy);
     m_progress->setStyleSheet(busy ? QStringLiteral("QProgressBar { background: palette(window); } "
-                                                     "QProgressBar::chunk { background: grey; }")
+                                                    "QProgressBar::chunk { background: grey; }")
                                    : QStringLiteral("QProgressBar { background: white; } "
                                                     "QProgressBar::chunk { background: navy; }"));
     if (busy)

@@ -4,19 +4,18 @@
 #include "engine/Messages.h"
 #include "engine/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
-#include "ui/TFDisconnect.h"
 #include "ui/TFAbout.h"
+#include "ui/TFDisconnect.h"
 #include "ui/TFInfo.h"
 #include "ui/TSelector.h"
-#include "ui/UrlOpener.h"
 #include "ui/TrayPictures.h"
+#include "ui/UrlOpener.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace tallix {
 
@@ -32,8 +32,7 @@ namespace {
 
 const QString kNoUser = QStringLiteral("- kein Benutzer -");
 
-template <typename W>
-W* place(QWidget* parent, const char* name, int x, int y, int w, int h)
+template <typename W> W* place(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
     auto* widget = new W(parent);
     widget->setObjectName(QLatin1String(name));
@@ -84,8 +83,8 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
     setFont(base);
     setWindowTitle(QStringLiteral("Tallix - Kosten-Fenster"));
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     buildTrayMenu();
     m_scrollTimer.setObjectName(QStringLiteral("ScrollTimer"));
@@ -116,7 +115,8 @@ void TMainForm::buildControls()
 
     auto* adjustable =
         group(status, "GroupBox3", QStringLiteral("Zähler (einstellbar): "), {104, 16, 209, 113});
-    auto* totals = group(status, "GroupBox4", QStringLiteral("Gesamtzähler: "), {317, 16, 155, 137});
+    auto* totals =
+        group(status, "GroupBox4", QStringLiteral("Gesamtzähler: "), {317, 16, 155, 137});
     const char* userCost[] = {"EUser1", "EUser2", "EUser3"};
     const char* userTime[] = {"ETime1", "ETime2", "ETime3"};
     const char* clear[] = {"BUser1", "BUser2", "BUser3"};
@@ -130,7 +130,8 @@ void TMainForm::buildControls()
         m_userTime[i] = counterField(adjustable, userTime[i], 85, y, 60);
         m_clearButtons[i] = place<QPushButton>(adjustable, clear[i], 149, y + 1, 55, 19);
         m_clearButtons[i]->setText(clearCaptions[i]);
-        connect(m_clearButtons[i], &QPushButton::clicked, this, [this, i] { m_engine.BUserClick(i); });
+        connect(m_clearButtons[i], &QPushButton::clicked, this,
+                [this, i] { m_engine.BUserClick(i); });
         m_totalCost[i] = counterField(totals, totalCost[i], 6, y, 73);
         m_totalTime[i] = counterField(totals, totalTime[i], 85, y, 60);
     }
@@ -151,8 +152,8 @@ void TMainForm::buildControls()
     m_unit->setRange(0, 1);
     m_unit->setValue(0);
 
-    auto* last = group(client, "GLastConnection", QStringLiteral("Letzte Verbindung: "),
-                       {8, 200, 313, 113});
+    auto* last =
+        group(client, "GLastConnection", QStringLiteral("Letzte Verbindung: "), {8, 200, 313, 113});
     const char* lastLabels[] = {"LLastStart", "LLastDuration", "LLastCost"};
     const QString lastCaptions[] = {QStringLiteral("Letzter Verbindungsaufbau:"),
                                     QStringLiteral("Gesamtdauer:"),
@@ -168,10 +169,9 @@ void TMainForm::buildControls()
     }
 
     const char* buttons[] = {"BActiveUser", "BSmallWindow", "BSettings", "BLog"};
-    const QString captions[] = {QStringLiteral("&Aktiver Benutzer..."),
-                                QStringLiteral("&Übersichts-Fenster"),
-                                QStringLiteral("&Einstellungen..."),
-                                QStringLiteral("&Log-Datei auswerten...")};
+    const QString captions[] = {
+        QStringLiteral("&Aktiver Benutzer..."), QStringLiteral("&Übersichts-Fenster"),
+        QStringLiteral("&Einstellungen..."), QStringLiteral("&Log-Datei auswerten...")};
     const int buttonRows[] = {200, 230, 260, 289};
     for (int i = 0; i < 4; ++i)
         place<QPushButton>(client, buttons[i], 336, buttonRows[i], 145, 24)->setText(captions[i]);
@@ -268,8 +268,8 @@ void TMainForm::IconPopPopup()
     MessageBox box;
     box.title = messages::codeTitle(154);
     box.text = QStringLiteral("Es ist ein interner Fehler aufgetreten. Folgende Variable "
-                              "verursachte den Fehler\nActualUser: ")
-               + QString::number(active) + messages::kContactAuthor;
+                              "verursachte den Fehler\nActualUser: ") +
+               QString::number(active) + messages::kContactAuthor;
     box.icon = MessageIcon::Error;
     showMessage(box);
     for (int i = 0; i < 3; ++i) {
@@ -349,8 +349,8 @@ void TMainForm::PAboutClick()
 {
     m_engine.MainBuild(true);
     const QString version = m_engine.st.VersionText;
-    TFAbout about(version, TFAbout::mailLinkFor(TFAbout::makerEmail(), version),
-                  TFAbout::webPage(), isVisible() ? this : nullptr);
+    TFAbout about(version, TFAbout::mailLinkFor(TFAbout::makerEmail(), version), TFAbout::webPage(),
+                  isVisible() ? this : nullptr);
     about.exec();
     m_engine.MainBuild(false);
 }
@@ -449,10 +449,10 @@ void TMainForm::updateLabels()
                                const std::array<double, 3>& values) {
         const double sum = values[0] + values[1] + values[2];
         for (std::size_t i = 0; i < 3; ++i) {
-            const QString hint = sum != 0 ? QStringLiteral("entspricht ")
-                                                + formatFixed(values[i] / sum * 100, 1)
-                                                + QLatin1Char('%')
-                                          : QString();
+            const QString hint = sum != 0
+                                     ? QStringLiteral("entspricht ") +
+                                           formatFixed(values[i] / sum * 100, 1) + QLatin1Char('%')
+                                     : QString();
             if (fields[i]->toolTip() != hint)
                 fields[i]->setToolTip(hint);
         }

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
 #include <array>
 #include <memory>
 

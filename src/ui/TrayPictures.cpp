@@ -13,12 +13,12 @@ void paintComputer(QPainter& p)
 {
     p.setPen(QColor(40, 40, 40));
     p.setBrush(QColor(200, 200, 200));
-    p.drawRect(1, 1, 13, 10);              // monitor
+    p.drawRect(1, 1, 13, 10); // monitor
     p.setBrush(QColor(30, 90, 200));
-    p.drawRect(3, 3, 9, 6);                // screen
+    p.drawRect(3, 3, 9, 6); // screen
     p.setBrush(QColor(170, 170, 170));
-    p.drawRect(5, 12, 5, 1);               // stand
-    p.drawRect(2, 14, 11, 1);              // base
+    p.drawRect(5, 12, 5, 1);  // stand
+    p.drawRect(2, 14, 11, 1); // base
 }
 
 void paintGlobe(QPainter& p)
@@ -28,8 +28,8 @@ void paintGlobe(QPainter& p)
     p.drawEllipse(1, 1, 13, 13);
     p.setBrush(Qt::NoBrush);
     p.setPen(QColor(190, 220, 255));
-    p.drawEllipse(5, 1, 5, 13);            // meridian
-    p.drawLine(2, 7, 13, 7);               // equator
+    p.drawEllipse(5, 1, 5, 13); // meridian
+    p.drawLine(2, 7, 13, 7);    // equator
     p.drawLine(3, 4, 12, 4);
     p.drawLine(3, 11, 12, 11);
 }

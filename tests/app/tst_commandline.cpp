@@ -21,22 +21,25 @@ void TestCommandLine::parse_data()
     QTest::addColumn<QString>("simulate");
     QTest::addColumn<bool>("help");
     QTest::addColumn<QString>("error");
-    QTest::newRow("none") << QStringList{} << "" << "" << false << "";
+    QTest::newRow("none") << QStringList{} << ""
+                          << "" << false << "";
     QTest::newRow("separate values") << QStringList{"--home", "/h", "--simulate", "s.ini"} << "/h"
                                      << "s.ini" << false << "";
     QTest::newRow("joined values") << QStringList{"--home=/h", "--simulate=s.ini"} << "/h"
                                    << "s.ini" << false << "";
-    QTest::newRow("help") << QStringList{"--help"} << "" << "" << true << "";
-    QTest::newRow("unknown") << QStringList{"--verbose"} << "" << "" << false
-                             << "Unbekannte Option: --verbose";
-    QTest::newRow("no short forms") << QStringList{"-h"} << "" << "" << false
-                                    << "Unbekannte Option: -h";
-    QTest::newRow("prefix is not an option") << QStringList{"--homeX"} << "" << "" << false
-                                             << "Unbekannte Option: --homeX";
-    QTest::newRow("missing value") << QStringList{"--home"} << "" << "" << false
-                                   << "Die Option --home braucht einen Wert.";
-    QTest::newRow("empty joined value") << QStringList{"--simulate="} << "" << "" << false
-                                        << "Die Option --simulate braucht einen Wert.";
+    QTest::newRow("help") << QStringList{"--help"} << ""
+                          << "" << true << "";
+    QTest::newRow("unknown") << QStringList{"--verbose"} << ""
+                             << "" << false << "Unbekannte Option: --verbose";
+    QTest::newRow("no short forms") << QStringList{"-h"} << ""
+                                    << "" << false << "Unbekannte Option: -h";
+    QTest::newRow("prefix is not an option") << QStringList{"--homeX"} << ""
+                                             << "" << false << "Unbekannte Option: --homeX";
+    QTest::newRow("missing value") << QStringList{"--home"} << ""
+                                   << "" << false << "Die Option --home braucht einen Wert.";
+    QTest::newRow("empty joined value")
+        << QStringList{"--simulate="} << ""
+        << "" << false << "Die Option --simulate braucht einen Wert.";
 }
 
 void TestCommandLine::parse()

@@ -111,7 +111,8 @@ void TestProgram::connectionGoesIntoTheLog()
     writeOnline(sim, false);
     QProcess tallix;
     // One Cent a second.
-    start(tallix, home, sim, quietConfiguration("[Connect 0]\nName=Test\nTimeIndex=0\nHourCost 0=60\n"));
+    start(tallix, home, sim,
+          quietConfiguration("[Connect 0]\nName=Test\nTimeIndex=0\nHourCost 0=60\n"));
     QTest::qWait(1200);
     writeOnline(sim, true);
     QTest::qWait(3500);
@@ -149,8 +150,8 @@ void TestProgram::dialerNumberIsHungUp()
     start(tallix, home, sim,
           "[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
           "[Dialer]\nDNumberWarning=1\nDFUNumberWarning=0\n"
-          "[Connect 0]\nName=Billig\nNumber=490190123\nDialerCheck=1\n"
-          + quietConfiguration());
+          "[Connect 0]\nName=Billig\nNumber=490190123\nDialerCheck=1\n" +
+              quietConfiguration());
     QTest::qWait(1200);
     writeFile(sim, entry + "Connected=1\n");
     // Two ticks at most, and a little for the file to be written back.
@@ -171,8 +172,8 @@ void TestProgram::limitHangsUp()
           "[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
           "[Limits]\nLimitIndex=0\nLimitDisconnect=1\nLimitDisconnectTime=0\n"
           "[User 0]\nName=Anna\nLimit=0,01\n"
-          "[Connect 0]\nName=Arcor\nNumber=490191011\nTimeIndex=0\nHourCost 0=60\n"
-          + quietConfiguration());
+          "[Connect 0]\nName=Arcor\nNumber=490191011\nTimeIndex=0\nHourCost 0=60\n" +
+              quietConfiguration());
     QTest::qWait(1200);
     writeFile(sim, entry + "Connected=1\n");
     QTRY_VERIFY_WITH_TIMEOUT(readBytes(sim).contains("Connected=0"), 6000);

@@ -29,7 +29,8 @@ struct Rig
         engine.settings.DFUConnect = 0;
         engine.settings.AutoSave = false;
         // Per minute at 6 Cent: 0.06 a begun minute.
-        engine.connections.entries[0].weekday = TariffTable{{24, 24, 24, 24, 24}, {6, 0, 0, 0, 0}, 2};
+        engine.connections.entries[0].weekday =
+            TariffTable{{24, 24, 24, 24, 24}, {6, 0, 0, 0, 0}, 2};
     }
     UserAccount& user(int i) { return engine.users[static_cast<std::size_t>(i)]; }
     void tickAt(const QDateTime& t)
@@ -137,7 +138,7 @@ void TestAccounts::dailyResetAtMidnightDuringConnection()
     rig.setCounters(0, 1.0, 10.0);
     rig.setCounters(2, 3.0, 30.0);
     rig.probe.online = true;
-    rig.engine.TimerTimer(); // 0.06 for the first minute
+    rig.engine.TimerTimer();                           // 0.06 for the first minute
     rig.tickAt(QDateTime({2024, 3, 6}, {23, 59, 30})); // second minute
     QVERIFY(near(rig.user(0).ActualCost, 1.12));
 
@@ -221,7 +222,8 @@ void TestAccounts::clearButtons()
         QCOMPARE(rig.user(i).AllTime, 0.0);
     }
     QCOMPARE(rig.user(1).ActualCost, 2.0);
-    QCOMPARE(rig.front.clearHints[3], QStringLiteral("Gesamtzähler wurde zuletzt am 06.03.24 gelöscht"));
+    QCOMPARE(rig.front.clearHints[3],
+             QStringLiteral("Gesamtzähler wurde zuletzt am 06.03.24 gelöscht"));
     QVERIFY(rig.front.messages.isEmpty());
 }
 

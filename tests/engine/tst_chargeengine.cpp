@@ -7,7 +7,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <stdexcept>
 
 using namespace tallix;
@@ -85,8 +84,8 @@ bool near(double a, double b)
     return std::abs(a - b) < 1e-9;
 }
 
-#define QCOMPARE_MONEY(actual, expected)                                                          \
-    QVERIFY2(near(actual, expected),                                                              \
+#define QCOMPARE_MONEY(actual, expected)                                                           \
+    QVERIFY2(near(actual, expected),                                                               \
              qPrintable(QStringLiteral("%1 != %2").arg(actual, 0, 'g', 17).arg(expected)))
 
 } // namespace
@@ -401,13 +400,20 @@ void TestChargeEngine::moneyText_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
-    QTest::newRow("two decimals") << 2 << 0.039 << "####0.00" << "0,04 Euro";
-    QTest::newRow("no thousands separator") << 2 << 12345.5 << "####0.00" << "12345,50 Euro";
-    QTest::newRow("no decimals") << 0 << 2.5 << "####0." << "3 Euro";
-    QTest::newRow("five decimals") << 5 << 0.1 + 0.2 << "####0.00000" << "0,30000 Euro";
-    QTest::newRow("half up after 15 digits") << 2 << 1.005 << "####0.00" << "1,01 Euro";
-    QTest::newRow("zero") << 3 << 0.0 << "####0.000" << "0,000 Euro";
-    QTest::newRow("carry into integer") << 1 << 9.96 << "####0.0" << "10,0 Euro";
+    QTest::newRow("two decimals") << 2 << 0.039 << "####0.00"
+                                  << "0,04 Euro";
+    QTest::newRow("no thousands separator") << 2 << 12345.5 << "####0.00"
+                                            << "12345,50 Euro";
+    QTest::newRow("no decimals") << 0 << 2.5 << "####0."
+                                 << "3 Euro";
+    QTest::newRow("five decimals") << 5 << 0.1 + 0.2 << "####0.00000"
+                                   << "0,30000 Euro";
+    QTest::newRow("half up after 15 digits") << 2 << 1.005 << "####0.00"
+                                             << "1,01 Euro";
+    QTest::newRow("zero") << 3 << 0.0 << "####0.000"
+                          << "0,000 Euro";
+    QTest::newRow("carry into integer") << 1 << 9.96 << "####0.0"
+                                        << "10,0 Euro";
 }
 
 void TestChargeEngine::moneyText()
@@ -661,7 +667,9 @@ void TestChargeEngine::quitAsksFirst()
 {
     QFETCH(bool, yes);
     Rig rig;
-    rig.front.answer = [&](const MessageBox&) { return yes ? MessageAnswer::Yes : MessageAnswer::No; };
+    rig.front.answer = [&](const MessageBox&) {
+        return yes ? MessageAnswer::Yes : MessageAnswer::No;
+    };
     rig.engine.PCloseClick();
     QCOMPARE(rig.front.messages.size(), 1);
     QCOMPARE(rig.front.messages[0].title, QStringLiteral("Tallix - Tallix beenden?"));

@@ -137,12 +137,12 @@ void TestDialUp::phonebookUnreadable()
     rig.engine.GetDFUConnect();
     QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehlercode 4621"});
     QCOMPARE(rig.front.messages[0].text,
-             QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der Fehler:\n")
-                 + DialUpApi::errorText(dialup::PhonebookUnreadable)
-                 + QStringLiteral("\naufgetreten.\n\nFalls Sie diese Meldung schon mehrmals "
-                                  "erhalten haben, setzen Sie sich bitte mit dem Autor in "
-                                  "Verbindung (Bitte auch die Fehler-Nummer aus der Titelleiste "
-                                  "mit angeben)."));
+             QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der Fehler:\n") +
+                 DialUpApi::errorText(dialup::PhonebookUnreadable) +
+                 QStringLiteral("\naufgetreten.\n\nFalls Sie diese Meldung schon mehrmals "
+                                "erhalten haben, setzen Sie sich bitte mit dem Autor in "
+                                "Verbindung (Bitte auch die Fehler-Nummer aus der Titelleiste "
+                                "mit angeben)."));
 }
 
 void TestDialUp::newEntriesQuestion_data()
@@ -313,12 +313,12 @@ void TestDialUp::unreadableEntry()
     QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehlercode 7910"});
     QCOMPARE(rig.front.messages[0].text,
              QStringLiteral("Die Funktion \"GetDialedPhoneNumber\" hat folgenden Fehler "
-                            "hervorgerufen:\n")
-                 + DialUpApi::errorText(dialup::EntryUnreadable)
-                 + QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"Kaputt\""
-                                  "\n\nFalls Sie diese Meldung schon mehrmals erhalten haben, "
-                                  "setzen Sie sich bitte mit dem Autor in Verbindung (Bitte auch "
-                                  "die Fehler-Nummer aus der Titelleiste mit angeben)."));
+                            "hervorgerufen:\n") +
+                 DialUpApi::errorText(dialup::EntryUnreadable) +
+                 QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"Kaputt\""
+                                "\n\nFalls Sie diese Meldung schon mehrmals erhalten haben, "
+                                "setzen Sie sich bitte mit dem Autor in Verbindung (Bitte auch "
+                                "die Fehler-Nummer aus der Titelleiste mit angeben)."));
     QCOMPARE(rig.list().count, 2);
 
     Rig withEmpty;
@@ -382,12 +382,13 @@ void TestDialUp::hangUp()
     rig.dialUp.hangUpError = dialup::AccessDenied;
     QVERIFY(!rig.engine.EndConnection());
     QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehlercode 7620"});
-    QCOMPARE(rig.front.messages[0].text,
-             QStringLiteral("Die Funktion \"EndConnection\" hat folgenden Fehler hervor gerufen:\n")
-                 + DialUpApi::errorText(dialup::AccessDenied)
-                 + QStringLiteral("\n\nFalls Sie diese Meldung schon mehrmals erhalten haben, "
-                                  "setzen Sie sich bitte mit dem Autor in Verbindung (Bitte auch "
-                                  "die Fehler-Nummer aus der Titelleiste mit angeben)."));
+    QCOMPARE(
+        rig.front.messages[0].text,
+        QStringLiteral("Die Funktion \"EndConnection\" hat folgenden Fehler hervor gerufen:\n") +
+            DialUpApi::errorText(dialup::AccessDenied) +
+            QStringLiteral("\n\nFalls Sie diese Meldung schon mehrmals erhalten haben, "
+                           "setzen Sie sich bitte mit dem Autor in Verbindung (Bitte auch "
+                           "die Fehler-Nummer aus der Titelleiste mit angeben)."));
     rig.dialUp.hangUpError = dialup::InvalidHandle;
     QVERIFY(!rig.engine.EndConnection());
     QCOMPARE(rig.front.messages.size(), 1);
@@ -419,17 +420,39 @@ void TestDialUp::dialerSequences_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("own");
     QTest::addColumn<QString>("sequence");
-    QTest::newRow("0190 after the country code") << "490190123456" << "" << "0190";
-    QTest::newRow("unanchored") << "49301900123" << "" << "0190";
-    QTest::newRow("0193") << "4901931" << "" << "0193";
-    QTest::newRow("0900") << "4909001" << "" << "0900";
-    QTest::newRow("49 and a bare 0") << "490" << "" << "0";
-    QTest::newRow("49 and two zeros") << "4900" << "" << "";
-    QTest::newRow("harmless") << "49301234" << "" << "";
-    QTest::newRow("own list") << "4922334455" << "0188;;3344" << "3344";
-    QTest::newRow("empty items skipped") << "4922334455" << ";;" << "";
-    QTest::newRow("blank must match a blank") << "4922334455" << "3344 " << "";
-    QTest::newRow("built-in first") << "490190" << "49" << "0190";
+    QTest::newRow("0190 after the country code") << "490190123456"
+                                                 << ""
+                                                 << "0190";
+    QTest::newRow("unanchored") << "49301900123"
+                                << ""
+                                << "0190";
+    QTest::newRow("0193") << "4901931"
+                          << ""
+                          << "0193";
+    QTest::newRow("0900") << "4909001"
+                          << ""
+                          << "0900";
+    QTest::newRow("49 and a bare 0") << "490"
+                                     << ""
+                                     << "0";
+    QTest::newRow("49 and two zeros") << "4900"
+                                      << ""
+                                      << "";
+    QTest::newRow("harmless") << "49301234"
+                              << ""
+                              << "";
+    QTest::newRow("own list") << "4922334455"
+                              << "0188;;3344"
+                              << "3344";
+    QTest::newRow("empty items skipped") << "4922334455"
+                                         << ";;"
+                                         << "";
+    QTest::newRow("blank must match a blank") << "4922334455"
+                                              << "3344 "
+                                              << "";
+    QTest::newRow("built-in first") << "490190"
+                                    << "49"
+                                    << "0190";
 }
 
 void TestDialUp::dialerSequences()
@@ -451,12 +474,12 @@ void TestDialUp::dialerAtConnectionStart_data()
     QTest::addColumn<bool>("stillWatched");
     const QString keep = "Tallix - Dialer-Schutz bei dieser Verbindung aktiviert lassen?";
     const QString warn = "Tallix - Dialer-Schutz (Rufnummern-Warner)";
-    QTest::newRow("at once, keep watching") << true << QList<MessageAnswer>{MessageAnswer::Yes}
-                                            << QStringList{keep} << 1 << true;
-    QTest::newRow("at once, stop watching") << true << QList<MessageAnswer>{MessageAnswer::No}
-                                            << QStringList{keep} << 1 << false;
-    QTest::newRow("asked, hang up") << false << QList<MessageAnswer>{MessageAnswer::Yes}
-                                    << QStringList{warn} << 1 << true;
+    QTest::newRow("at once, keep watching")
+        << true << QList<MessageAnswer>{MessageAnswer::Yes} << QStringList{keep} << 1 << true;
+    QTest::newRow("at once, stop watching")
+        << true << QList<MessageAnswer>{MessageAnswer::No} << QStringList{keep} << 1 << false;
+    QTest::newRow("asked, hang up")
+        << false << QList<MessageAnswer>{MessageAnswer::Yes} << QStringList{warn} << 1 << true;
     QTest::newRow("asked, keep connection, warn again")
         << false << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::Yes}
         << QStringList{warn, keep} << 0 << true;
@@ -523,9 +546,9 @@ void TestDialUp::phonebookDialerCheck_data()
     QTest::newRow("delete fails, list entry still removed")
         << true << QList<MessageAnswer>{MessageAnswer::Yes} << int(dialup::AccessDenied)
         << QStringList{remove, "Tallix - Eintrag konnte nicht gelöscht werden!"} << 1 << true;
-    QTest::newRow("keep, warn again") << true
-                                      << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::Yes}
-                                      << 0 << QStringList{remove, again} << 2 << true;
+    QTest::newRow("keep, warn again")
+        << true << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::Yes} << 0
+        << QStringList{remove, again} << 2 << true;
     QTest::newRow("keep, stop watching")
         << true << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::No} << 0
         << QStringList{remove, again} << 2 << false;

@@ -29,8 +29,9 @@ void write(const QString& path, const QByteArray& text)
 // A pppd process as the kernel lists it.
 void pppdProcess(const QString& proc, qint64 pid, const QList<QByteArray>& arguments)
 {
-    const QByteArray stat = QByteArray::number(pid) + " (pppd) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 "
-                                                      "20 0 1 0 4242 1000 10 0\n";
+    const QByteArray stat = QByteArray::number(pid) +
+                            " (pppd) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 "
+                            "20 0 1 0 4242 1000 10 0\n";
     write(proc + QStringLiteral("/%1/stat").arg(pid), stat);
     write(proc + QStringLiteral("/%1/cmdline").arg(pid), arguments.join('\0') + '\0');
 }

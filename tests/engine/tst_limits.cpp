@@ -7,7 +7,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <limits>
 
 using namespace tallix;
@@ -83,8 +82,10 @@ void TestLimits::firing_data()
         << 0 << 5.5 << 5.0 << -1.0 << true << false << "Tallix - Geldbetrag überschritten"
         << "Nutzer 1 hat seinen/ihren selbst gesetzten Maximum-Betrag von 5,00 Euro um 0,50 "
            "Euro überschritten.";
-    QTest::newRow("money, equal") << 0 << 5.0 << 5.0 << -1.0 << false << false << "" << "";
-    QTest::newRow("money, no limit") << 0 << 50.0 << -1.0 << -1.0 << false << false << "" << "";
+    QTest::newRow("money, equal") << 0 << 5.0 << 5.0 << -1.0 << false << false << ""
+                                  << "";
+    QTest::newRow("money, no limit") << 0 << 50.0 << -1.0 << -1.0 << false << false << ""
+                                     << "";
     QTest::newRow("money, all users")
         << 0 << 3.0 << -1.0 << 3.5 << false << true << "Tallix - Geldbetrag überschritten"
         << "Das Gesamtlimit von 3,50 Euro wurde um 1,50 Euro überschritten.";
@@ -95,7 +96,8 @@ void TestLimits::firing_data()
         << "Tallix - Zeit überschritten"
         << "Nutzer 1 hat sein/ihr selbst gesetztes Zeit-Limit von 1 Stunde(n), 30 Minute(n) und "
            "0 Sekunde(n) um 0 Stunde(n), 0 Minute(n) und 5 Sekunde(n) überschritten.";
-    QTest::newRow("time, equal") << 1 << 1.5 * kHour << 1.5 << -1.0 << false << false << "" << "";
+    QTest::newRow("time, equal") << 1 << 1.5 * kHour << 1.5 << -1.0 << false << false << ""
+                                 << "";
     // Totals: 2 h for account 0 (counter), 2 h account 1, 26 h account 2: 30 h.
     QTest::newRow("time, all users at equality")
         << 1 << 0.0 << -1.0 << 30.0 << false << true << "Tallix - Zeit überschritten"
@@ -226,14 +228,14 @@ void TestLimits::reaction_data()
     const QString cut = "Tallix - Verbindung getrennt";
     QTest::newRow("message only") << 1 << true << false << 10 << false << true << 0
                                   << QStringList{limit};
-    QTest::newRow("countdown, then message") << 1 << true << true << 10 << false << true << 1
-                                             << QStringList{limit};
-    QTest::newRow("at once: cut, then message") << 1 << true << true << 0 << false << true << 0
-                                                << QStringList{cut, limit};
-    QTest::newRow("system mode cannot hang up") << 0 << true << true << 0 << false << true << 0
-                                                << QStringList{limit};
-    QTest::newRow("offline: no hang-up") << 1 << false << true << 10 << true << true << 0
-                                         << QStringList{limit};
+    QTest::newRow("countdown, then message")
+        << 1 << true << true << 10 << false << true << 1 << QStringList{limit};
+    QTest::newRow("at once: cut, then message")
+        << 1 << true << true << 0 << false << true << 0 << QStringList{cut, limit};
+    QTest::newRow("system mode cannot hang up")
+        << 0 << true << true << 0 << false << true << 0 << QStringList{limit};
+    QTest::newRow("offline: no hang-up")
+        << 1 << false << true << 10 << true << true << 0 << QStringList{limit};
     QTest::newRow("silent") << 1 << true << false << 10 << true << false << 0 << QStringList{};
 }
 

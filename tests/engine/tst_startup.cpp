@@ -147,10 +147,11 @@ void TestStartup::askUserAtStart_data()
     QTest::newRow("asks") << 1 << 3 << DialogOutcome::Shown << 1 << QStringList{};
     QTest::newRow("one user is not asked") << 1 << 1 << DialogOutcome::Shown << 0 << QStringList{};
     QTest::newRow("never") << 0 << 3 << DialogOutcome::Shown << 0 << QStringList{};
-    QTest::newRow("at connection start only") << 2 << 3 << DialogOutcome::Shown << 0
-                                              << QStringList{};
-    QTest::newRow("selector not created") << 1 << 2 << DialogOutcome::NotCreated << 1
-                                          << QStringList{QStringLiteral("Tallix - Fehlercode 7100")};
+    QTest::newRow("at connection start only")
+        << 2 << 3 << DialogOutcome::Shown << 0 << QStringList{};
+    QTest::newRow("selector not created")
+        << 1 << 2 << DialogOutcome::NotCreated << 1
+        << QStringList{QStringLiteral("Tallix - Fehlercode 7100")};
 }
 
 void TestStartup::askUserAtStart()

@@ -91,7 +91,8 @@ void TestTariffs::weekendAndHolidays_data()
     QTest::addColumn<bool>("holidays");
     QTest::addColumn<int>("country");
     QTest::addColumn<bool>("weekendTable");
-    QTest::newRow("Saturday, no weekend table") << QDate(2024, 3, 9) << false << false << 0 << false;
+    QTest::newRow("Saturday, no weekend table")
+        << QDate(2024, 3, 9) << false << false << 0 << false;
     QTest::newRow("Saturday") << QDate(2024, 3, 9) << true << false << 0 << true;
     QTest::newRow("Sunday") << QDate(2024, 3, 10) << true << false << 0 << true;
     QTest::newRow("Wednesday") << QDate(2024, 3, 6) << true << true << 0 << false;
@@ -134,7 +135,8 @@ void TestTariffs::missingBandAsksOnce()
     Rig rig;
     rig.weekdayTable({18, -1, -1, -1, -1}, {3.0, -1, -1, -1, -1});
     QCOMPARE(rig.engine.GetHourCost(20, TariffKind::Automatic), 0.0);
-    QCOMPARE(rig.front.titles(), (QStringList{"Tallix - Fehlercode 5600", "Tallix - Fehlercode 5700"}));
+    QCOMPARE(rig.front.titles(),
+             (QStringList{"Tallix - Fehlercode 5600", "Tallix - Fehlercode 5700"}));
     QCOMPARE(rig.front.settingsPages, QList<int>{3});
     QVERIFY(rig.front.messages[0].text.startsWith(
         "Es konnte kein passender Tarif für die aktuelle Uhrzeit gefunden werden. Bitte "
@@ -173,7 +175,8 @@ void TestTariffs::explicitTableReportsEveryTime()
     rig.entry().weekend = TariffTable{{6, -1, -1, -1, -1}, {1, -1, -1, -1, -1}, 2};
     QCOMPARE(rig.engine.GetHourCost(7, TariffKind::Weekend), 0.0);
     QCOMPARE(rig.engine.GetHourCost(7, TariffKind::Weekend), 0.0);
-    QCOMPARE(rig.front.titles(), (QStringList{"Tallix - Fehlercode 5700", "Tallix - Fehlercode 5700"}));
+    QCOMPARE(rig.front.titles(),
+             (QStringList{"Tallix - Fehlercode 5700", "Tallix - Fehlercode 5700"}));
     QVERIFY(rig.front.settingsPages.isEmpty());
 }
 
@@ -183,8 +186,9 @@ void TestTariffs::settingsDialogNotCreated()
     rig.weekdayTable({18, -1, -1, -1, -1}, {3.0, -1, -1, -1, -1});
     rig.front.settingsOutcome = DialogOutcome::NotCreated;
     rig.engine.GetHourCost(20, TariffKind::Automatic);
-    QCOMPARE(rig.front.titles(), (QStringList{"Tallix - Fehlercode 5600", "Tallix - Fehlercode 7800",
-                                              "Tallix - Fehlercode 5700"}));
+    QCOMPARE(rig.front.titles(),
+             (QStringList{"Tallix - Fehlercode 5600", "Tallix - Fehlercode 7800",
+                          "Tallix - Fehlercode 5700"}));
 }
 
 void TestTariffs::removeEntry()

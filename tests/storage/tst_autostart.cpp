@@ -23,11 +23,17 @@ void TestAutostart::execLine_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/tallix" << "" << "\"/usr/bin/tallix\"";
-    QTest::newRow("blank in path") << "/opt/my apps/tallix" << "" << "\"/opt/my apps/tallix\"";
-    QTest::newRow("reserved characters") << "/opt/a\"b$c`d\\e%f/tallix" << ""
+    QTest::newRow("plain") << "/usr/bin/tallix"
+                           << ""
+                           << "\"/usr/bin/tallix\"";
+    QTest::newRow("blank in path") << "/opt/my apps/tallix"
+                                   << ""
+                                   << "\"/opt/my apps/tallix\"";
+    QTest::newRow("reserved characters") << "/opt/a\"b$c`d\\e%f/tallix"
+                                         << ""
                                          << "\"/opt/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e%%f/tallix\"";
-    QTest::newRow("own data folder") << "/usr/bin/tallix" << "/home/anna/tallix daten"
+    QTest::newRow("own data folder") << "/usr/bin/tallix"
+                                     << "/home/anna/tallix daten"
                                      << "\"/usr/bin/tallix\" --home \"/home/anna/tallix daten\"";
 }
 
@@ -51,7 +57,8 @@ void TestAutostart::writeCheckRemove()
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     QVERIFY(text.startsWith("[Desktop Entry]\nType=Application\nName=Tallix\n"));
-    QVERIFY(text.contains("\nExec=" + Autostart::execLine(exe, dir.filePath("daten")).toUtf8() + "\n"));
+    QVERIFY(
+        text.contains("\nExec=" + Autostart::execLine(exe, dir.filePath("daten")).toUtf8() + "\n"));
     QVERIFY(autostart.isEnabledFor(exe));
     QVERIFY(autostart.isEnabledFor(QStringLiteral("/OPT/MY APPS/A\"B%C/TALLIX")));
     QVERIFY(!autostart.isEnabledFor(QStringLiteral("/opt/my")));

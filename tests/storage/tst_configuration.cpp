@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <sys/resource.h>
 
@@ -153,8 +152,10 @@ void TestConfiguration::roundTripOfEveryKey()
     QVERIFY(first.engine.SaveFile());
     const QByteArray bytes = first.saved();
     QVERIFY(bytes.contains("[Bezeichnungen]\r\nEinheit=Schilling\r\nKleine Einheit=Groschen\r\n"));
-    QVERIFY(bytes.contains("Name=J\xf6rg \x80" "0\r\n")); // Windows-1252
-    QVERIFY(bytes.contains("[Intern]\r\nIntervall=4\r\nGetOnline=0\r\nAutoSave=0\r\nDFUConnect=25\r\n"));
+    QVERIFY(bytes.contains("Name=J\xf6rg \x80"
+                           "0\r\n")); // Windows-1252
+    QVERIFY(bytes.contains(
+        "[Intern]\r\nIntervall=4\r\nGetOnline=0\r\nAutoSave=0\r\nDFUConnect=25\r\n"));
     QVERIFY(bytes.contains("[Position]\r\nMainXPos=33\r\nMainYPos=44\r\nSmallXPos=120\r\n"));
     QVERIFY(bytes.contains("[Connect]\r\nDFUEntries=2\r\n"));
     QVERIFY(bytes.contains("HourCost 0=3,9\r\nWHour 0=24\r\nWHourCost 0=1,5\r\n"));
@@ -225,13 +226,13 @@ void TestConfiguration::neitherFileGivesDefaults()
                                               "Tallix - Keine DFÜ-Einträge gefunden",
                                               "Tallix - Einstellungen aufrufen?"}));
     QCOMPARE(rig.front.messages[0].text,
-             QStringLiteral("Die Initialisierungsdatei ") + rig.files.configFile
-                 + QStringLiteral(" wurde nicht gefunden.\nEs wird nun eine Datei mit "
-                                  "Standardwerten erzeugt. Bitte überprüfen Sie im "
-                                  "nachfolgenden Dialog diese Werte.\n\nFalls Sie diese Meldung "
-                                  "schon mehrmals erhalten haben, setzen Sie sich bitte mit dem "
-                                  "Autor in Verbindung (Bitte auch die Fehler-Nummer aus der "
-                                  "Titelleiste mit angeben)."));
+             QStringLiteral("Die Initialisierungsdatei ") + rig.files.configFile +
+                 QStringLiteral(" wurde nicht gefunden.\nEs wird nun eine Datei mit "
+                                "Standardwerten erzeugt. Bitte überprüfen Sie im "
+                                "nachfolgenden Dialog diese Werte.\n\nFalls Sie diese Meldung "
+                                "schon mehrmals erhalten haben, setzen Sie sich bitte mit dem "
+                                "Autor in Verbindung (Bitte auch die Fehler-Nummer aus der "
+                                "Titelleiste mit angeben)."));
     QCOMPARE(rig.front.settingsPages, QList<int>{0});
     QCOMPARE(rig.engine.settings.AskUser, 0);
     QCOMPARE(rig.engine.users[2].Name, QStringLiteral("Nutzer 3"));
@@ -301,8 +302,8 @@ void TestConfiguration::intervall()
     QVERIFY(rig.engine.OpenFile());
     QCOMPARE(rig.engine.st.timerPeriodMs, period);
     QVERIFY(rig.engine.SaveFile());
-    QVERIFY(rig.saved().contains("[Intern]\r\nIntervall=" + QByteArray::number(period / 500)
-                                 + "\r\n"));
+    QVERIFY(
+        rig.saved().contains("[Intern]\r\nIntervall=" + QByteArray::number(period / 500) + "\r\n"));
 }
 
 void TestConfiguration::valuesThatDoNotParse()
@@ -381,7 +382,8 @@ void TestConfiguration::twoSavesAndTheBackup()
 void TestConfiguration::foreignSectionsAndKeys()
 {
     Rig rig;
-    const QByteArray foreign = "[Mein Abschnitt]\r\n; bleibt\r\nSchlüssel =  Wert mit  Leerzeichen\r\n\r\n";
+    const QByteArray foreign =
+        "[Mein Abschnitt]\r\n; bleibt\r\nSchlüssel =  Wert mit  Leerzeichen\r\n\r\n";
     writeProfile(rig.files.configFile,
                  foreign + quietConfiguration("[General]\nAskUser=0\nAltesFeld=1\n"));
     QVERIFY(rig.engine.OpenFile());
@@ -403,7 +405,9 @@ void TestConfiguration::failedSaveKeepsThePreviousFile()
     rig.engine.settings.AutoSave = true;
     rig.engine.st.AutoSaveTicks = 300;
 
-    struct rlimit old {};
+    struct rlimit old
+    {
+    };
     getrlimit(RLIMIT_FSIZE, &old);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -421,8 +425,8 @@ void TestConfiguration::failedSaveKeepsThePreviousFile()
     QVERIFY(rig.front.messages[1].text.startsWith(
         "Beim Versuch, eine automatische Sicherungsdatei zu erstellen, ist ein unbekannter "
         "Fehler im Modul \"SaveFile\" aufgetreten."));
-    const QStringList leftovers = QDir(rig.dir.path()).entryList({"*.ini.*", "*~", ".*ini*"},
-                                                                 QDir::Files | QDir::Hidden);
+    const QStringList leftovers =
+        QDir(rig.dir.path()).entryList({"*.ini.*", "*~", ".*ini*"}, QDir::Files | QDir::Hidden);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(' ')));
 }
 
@@ -491,7 +495,8 @@ void TestConfiguration::updateFileMessagesAndEnd()
     writeProfile(rig.files.updateFile, "[UserMessage]\nMessage=Neue Tarife~ab Montag\n"
                                        "ExecFile=fehlt.txt\nResetCounter=1\n");
     rig.engine.RunStartup();
-    QCOMPARE(rig.front.titles(), (QStringList{"Tallix - Update", "Tallix - Programm wird beendet"}));
+    QCOMPARE(rig.front.titles(),
+             (QStringList{"Tallix - Update", "Tallix - Programm wird beendet"}));
     QCOMPARE(rig.front.messages[0].text, QStringLiteral("Neue Tarife\nab Montag"));
     QCOMPARE(rig.front.messages[1].text,
              QStringLiteral("Wegen der Aktualisierungen des Tallix muss das Programm jetzt "
@@ -574,7 +579,8 @@ void TestConfiguration::readableByConfigparser()
                           rig.files.configFile});
     QVERIFY(script.waitForFinished(20000));
     QCOMPARE(script.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(script.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(script.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ProfileDocument doc;
     QVERIFY(doc.load(rig.files.configFile));
     QStringList expected;

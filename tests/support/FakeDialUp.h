@@ -38,10 +38,7 @@ public:
     {
         entries.append({name, {country, area, local}, dialup::Success});
     }
-    void addUnreadableEntry(const QString& name, int error)
-    {
-        entries.append({name, {}, error});
-    }
+    void addUnreadableEntry(const QString& name, int error) { entries.append({name, {}, error}); }
     ConnectionHandle dial(const QString& name)
     {
         const ConnectionHandle handle{++m_lastId, 7};

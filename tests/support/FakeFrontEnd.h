@@ -5,7 +5,6 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
-
 #include <functional>
 
 namespace tallix::test {

@@ -45,9 +45,8 @@ inline QByteArray readBytes(const QString& path)
 // come first, so they win over the same sections here.
 inline QByteArray quietConfiguration(const QByteArray& extra = {})
 {
-    return extra
-           + "[General]\nAskUser=0\n[Intern]\nGetOnline=0\nDFUConnect=0\nAutoSave=0\n"
-             "[Connect 0]\nName=Test\nDetect=1\n";
+    return extra + "[General]\nAskUser=0\n[Intern]\nGetOnline=0\nDFUConnect=0\nAutoSave=0\n"
+                   "[Connect 0]\nName=Test\nDetect=1\n";
 }
 
 } // namespace tallix::test

@@ -1,12 +1,11 @@
-#include "ui/MessageBoxes.h"
-#include "ui/TMainForm.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TMainForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -44,8 +44,7 @@ struct Rig
     }
     ~Rig() { MessageBoxes::setAnswerer({}); }
 
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         return form->findChild<T*>(QLatin1String(name));
     }
@@ -84,21 +83,21 @@ void TestMainForm::controlsCarryTheirNames()
     for (const char* name : {"Status", "LUser1", "LUser2", "LUser3", "LUserAll", "LAUnit",
                              "LLastStart", "LLastDuration", "LLastCost"})
         QVERIFY2(rig.child<QLabel>(name), name);
-    const QList<std::pair<const char*, QString>> buttons{
-        {"BUser1", "&Löschen"},
-        {"BUser2", "L&öschen"},
-        {"BUser3", "Lö&schen"},
-        {"BDeleteAll", "Lös&chen"},
-        {"BActiveUser", "&Aktiver Benutzer..."},
-        {"BSmallWindow", "&Übersichts-Fenster"},
-        {"BSettings", "&Einstellungen..."},
-        {"BLog", "&Log-Datei auswerten..."}};
+    const QList<std::pair<const char*, QString>> buttons{{"BUser1", "&Löschen"},
+                                                         {"BUser2", "L&öschen"},
+                                                         {"BUser3", "Lö&schen"},
+                                                         {"BDeleteAll", "Lös&chen"},
+                                                         {"BActiveUser", "&Aktiver Benutzer..."},
+                                                         {"BSmallWindow", "&Übersichts-Fenster"},
+                                                         {"BSettings", "&Einstellungen..."},
+                                                         {"BLog", "&Log-Datei auswerten..."}};
     for (const auto& [name, caption] : buttons) {
         QVERIFY2(rig.child<QPushButton>(name), name);
         QCOMPARE(rig.child<QPushButton>(name)->text(), caption);
     }
     QVERIFY(rig.child<QProgressBar>("PUnit"));
-    QCOMPARE(rig.child<QWidget>("GStatus")->property("title").toString(), QStringLiteral("Status: "));
+    QCOMPARE(rig.child<QWidget>("GStatus")->property("title").toString(),
+             QStringLiteral("Status: "));
 }
 
 void TestMainForm::trayMenu()
@@ -107,9 +106,9 @@ void TestMainForm::trayMenu()
     QStringList names;
     for (QAction* action : rig.form->trayMenu()->actions())
         names << action->objectName();
-    QCOMPARE(names, (QStringList{"PCost", "PSmallCost", "N1", "Reactivate", "PActiveSelect",
-                                 "PActiveUser", "PSettings", "PLog", "N2", "PHelp", "PAbout", "N3",
-                                 "PClose"}));
+    QCOMPARE(names,
+             (QStringList{"PCost", "PSmallCost", "N1", "Reactivate", "PActiveSelect", "PActiveUser",
+                          "PSettings", "PLog", "N2", "PHelp", "PAbout", "N3", "PClose"}));
     auto* reactivate = rig.form->findChild<QAction*>("Reactivate");
     QCOMPARE(reactivate->text(), QStringLiteral("&Fehlersperre aufheben"));
     QCOMPARE(rig.form->findChild<QAction*>("PClose")->text(), QStringLiteral("&Programm beenden"));
@@ -185,8 +184,8 @@ void TestMainForm::placement()
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(bool, stored);
-    Rig rig("[Position]\nMainXPos=" + QByteArray::number(x) + "\nMainYPos=" + QByteArray::number(y)
-            + "\n");
+    Rig rig("[Position]\nMainXPos=" + QByteArray::number(x) +
+            "\nMainYPos=" + QByteArray::number(y) + "\n");
     rig.form->start();
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = rig.form->frameGeometry().size();
