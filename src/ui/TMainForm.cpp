@@ -16,7 +16,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,30 +33,6 @@ namespace tallix {
 namespace {
 
 const QString kNoUser = QStringLiteral("- kein Benutzer -");
-
-template <typename W> W* place(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-QLineEdit* counterField(QWidget* parent, const char* name, int x, int y, int w)
-{
-    auto* edit = place<QLineEdit>(parent, name, x, y, w, 21);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    edit->setAlignment(Qt::AlignRight);
-    return edit;
-}
-
-QGroupBox* group(QWidget* parent, const char* name, const QString& title, QRect r)
-{
-    auto* box = place<QGroupBox>(parent, name, r.x(), r.y(), r.width(), r.height());
-    box->setTitle(title);
-    return box;
-}
 
 // Texts are rewritten on every tick; writing only changes avoids flicker.
 void setText(QLineEdit* edit, const QString& text)
@@ -97,26 +75,59 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::buildControls()
 {
+    // Layouts keep the arrangement of the original window at any font size.
+    // The counter groups are frames laid behind the fields in one grid, so
+    // the account names line up with their rows.
     auto* client = new QWidget(this);
-    client->setFixedSize(497, 334 - 17);
     setCentralWidget(client);
+    auto* outer = new QGridLayout(client);
+    outer->setContentsMargins(8, 0, 8, 4);
+    outer->setHorizontalSpacing(15);
 
-    auto* status = group(client, "GStatus", QStringLiteral("Status: "), {8, 0, 481, 193});
-    m_status = place<QLabel>(status, "Status", 8, 20, 81, 17);
+    auto* status = new QGroupBox(QStringLiteral("Status: "), client);
+    status->setObjectName(QStringLiteral("GStatus"));
+    outer->addWidget(status, 0, 0, 1, 2);
+    auto* grid = new QGridLayout(status);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+
+    const auto named = [](QWidget* widget, const char* name) {
+        widget->setObjectName(QLatin1String(name));
+        return widget;
+    };
+    const auto field = [&](const char* name, int width) {
+        auto* edit = new QLineEdit(status);
+        named(edit, name);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setFixedWidth(width);
+        return edit;
+    };
+
+    // Columns: 0 names; 1..5 the adjustable counters (1 and 5 the frame's
+    // inner margins); 6..9 the totals. Rows: 0 titles; 1..3 accounts; 4 the
+    // frame's bottom; 5 clear all; 6 its frame's bottom; 7..8 all users.
+    auto* adjustable = new QGroupBox(QStringLiteral("Zähler (einstellbar): "), status);
+    named(adjustable, "GroupBox3");
+    auto* totals = new QGroupBox(QStringLiteral("Gesamtzähler: "), status);
+    named(totals, "GroupBox4");
+    grid->addWidget(adjustable, 0, 1, 5, 5);
+    grid->addWidget(totals, 0, 6, 7, 4);
+    grid->setColumnMinimumWidth(1, 0);
+    grid->setColumnMinimumWidth(5, 0);
+    grid->setRowMinimumHeight(0, 18);
+    grid->setRowMinimumHeight(4, 2);
+    grid->setRowMinimumHeight(6, 2);
+
+    m_status = new QLabel(QStringLiteral("Offline"), status);
+    named(m_status, "Status");
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setAutoFillBackground(true);
-    m_status->setText(QStringLiteral("Offline"));
-    const int rows[] = {42, 71, 99};
-    const char* userLabels[] = {"LUser1", "LUser2", "LUser3"};
-    for (int i = 0; i < 3; ++i) {
-        m_userLabels[i] = place<QLabel>(status, userLabels[i], 8, rows[i], 97, 17);
-        m_userLabels[i]->setText(kNoUser);
-    }
+    m_status->setFixedWidth(81);
+    grid->addWidget(m_status, 0, 0, Qt::AlignBottom);
 
-    auto* adjustable =
-        group(status, "GroupBox3", QStringLiteral("Zähler (einstellbar): "), {104, 16, 209, 113});
-    auto* totals =
-        group(status, "GroupBox4", QStringLiteral("Gesamtzähler: "), {317, 16, 155, 137});
+    const char* userLabels[] = {"LUser1", "LUser2", "LUser3"};
     const char* userCost[] = {"EUser1", "EUser2", "EUser3"};
     const char* userTime[] = {"ETime1", "ETime2", "ETime3"};
     const char* clear[] = {"BUser1", "BUser2", "BUser3"};
@@ -125,56 +136,91 @@ void TMainForm::buildControls()
     const char* totalCost[] = {"EUserAll1", "EUserAll2", "EUserAll3"};
     const char* totalTime[] = {"ETimeAll1", "ETimeAll2", "ETimeAll3"};
     for (int i = 0; i < 3; ++i) {
-        const int y = 24 + 28 * i;
-        m_userCost[i] = counterField(adjustable, userCost[i], 5, y, 73);
-        m_userTime[i] = counterField(adjustable, userTime[i], 85, y, 60);
-        m_clearButtons[i] = place<QPushButton>(adjustable, clear[i], 149, y + 1, 55, 19);
-        m_clearButtons[i]->setText(clearCaptions[i]);
+        const int row = 1 + i;
+        m_userLabels[i] = new QLabel(kNoUser, status);
+        named(m_userLabels[i], userLabels[i]);
+        grid->addWidget(m_userLabels[i], row, 0);
+        m_userCost[i] = field(userCost[i], 73);
+        m_userTime[i] = field(userTime[i], 60);
+        m_clearButtons[i] = new QPushButton(clearCaptions[i], status);
+        named(m_clearButtons[i], clear[i]);
         connect(m_clearButtons[i], &QPushButton::clicked, this,
                 [this, i] { m_engine.BUserClick(i); });
-        m_totalCost[i] = counterField(totals, totalCost[i], 6, y, 73);
-        m_totalTime[i] = counterField(totals, totalTime[i], 85, y, 60);
+        m_totalCost[i] = field(totalCost[i], 73);
+        m_totalTime[i] = field(totalTime[i], 60);
+        grid->addWidget(m_userCost[i], row, 2);
+        grid->addWidget(m_userTime[i], row, 3);
+        grid->addWidget(m_clearButtons[i], row, 4);
+        grid->addWidget(m_totalCost[i], row, 7);
+        grid->addWidget(m_totalTime[i], row, 8);
     }
-    m_clearButtons[3] = place<QPushButton>(totals, "BDeleteAll", 8, 110, 137, 20);
-    m_clearButtons[3]->setText(QStringLiteral("Lös&chen"));
-    connect(m_clearButtons[3], &QPushButton::clicked, this, [this] { m_engine.BDeleteAllClick(); });
+    m_clearButtons[3] = new QPushButton(QStringLiteral("Lös&chen"), status);
+    named(m_clearButtons[3], "BDeleteAll");
+    connect(m_clearButtons[3], &QPushButton::clicked, this,
+            [this] { m_engine.BDeleteAllClick(); });
+    grid->addWidget(m_clearButtons[3], 5, 7, 1, 2);
 
-    // A little wider than drawn: the desktop's font runs wider than the
-    // original one, and these captions must stay whole.
-    auto* allLabel = place<QLabel>(status, "LUserAll", 140, 164, 173, 17);
-    allLabel->setText(QStringLiteral("Gesamtzähler für alle Benutzer:"));
-    allLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_allCost = counterField(status, "EUserAll", 325, 160, 73);
-    m_allTime = counterField(status, "ETimeAll", 405, 160, 60);
-    place<QLabel>(status, "LAUnit", 8, 164, 110, 14)->setText(QStringLiteral("Aktuelle Einheit:"));
-    m_unit = place<QProgressBar>(status, "PUnit", 8, 178, 129, 11);
+    auto* unitLabel = new QLabel(QStringLiteral("Aktuelle Einheit:"), status);
+    named(unitLabel, "LAUnit");
+    grid->addWidget(unitLabel, 7, 0, 1, 2);
+    m_unit = new QProgressBar(status);
+    named(m_unit, "PUnit");
     m_unit->setTextVisible(false);
+    m_unit->setFixedSize(129, 11);
     m_unit->setRange(0, 1);
     m_unit->setValue(0);
+    grid->addWidget(m_unit, 8, 0, 1, 3);
+    auto* allLabel = new QLabel(QStringLiteral("Gesamtzähler für alle Benutzer:"), status);
+    named(allLabel, "LUserAll");
+    allLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(allLabel, 7, 2, 2, 5);
+    m_allCost = field("EUserAll", 73);
+    m_allTime = field("ETimeAll", 60);
+    grid->addWidget(m_allCost, 7, 7, 2, 1);
+    grid->addWidget(m_allTime, 7, 8, 2, 1);
 
-    auto* last =
-        group(client, "GLastConnection", QStringLiteral("Letzte Verbindung: "), {8, 200, 313, 113});
+    auto* last = new QGroupBox(QStringLiteral("Letzte Verbindung: "), client);
+    named(last, "GLastConnection");
+    outer->addWidget(last, 1, 0);
+    auto* lastGrid = new QGridLayout(last);
     const char* lastLabels[] = {"LLastStart", "LLastDuration", "LLastCost"};
     const QString lastCaptions[] = {QStringLiteral("Letzter Verbindungsaufbau:"),
                                     QStringLiteral("Gesamtdauer:"),
                                     QStringLiteral("Gesamtkosten:")};
-    for (int i = 0; i < 3; ++i)
-        place<QLabel>(last, lastLabels[i], 8, 24 + 28 * i, 154, 17)->setText(lastCaptions[i]);
-    m_lastStart = counterField(last, "ELastStart", 164, 22, 140);
-    m_lastDuration = counterField(last, "ELastDuration", 164, 50, 140);
-    m_lastCost = counterField(last, "ELastCost", 164, 78, 140);
-    for (QLineEdit* edit : {m_lastStart, m_lastDuration, m_lastCost}) {
-        edit->setAlignment(Qt::AlignLeft);
-        edit->setStyleSheet(QStringLiteral("color: navy"));
+    const char* lastFields[] = {"ELastStart", "ELastDuration", "ELastCost"};
+    std::array<QLineEdit*, 3> lastEdits{};
+    for (int i = 0; i < 3; ++i) {
+        auto* caption = new QLabel(lastCaptions[i], last);
+        named(caption, lastLabels[i]);
+        lastGrid->addWidget(caption, i, 0);
+        lastEdits[i] = new QLineEdit(last);
+        named(lastEdits[i], lastFields[i]);
+        lastEdits[i]->setReadOnly(true);
+        lastEdits[i]->setFocusPolicy(Qt::NoFocus);
+        lastEdits[i]->setMinimumWidth(145);
+        lastEdits[i]->setStyleSheet(QStringLiteral("color: navy"));
+        lastGrid->addWidget(lastEdits[i], i, 1);
     }
+    m_lastStart = lastEdits[0];
+    m_lastDuration = lastEdits[1];
+    m_lastCost = lastEdits[2];
 
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->setSpacing(6);
+    buttonColumn->addSpacing(8);
     const char* buttons[] = {"BActiveUser", "BSmallWindow", "BSettings", "BLog"};
-    const QString captions[] = {
-        QStringLiteral("&Aktiver Benutzer..."), QStringLiteral("&Übersichts-Fenster"),
-        QStringLiteral("&Einstellungen..."), QStringLiteral("&Log-Datei auswerten...")};
-    const int buttonRows[] = {200, 230, 260, 289};
-    for (int i = 0; i < 4; ++i)
-        place<QPushButton>(client, buttons[i], 336, buttonRows[i], 145, 24)->setText(captions[i]);
+    const QString captions[] = {QStringLiteral("&Aktiver Benutzer..."),
+                                QStringLiteral("&Übersichts-Fenster"),
+                                QStringLiteral("&Einstellungen..."),
+                                QStringLiteral("&Log-Datei auswerten...")};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(captions[i], client);
+        named(button, buttons[i]);
+        button->setMinimumWidth(145);
+        buttonColumn->addWidget(button);
+    }
+    buttonColumn->addStretch();
+    outer->addLayout(buttonColumn, 1, 1);
     connect(client->findChild<QPushButton*>(QStringLiteral("BActiveUser")), &QPushButton::clicked,
             this, [this] { m_engine.PActiveUserClick(); });
 
