@@ -585,8 +585,25 @@ void TMainForm::placeMainWindow()
     if (!screen)
         return;
     const QPoint stored(m_engine.settings.MainXPos, m_engine.settings.MainYPos);
-    move(mainWindowPosition(stored, frameGeometry().size(), screen->size(),
-                            screen->availableGeometry()));
+    const QPoint position = mainWindowPosition(stored, frameGeometry().size(), screen->size(),
+                                               screen->availableGeometry());
+    move(position);
+    m_placeAgainWhenFramed = position != stored;
+}
+
+// The window manager's frame is known only once the window is shown; a window
+// placed in the corner is moved up and left by it then.
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_placeAgainWhenFramed)
+        return;
+    m_placeAgainWhenFramed = false;
+    QTimer::singleShot(100, this, [this] {
+        if (frameGeometry().size() != size())
+            placeMainWindow();
+        m_placeAgainWhenFramed = false;
+    });
 }
 
 QPoint TMainForm::mainWindowPos() const

@@ -77,6 +77,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -88,6 +89,7 @@ private:
     EngineFiles m_files;
     ChargeEngine m_engine;
     bool m_terminating = false;
+    bool m_placeAgainWhenFramed = false;
 
     QLabel* m_status = nullptr;
     std::array<QLabel*, 3> m_userLabels{};
