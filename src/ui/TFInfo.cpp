@@ -1,5 +1,7 @@
 #include "ui/TFInfo.h"
 
+#include "ui/Fonts.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -35,15 +37,6 @@ protected:
         qDrawShadeRect(&p, rect(), QPalette(kTeal), false, 1);
     }
 };
-
-QFont arial(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 void makeWhite(QWidget* widget)
 {

@@ -1,20 +1,11 @@
 #include "ui/TFWait.h"
 
+#include "ui/Fonts.h"
+
 #include <QFrame>
 #include <QLabel>
 
 namespace tallix {
-
-namespace {
-QFont arial(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-} // namespace
 
 TFWait::TFWait(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)

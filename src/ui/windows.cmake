@@ -1,5 +1,6 @@
 # The small windows (hint, about, wait).
 target_sources(tallix_ui PRIVATE
+    ui/Fonts.h
     ui/TFAbout.cpp
     ui/TFAbout.h
     ui/TFInfo.cpp

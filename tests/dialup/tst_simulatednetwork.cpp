@@ -1,10 +1,12 @@
 #include "dialup/SimulatedNetwork.h"
+#include "support/TestFiles.h"
 
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tallix;
+using namespace tallix::test;
 
 class TestSimulatedNetwork : public QObject
 {
@@ -28,20 +30,6 @@ private slots:
 };
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QSaveFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    QVERIFY(file.commit());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 ConnectionHandle handleOf(SimulatedNetwork& network, const QString& name)
 {
@@ -154,7 +142,7 @@ void TestSimulatedNetwork::phonebook()
     QFETCH(QString, dialled);
     QTemporaryDir dir;
     const QString path = dir.filePath("sim.ini");
-    writeFile(path, kPhonebook);
+    QVERIFY(writeBytes(path, kPhonebook));
     SimulatedNetwork network(path);
     const auto entries = network.enumEntries();
     QCOMPARE(entries.code, int(dialup::Success));
@@ -170,8 +158,8 @@ void TestSimulatedNetwork::connectionsAndTheirHandles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("sim.ini");
-    writeFile(path, "[Entry Arcor]\nConnected=1\n[Entry Wien]\nConnected=0\n"
-                    "[Call 0190123]\nConnected=1\n");
+    QVERIFY(writeBytes(path, "[Entry Arcor]\nConnected=1\n[Entry Wien]\nConnected=0\n"
+                             "[Call 0190123]\nConnected=1\n"));
     SimulatedNetwork network(path);
     const auto listed = network.enumConnections();
     QCOMPARE(listed.code, int(dialup::Success));
@@ -185,20 +173,21 @@ void TestSimulatedNetwork::connectionsAndTheirHandles()
     QVERIFY(arcor != call);
 
     // Same handle while it stays connected, also across rewrites of the file.
-    writeFile(path, "; edited\n[Entry Arcor]\nConnected=1\n[Call 0190123]\nConnected=1\n");
+    QVERIFY(
+        writeBytes(path, "; edited\n[Entry Arcor]\nConnected=1\n[Call 0190123]\nConnected=1\n"));
     QCOMPARE(handleOf(network, "Arcor"), arcor);
     QCOMPARE(network.getConnectStatus(arcor).value, ConnectState::Connected);
     QCOMPARE(network.getConnectStatus(arcor).code, int(dialup::Success));
 
     // Gone offline: disconnected, and listed no more.
-    writeFile(path, "[Entry Arcor]\nConnected=0\n[Call 0190123]\nConnected=1\n");
+    QVERIFY(writeBytes(path, "[Entry Arcor]\nConnected=0\n[Call 0190123]\nConnected=1\n"));
     const auto status = network.getConnectStatus(arcor);
     QCOMPARE(status.code, int(dialup::Success));
     QCOMPARE(status.value, ConnectState::Disconnected);
     QVERIFY(handleOf(network, "Arcor").isNull());
 
     // Back online: a new connection with a new handle; the old one is invalid.
-    writeFile(path, "[Entry Arcor]\nConnected=1\n[Call 0190123]\nConnected=1\n");
+    QVERIFY(writeBytes(path, "[Entry Arcor]\nConnected=1\n[Call 0190123]\nConnected=1\n"));
     const ConnectionHandle again = handleOf(network, "Arcor");
     QVERIFY(!again.isNull());
     QVERIFY(again != arcor);
@@ -207,7 +196,7 @@ void TestSimulatedNetwork::connectionsAndTheirHandles()
     QCOMPARE(network.getConnectStatus(again).value, ConnectState::Connected);
 
     // The call's section removed: its handle is invalid.
-    writeFile(path, "[Entry Arcor]\nConnected=1\n");
+    QVERIFY(writeBytes(path, "[Entry Arcor]\nConnected=1\n"));
     QCOMPARE(network.getConnectStatus(call).code, int(dialup::InvalidHandle));
     QCOMPARE(network.getConnectStatus(ConnectionHandle{}).code, int(dialup::InvalidHandle));
 }
@@ -238,11 +227,11 @@ void TestSimulatedNetwork::injectedErrors()
     const QString path = dir.filePath("sim.ini");
     const QByteArray entries = "[Entry Arcor]\nLocalNumber=0192070\nConnected=1\n"
                                "[Entry Other]\nLocalNumber=0222\n";
-    writeFile(path, entries);
+    QVERIFY(writeBytes(path, entries));
     SimulatedNetwork network(path);
     const ConnectionHandle handle = handleOf(network, "Arcor");
     QVERIFY(!handle.isNull());
-    writeFile(path, entries + "[Errors]\n" + errors + "\n");
+    QVERIFY(writeBytes(path, entries + "[Errors]\n" + errors + "\n"));
 
     const auto expect = [&](const QString& call) {
         return call == failing ? 603 : int(dialup::Success);
@@ -284,20 +273,20 @@ void TestSimulatedNetwork::hangUpWritesTheFileBack()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath("sim.ini");
-    writeFile(path, original);
+    QVERIFY(writeBytes(path, original));
     SimulatedNetwork network(path);
     const ConnectionHandle handle = handleOf(network, connection);
     QVERIFY(!handle.isNull());
 
     QCOMPARE(network.hangUp(handle), int(dialup::Success));
-    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readBytes(path), expected);
     QCOMPARE(network.getConnectStatus(handle).value, ConnectState::Disconnected);
     QVERIFY(handleOf(network, connection).isNull());
     QVERIFY(network.isOnline()); // the probe reads the same file
 
     // Hung up already: invalid, and the file stays as it is.
     QCOMPARE(network.hangUp(handle), int(dialup::InvalidHandle));
-    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readBytes(path), expected);
 }
 
 void TestSimulatedNetwork::deleteEntryWritesTheFileBack_data()
@@ -329,11 +318,11 @@ void TestSimulatedNetwork::deleteEntryWritesTheFileBack()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath("sim.ini");
-    writeFile(path, kPhonebook);
+    QVERIFY(writeBytes(path, kPhonebook));
     SimulatedNetwork network(path);
     const ConnectionHandle arcor = handleOf(network, "Arcor");
     QCOMPARE(network.deleteEntry(entry), code);
-    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readBytes(path), expected);
     QCOMPARE(network.enumEntries().value.contains(entry), false);
     if (entry == QLatin1String("Arcor"))
         QCOMPARE(network.getConnectStatus(arcor).code, int(dialup::InvalidHandle));

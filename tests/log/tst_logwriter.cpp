@@ -1,5 +1,6 @@
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,24 +10,13 @@
 #include <sys/resource.h>
 
 using namespace tallix;
+using namespace tallix::test;
 
 Q_DECLARE_METATYPE(LogEntry)
 
 namespace {
 
 constexpr qint64 D = 37329; // 14 March 2002
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray section(qint64 day)
 {
@@ -263,7 +253,7 @@ void TestLogWriter::append()
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
     const QString fallback = dir.filePath(QStringLiteral("fallback.LOG"));
     if (!before.isNull())
-        QVERIFY(writeFile(path, before));
+        QVERIFY(writeBytes(path, before));
 
     for (const LogEntry& e : entries) {
         const LogWriteResult result = updateLogFile(path, fallback, e, QStringLiteral(","));
@@ -272,7 +262,7 @@ void TestLogWriter::append()
         QVERIFY(!result.check.movedToDefault);
         QCOMPARE(result.step, 9);
     }
-    const QByteArray written = readFile(path);
+    const QByteArray written = readBytes(path);
     if (written != after) {
         qInfo().noquote() << "written:\n" << written << "\nexpected:\n" << after;
     }
@@ -315,9 +305,9 @@ void TestLogWriter::checkLogFile()
     const QString defaultPath = dir.filePath(QStringLiteral("default.LOG"));
     const QByteArray old = "[37329]\r\n0_Event=Event_Offline\r\n\r\n";
     if (existing)
-        QVERIFY(writeFile(logPath, old));
+        QVERIFY(writeBytes(logPath, old));
     if (defaultExisting)
-        QVERIFY(writeFile(defaultPath, old));
+        QVERIFY(writeBytes(defaultPath, old));
 
     const double now = at(D, 18) + (5 * 60 + 30) / 86400.0; // 18:05:30
     const LogFileCheck check = tallix::checkLogFile(logPath, defaultPath, now);
@@ -328,10 +318,10 @@ void TestLogWriter::checkLogFile()
 
     switch (check.status) {
     case LogFileCheck::Status::Existed:
-        QCOMPARE(readFile(check.path), old);
+        QCOMPARE(readBytes(check.path), old);
         break;
     case LogFileCheck::Status::Created:
-        QCOMPARE(readFile(check.path),
+        QCOMPARE(readBytes(check.path),
                  QByteArray("Tallix - Log-Datei: Erzeugt am 14.03.02 um 18:05:30 Uhr!\r\n"));
         break;
     case LogFileCheck::Status::NotCreated:
@@ -372,7 +362,7 @@ void TestLogWriter::failedWriteKeepsOldFile()
     QByteArray old;
     for (int day = 0; day < 50; ++day)
         old += section(D + day) + record(0, "Offline", "37329,25", "0,25", "1,5") + "\r\n";
-    QVERIFY(writeFile(path, old));
+    QVERIFY(writeBytes(path, old));
 
     LogWriteResult result;
     {
@@ -384,14 +374,14 @@ void TestLogWriter::failedWriteKeepsOldFile()
     }
     QCOMPARE(int(result.status), int(LogWriteResult::Status::NotSaved));
     QCOMPARE(result.step, 9);
-    QCOMPARE(readFile(path), old);
+    QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Tallix.LOG")});
 
     // The next record, with room again, goes in as usual.
     const LogWriteResult next = updateLogFile(path, dir.filePath(QStringLiteral("default.LOG")),
                                               offline(at(D + 60, 6), at(D + 60, 9), 1.0));
     QVERIFY(next.ok());
-    QVERIFY(readFile(path).startsWith(old));
+    QVERIFY(readBytes(path).startsWith(old));
 }
 
 void TestLogWriter::subSecondDurationReadsBack()

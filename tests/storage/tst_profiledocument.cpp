@@ -1,5 +1,6 @@
 #include "engine/Formatting.h"
 #include "storage/ProfileDocument.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 using namespace tallix;
+using namespace tallix::test;
 
 namespace {
 
@@ -29,18 +31,6 @@ Q_DECLARE_METATYPE(ProfileDocument::Layout)
 Q_DECLARE_METATYPE(LogRecord)
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Edits given as text: "-Section" erases, "!Section/key" removes a key,
 // "Section/key=value" writes a string.
@@ -201,7 +191,7 @@ void TestProfileDocument::reading()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Tallix.ini"));
-    QVERIFY(writeFile(path, file));
+    QVERIFY(writeBytes(path, file));
     ProfileDocument loaded;
     QVERIFY(loaded.load(path));
     // Lines point into the loaded text; a moved document must keep them.
@@ -514,9 +504,9 @@ void TestProfileDocument::logLayout()
         ProfileDocument created;
         created.setLeadingLines({QString::fromLatin1(kHeader.chopped(2))});
         QVERIFY(created.save(path));
-        QCOMPARE(readFile(path), kHeader);
+        QCOMPARE(readBytes(path), kHeader);
     } else {
-        QVERIFY(writeFile(path, before));
+        QVERIFY(writeBytes(path, before));
     }
 
     // Every record is a whole read, change and write of the file.
@@ -526,7 +516,7 @@ void TestProfileDocument::logLayout()
         appendRecord(log, r);
         QVERIFY(log.save(path, Layout::Compact));
     }
-    QCOMPARE(readFile(path), after);
+    QCOMPARE(readBytes(path), after);
 }
 
 void TestProfileDocument::untouchedFileComesBack_data()
@@ -554,7 +544,7 @@ void TestProfileDocument::untouchedFileComesBack()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Tallix.ini"));
-    QVERIFY(writeFile(path, file));
+    QVERIFY(writeBytes(path, file));
     ProfileDocument doc;
     QVERIFY(doc.load(path));
     doc.writeString(QStringLiteral("Written"), QStringLiteral("k"), QStringLiteral("v"));
@@ -564,7 +554,7 @@ void TestProfileDocument::untouchedFileComesBack()
     // The blank line that separated the section written and erased again.
     if (!file.isEmpty() && !file.endsWith("\r\n\r\n"))
         expected.append("\r\n");
-    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readBytes(path), expected);
 }
 
 void TestProfileDocument::missingFile()
@@ -608,7 +598,7 @@ void TestProfileDocument::failedSaveKeepsFile()
     const QByteArray previous = "[General]\r\nActualUser=1\r\n";
     const bool hadFile = how != u"missing dir";
     if (hadFile)
-        QVERIFY(writeFile(path, previous));
+        QVERIFY(writeBytes(path, previous));
     const QStringList entriesBefore = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     if (how == u"read-only")
         QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::ExeOwner));
@@ -620,7 +610,7 @@ void TestProfileDocument::failedSaveKeepsFile()
 
     QVERIFY(!saved);
     if (hadFile)
-        QCOMPARE(readFile(path), previous);
+        QCOMPARE(readBytes(path), previous);
     else
         QVERIFY(!QFile::exists(path));
     QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
@@ -647,7 +637,7 @@ void TestProfileDocument::largeLog()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
-    QVERIFY(writeFile(path, bytes));
+    QVERIFY(writeBytes(path, bytes));
 
     QElapsedTimer timer;
     timer.start();
@@ -678,7 +668,7 @@ void TestProfileDocument::largeLog()
 
     QCOMPARE(found, records + 1);
     QVERIFY(qAbs(cost / (records * 0.37 + 0.5) - 1) < 1e-9);
-    QCOMPARE(readFile(path).size(),
+    QCOMPARE(readBytes(path).size(),
              bytes.size() + record(7, "Event_Offline", "43999,75", "0,125", "0,5").size());
     QVERIFY2(read < 20000, "a step has stopped being linear");
 }

@@ -33,11 +33,17 @@ inline void writeProfile(const QString& path, QByteArray text)
     file.write(text.replace("\r\n", "\n").replace("\n", "\r\n"));
 }
 
+// The file's bytes; empty when it cannot be read.
 inline QByteArray readBytes(const QString& path)
 {
     QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A configuration for tests of the running program: no questions at start,
