@@ -306,8 +306,12 @@ void ChargeEngine::MarkActiveUser()
 
 void ChargeEngine::UpdateLabels()
 {
-    m_front.updateLabels();
-    MarkActiveUser();
+    guarded(m_front, "UpdateLabels", [&](int& step) {
+        step = 1;
+        m_front.updateLabels();
+        step = 8;
+        MarkActiveUser();
+    });
 }
 
 } // namespace tallix

@@ -1,5 +1,6 @@
 #include "ui/TMainForm.h"
 
+#include "engine/FailureReport.h"
 #include "engine/Formatting.h"
 #include "engine/Messages.h"
 #include "engine/WindowPlacement.h"
@@ -18,7 +19,6 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,7 +26,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace tallix {
 
@@ -156,8 +158,7 @@ void TMainForm::buildControls()
     }
     m_clearButtons[3] = new QPushButton(QStringLiteral("Lös&chen"), status);
     named(m_clearButtons[3], "BDeleteAll");
-    connect(m_clearButtons[3], &QPushButton::clicked, this,
-            [this] { m_engine.BDeleteAllClick(); });
+    connect(m_clearButtons[3], &QPushButton::clicked, this, [this] { m_engine.BDeleteAllClick(); });
     grid->addWidget(m_clearButtons[3], 5, 7, 1, 2);
 
     auto* unitLabel = new QLabel(QStringLiteral("Aktuelle Einheit:"), status);
@@ -198,7 +199,7 @@ void TMainForm::buildControls()
         lastEdits[i]->setReadOnly(true);
         lastEdits[i]->setFocusPolicy(Qt::NoFocus);
         lastEdits[i]->setMinimumWidth(145);
-        lastEdits[i]->setStyleSheet(QStringLiteral("color: navy"));
+        lastEdits[i]->setStyleSheet(QStringLiteral("color: blue"));
         lastGrid->addWidget(lastEdits[i], i, 1);
     }
     m_lastStart = lastEdits[0];
@@ -209,12 +210,14 @@ void TMainForm::buildControls()
     buttonColumn->setSpacing(6);
     buttonColumn->addSpacing(8);
     const char* buttons[] = {"BActiveUser", "BSmallWindow", "BSettings", "BLog"};
-    const QString captions[] = {QStringLiteral("&Aktiver Benutzer..."),
-                                QStringLiteral("&Übersichts-Fenster"),
-                                QStringLiteral("&Einstellungen..."),
-                                QStringLiteral("&Log-Datei auswerten...")};
+    const QString captions[] = {
+        QStringLiteral("&Aktiver Benutzer..."), QStringLiteral("&Übersichts-Fenster"),
+        QStringLiteral("&Einstellungen..."), QStringLiteral("&Log-Datei auswerten...")};
+    const QStyle::StandardPixmap pictures[] = {
+        QStyle::SP_DialogApplyButton, QStyle::SP_TitleBarNormalButton,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogContentsView};
     for (int i = 0; i < 4; ++i) {
-        auto* button = new QPushButton(captions[i], client);
+        auto* button = new QPushButton(style()->standardIcon(pictures[i]), captions[i], client);
         named(button, buttons[i]);
         button->setMinimumWidth(145);
         buttonColumn->addWidget(button);
@@ -231,7 +234,7 @@ void TMainForm::buildControls()
     m_ratePanel->setMinimumWidth(250);
     m_datePanel = new QLabel(statusBar());
     m_datePanel->setObjectName(QStringLiteral("StatusBarPanel1"));
-    m_datePanel->setMinimumWidth(240);
+    m_datePanel->setMinimumWidth(250);
     m_datePanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(m_ratePanel);
     statusBar()->addWidget(m_datePanel, 1);
@@ -343,7 +346,7 @@ void TMainForm::PCostClick()
     m_engine.MainBuild(true);
     if (isOverviewShown())
         closeOverview();
-    updateLabels();
+    m_engine.UpdateLabels();
     restoreApplication();
     m_engine.MainBuild(false);
 }
@@ -410,9 +413,11 @@ void TMainForm::openHelp(const QString& keyword)
 
 void TMainForm::ScrollStatus()
 {
-    QString caption = m_status->text();
-    if (caption.size() > 1)
-        m_status->setText(caption.mid(1) + caption.at(0));
+    guarded(*this, "ScrollStatus", [&](int&) {
+        const QString caption = m_status->text();
+        if (caption.size() > 1)
+            m_status->setText(caption.mid(1) + caption.at(0));
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -563,8 +568,8 @@ void TMainForm::setBusy(bool busy)
     for (QLineEdit* edit : {m_allCost, m_allTime})
         edit->setStyleSheet(fieldSheet);
     for (QLineEdit* edit : {m_lastStart, m_lastDuration, m_lastCost})
-        edit->setStyleSheet(busy ? fieldSheet + QStringLiteral("; color: navy")
-                                 : QStringLiteral("color: navy"));
+        edit->setStyleSheet(busy ? fieldSheet + QStringLiteral("; color: blue")
+                                 : QStringLiteral("color: blue"));
     m_unit->setStyleSheet(busy ? QStringLiteral("QProgressBar { background: palette(window); } "
                                                 "QProgressBar::chunk { background: grey; }")
                                : QStringLiteral("QProgressBar { background: white; } "

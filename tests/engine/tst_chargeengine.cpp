@@ -633,17 +633,28 @@ void TestChargeEngine::trayTipIsCut()
 
 void TestChargeEngine::unexpectedFailureIsReported()
 {
+    // A failure in the tick itself names the step it reached: here the gauge
+    // reset of a starting connection.
     Rig rig;
-    rig.front.onUpdateLabels = [] { throw std::runtime_error("boom"); };
-    rig.engine.TimerTimer();
+    rig.front.onSetUnitGauge = [] { throw std::runtime_error("boom"); };
+    rig.goOnline();
     QCOMPARE(rig.front.messages.size(), 1);
     const MessageBox& box = rig.front.messages[0];
     QCOMPARE(box.title, QStringLiteral("Tallix - Fehler aufgetreten"));
     QCOMPARE(box.text, QStringLiteral("Fehler bei der Ausführung von Tallix aufgetreten.\n\n"
                                       "Aufgezeichnete Fehlerwerte:\nBereich: Timer\n"
-                                      "Fehlerzeile: 34"));
+                                      "Fehlerzeile: 16"));
     QCOMPARE(box.icon, MessageIcon::Error);
     QCOMPARE(rig.front.terminationRequests, 1);
+
+    // The refresh of the windows reports under its own area.
+    Rig labels;
+    labels.front.onUpdateLabels = [] { throw std::runtime_error("boom"); };
+    labels.engine.TimerTimer();
+    QCOMPARE(labels.front.messages.size(), 1);
+    QVERIFY(labels.front.messages[0].text.endsWith(
+        QStringLiteral("Bereich: UpdateLabels\nFehlerzeile: 1")));
+    QCOMPARE(labels.front.terminationRequests, 1);
 
     // An inner operation reports under its own area and step, and returns.
     Rig inner;

@@ -26,6 +26,7 @@ public:
     DialogOutcome selectorOutcome = DialogOutcome::Shown;
     std::function<void()> onSelector;
     std::function<void()> onUpdateLabels;
+    std::function<void()> onSetUnitGauge;
     int trayPicture = -1;
     QString trayTip;
     QStringList trayTips; // every tooltip shown, in order
@@ -90,6 +91,8 @@ public:
     void setLastStartText(const QString& text) override { lastStartText = text; }
     void setUnitGauge(int maximum, int position) override
     {
+        if (onSetUnitGauge)
+            onSetUnitGauge();
         if (maximum >= 0)
             gaugeMax = maximum;
         gaugePosition = position;
