@@ -1,7 +1,9 @@
 // The connection log at the size of decades of use: 100,000 records in about
-// 14,000 day sections. Appending rewrites the whole file; reading walks it all.
+// 14,000 day sections. Appending writes the whole file anew (parsing only the
+// record's day when the file is in the writer's layout); reading walks it all.
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
+#include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
 
 #include <QCoreApplication>
@@ -79,6 +81,37 @@ void BM_AppendRecord(benchmark::State& state)
 }
 BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same append to a log edited by hand (a comment line): the whole file
+// is read, parsed and rebuilt.
+void BM_AppendRecordRebuilt(benchmark::State& state)
+{
+    const QString editedPath = path("edited.LOG");
+    QFile source(logPath);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray edited = "; Notiz\r\n" + source.readAll();
+    const QString appendPath = path("rebuilt.LOG");
+    double start = double(lastDay) + 0.9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile file(appendPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(edited) != edited.size())
+            state.SkipWithError("cannot write the edited log");
+        file.close();
+        state.ResumeTiming();
+        LogEntry entry;
+        entry.connection = QStringLiteral("Eintrag 1");
+        entry.user = QStringLiteral("Nutzer 1");
+        entry.start = start;
+        entry.now = start + 0.01;
+        entry.cost = 1.23;
+        entry.unit = QStringLiteral("Euro");
+        if (!updateLogFile(appendPath, path("default.LOG"), entry, QStringLiteral(",")).ok())
+            state.SkipWithError("append failed");
+        start += 0.000001;
+    }
+}
+BENCHMARK(BM_AppendRecordRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LoadLog(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -125,6 +158,21 @@ void BM_CopyWithCp(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What any rewrite of the file costs that survives a crash: the same bytes
+// through a synced temporary file renamed over the old one.
+void BM_DurableCopy(benchmark::State& state)
+{
+    QFile source(logPath);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    const QString copyPath = path("durable.LOG");
+    for (auto _ : state) {
+        if (!writeFileAtomically(copyPath, {bytes}))
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_DurableCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,12 +1,14 @@
 #include "log/LogWriter.h"
 
+#include "log/CompactLog.h"
+#include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
 #include "storage/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
+#include <map>
 
 namespace tallix {
 
@@ -20,10 +22,6 @@ qint64 dayOfStart(double start)
     return qint64(std::trunc(start));
 }
 
-// Through a temporary file renamed over the log. The buffer is flushed and
-// checked before the rename: QSaveFile (Qt 6.4) commits a temporary file whose
-// last buffered write failed, which would put a cut-off log in place of a
-// whole one (seen with a full disk or a file size limit).
 } // namespace
 
 LogFileCheck checkLogFile(const QString& path, const QString& defaultPath, double now)
@@ -61,6 +59,50 @@ LogFileCheck checkLogFile(const QString& path, const QString& defaultPath, doubl
     return result;
 }
 
+namespace {
+
+LogDayLookup wholeLog(const ProfileDocument& log)
+{
+    return [&log](qint64 day) { return log.hasSection(logSectionName(day)) ? &log : nullptr; };
+}
+
+// The usual case: the file is in the writer's own layout, so only the day's
+// section is parsed and rebuilt; the walk back parses the earlier days it
+// reaches, and everything else is copied as it stands.
+bool appendToCompactLog(const CompactLog& log, const QString& path, const LogEntry& entry,
+                        const QString& point, LogWriteResult& result)
+{
+    const qint64 day = dayOfStart(entry.start);
+    const CompactLog::Span span =
+        log.section(QByteArray::number(day)).value_or(CompactLog::Span{log.size(), log.size()});
+    ProfileDocument section;
+    section.loadBytes(log.bytes(span));
+
+    std::map<qint64, ProfileDocument> earlier;
+    const LogDayLookup earlierDays = [&](qint64 d) -> const ProfileDocument* {
+        if (d == day)
+            return &section;
+        auto it = earlier.find(d);
+        if (it == earlier.end()) {
+            const std::optional<CompactLog::Span> found = log.section(QByteArray::number(d));
+            if (!found)
+                return nullptr;
+            it = earlier.emplace(d, ProfileDocument()).first;
+            it->second.loadBytes(log.bytes(*found));
+        }
+        return &it->second;
+    };
+    result.step = 2;
+    result.record = appendLogRecord(section, earlierDays, entry, point, &result.cost);
+
+    result.step = 9;
+    const QByteArray rebuilt = section.toBytes(ProfileDocument::Layout::Compact);
+    return writeFileAtomically(
+        path, {log.bytes({0, span.begin}), rebuilt, log.bytes({span.end, log.size()})});
+}
+
+} // namespace
+
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point)
 {
@@ -72,29 +114,48 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     }
 
     result.step = 1;
-    ProfileDocument log;
-    if (!log.load(result.check.path)) {
+    QFile file(result.check.path);
+    if (!file.open(QIODevice::ReadOnly)) {
         result.status = LogWriteResult::Status::NotOpened;
         return result;
     }
-    result.step = 2;
-    result.record = appendLogRecord(log, entry, point, &result.cost);
-    result.day = dayOfStart(entry.start);
-
-    result.step = 9;
-    // The log's own layout: whatever stood outside a section, the header line
-    // of a new file included, goes.
-    if (!log.save(result.check.path, ProfileDocument::Layout::Compact)) {
-        result.status = LogWriteResult::Status::NotSaved;
+    const QByteArray bytes = file.readAll();
+    const bool read = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!read) {
+        result.status = LogWriteResult::Status::NotOpened;
         return result;
     }
-    result.status = LogWriteResult::Status::Written;
+    result.day = dayOfStart(entry.start);
+
+    bool saved = false;
+    if (const std::optional<CompactLog> compact = CompactLog::index(bytes)) {
+        saved = appendToCompactLog(*compact, result.check.path, entry, point, result);
+    } else {
+        // A header line, comments, blank lines or blanks around "=": the log
+        // is rebuilt in its own layout, and whatever stood outside a section
+        // goes.
+        ProfileDocument log;
+        log.loadBytes(bytes);
+        result.step = 2;
+        result.record = appendLogRecord(log, entry, point, &result.cost);
+        result.step = 9;
+        saved = log.save(result.check.path, ProfileDocument::Layout::Compact);
+    }
+    result.status = saved ? LogWriteResult::Status::Written : LogWriteResult::Status::NotSaved;
     return result;
 }
 
 int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& point,
                     float* writtenCost)
 {
+    return appendLogRecord(log, wholeLog(log), entry, point, writtenCost);
+}
+
+int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays,
+                    const LogEntry& entry, const QString& point, float* writtenCost)
+{
+    ProfileDocument& log = daySection;
     const qint64 day = dayOfStart(entry.start);
     const QString section = logSectionName(day);
 
@@ -113,7 +174,8 @@ int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& 
     log.writeFloat(section, logKey(n, logkeys::Duration), entry.now - entry.start, point);
     // The running cost covers the whole connection; the parts logged at user
     // changes come off it. Single precision, as the log has always held it.
-    const float cost = deleteOverlappingCost(log, float(entry.cost), day, point);
+    const LogDayLookup days = [&](qint64 d) { return d == day ? &log : earlierDays(d); };
+    const float cost = deleteOverlappingCost(days, float(entry.cost), day, point);
     log.writeFloat(section, logKey(n, logkeys::Cost), double(cost), point);
     log.writeString(section, logKey(n, logkeys::Unit), entry.unit);
     if (writtenCost)
@@ -121,8 +183,7 @@ int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& 
     return n;
 }
 
-float deleteOverlappingCost(const ProfileDocument& log, float cost, qint64 day,
-                            const QString& point)
+float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day, const QString& point)
 {
     const auto clamped = [](float value) { return value >= 0 ? value : 0.0f; };
     float remaining = cost;
@@ -130,11 +191,12 @@ float deleteOverlappingCost(const ProfileDocument& log, float cost, qint64 day,
     int daysWithoutMatch = 0;
     bool firstSection = true;
     while (remaining > 0 && daysWithoutMatch < 10) {
-        const QString section = logSectionName(sectionDay);
-        if (!log.hasSection(section))
+        const ProfileDocument* log = days(sectionDay);
+        if (!log)
             break;
+        const QString section = logSectionName(sectionDay);
         int count = 0;
-        while (log.hasKey(section, logKey(count, logkeys::Event)))
+        while (log->hasKey(section, logKey(count, logkeys::Event)))
             ++count;
         // In the new record's own section its predecessor is the one before
         // the last; in earlier days the last record.
@@ -142,14 +204,14 @@ float deleteOverlappingCost(const ProfileDocument& log, float cost, qint64 day,
         firstSection = false;
         for (;;) {
             const QString eventKey = logKey(index, logkeys::Event);
-            if (!log.hasKey(section, eventKey))
+            if (!log->hasKey(section, eventKey))
                 break;
             // The connection's earlier parts end at the record that ended
             // the connection before it.
-            if (log.readString(section, eventKey) != kEventUserChanged)
+            if (log->readString(section, eventKey) != kEventUserChanged)
                 return clamped(remaining);
             daysWithoutMatch = 0;
-            remaining -= float(log.readFloat(section, logKey(index, logkeys::Cost), 0.0, point));
+            remaining -= float(log->readFloat(section, logKey(index, logkeys::Cost), 0.0, point));
             --index;
         }
         --sectionDay;

@@ -4,6 +4,7 @@
 #include "log/LogFormat.h"
 
 #include <QString>
+#include <functional>
 
 namespace tallix {
 
@@ -80,11 +81,21 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
 int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& point,
                     float* writtenCost = nullptr);
 
+// The section of a day as far as a walk back through the log needs it: a
+// document holding the section named after the day, or null when the log
+// has no such section.
+using LogDayLookup = std::function<const ProfileDocument*(qint64 day)>;
+
+// As above, with `daySection` holding (at least) the section of the record's
+// day and `earlierDays` giving the sections before it.
+int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays,
+                    const LogEntry& entry, const QString& point, float* writtenCost = nullptr);
+
 // The running cost of a connection minus the costs of the user-change
 // records written for it before, walking back from the new record (already
-// in `log`, at least its event key) through the sections of earlier days.
+// in the log, at least its event key) through the sections of earlier days.
 // Never negative.
-float deleteOverlappingCost(const ProfileDocument& log, float cost, qint64 day,
+float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day,
                             const QString& point = decimalPoint());
 
 } // namespace tallix

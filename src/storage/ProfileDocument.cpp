@@ -1,10 +1,10 @@
 #include "storage/ProfileDocument.h"
 
+#include "storage/AtomicFile.h"
 #include "storage/ProfileValues.h"
 #include "storage/Windows1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace tallix {
@@ -277,18 +277,8 @@ QByteArray ProfileDocument::toBytes(Layout layout) const
 
 bool ProfileDocument::save(const QString& path, Layout layout) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = toBytes(layout);
-    // A write refused on the way (a full disk, a size limit) may only show
-    // when the buffer is flushed; commit() would still rename a cut-off file.
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, {bytes});
 }
 
 void ProfileDocument::clear()

@@ -1,4 +1,6 @@
 target_sources(tallix_core PRIVATE
+    storage/AtomicFile.cpp
+    storage/AtomicFile.h
     storage/Autostart.cpp
     storage/Autostart.h
     storage/Configuration.cpp

@@ -1,0 +1,93 @@
+#include "log/CompactLog.h"
+
+#include <cstring>
+
+namespace tallix {
+
+namespace {
+
+// The characters a profile read trims from names and values.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isHeader(QByteArrayView line)
+{
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// A header whose name would be written back as it stands.
+bool isCompactHeader(QByteArrayView line)
+{
+    if (!isHeader(line))
+        return false;
+    const QByteArrayView name = line.sliced(1, line.size() - 2);
+    return name.isEmpty() || (!isBlank(name.front()) && !isBlank(name.back()));
+}
+
+// A key line that would be written back as it stands: not a comment, a
+// non-empty key before the first "=", no blanks around key or value.
+bool isCompactKeyLine(QByteArrayView line)
+{
+    if (line.isEmpty() || line.front() == ';' || isBlank(line.front()) || isBlank(line.back()) ||
+        isHeader(line))
+        return false;
+    const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', size_t(line.size())));
+    if (!eq || eq == line.data())
+        return false;
+    const qsizetype at = eq - line.data();
+    if (isBlank(line[at - 1]))
+        return false;
+    return at + 1 == line.size() || !isBlank(line[at + 1]);
+}
+
+} // namespace
+
+std::optional<CompactLog> CompactLog::index(QByteArrayView bytes)
+{
+    CompactLog log;
+    log.m_bytes = bytes;
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype pos = 0;
+    std::optional<Span> open; // the section whose key lines are being read
+    QByteArrayView openName;
+    while (pos < size) {
+        const void* found = std::memchr(data + pos, '\n', size_t(size - pos));
+        if (!found)
+            return std::nullopt; // the last line has no line end
+        const qsizetype lf = static_cast<const char*>(found) - data;
+        if (lf == pos || data[lf - 1] != '\r')
+            return std::nullopt; // LF without CR
+        const QByteArrayView line(data + pos, lf - 1 - pos);
+        const qsizetype next = lf + 1;
+        if (!open) {
+            if (!isCompactHeader(line))
+                return std::nullopt; // text outside a section, or a blank too many
+            open = Span{pos, 0};
+            openName = line.sliced(1, line.size() - 2);
+        } else if (line.isEmpty()) {
+            open->end = next;
+            if (!log.m_sections.contains(openName))
+                log.m_sections.insert(openName, *open);
+            open.reset();
+        } else if (!isCompactKeyLine(line)) {
+            return std::nullopt;
+        }
+        pos = next;
+    }
+    if (open)
+        return std::nullopt; // the last section lacks its empty line
+    return log;
+}
+
+std::optional<CompactLog::Span> CompactLog::section(QByteArrayView name) const
+{
+    const auto it = m_sections.constFind(name);
+    if (it == m_sections.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace tallix

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <initializer_list>
+
+namespace tallix {
+
+// Writes `parts` one after the other to a temporary file beside `path`,
+// syncs it and renames it over `path`. On failure the previous file stays as
+// it was and no temporary file is left.
+bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts);
+
+} // namespace tallix
