@@ -56,6 +56,21 @@ void generateLog()
         qFatal("cannot write the log");
 }
 
+// One record after the last day of the log; each call a microsecond later.
+bool appendOne(const QString& appendPath, double* start)
+{
+    LogEntry entry;
+    entry.event = LogEvent::Offline;
+    entry.connection = QStringLiteral("Eintrag 1");
+    entry.user = QStringLiteral("Nutzer 1");
+    entry.start = *start;
+    entry.now = *start + 0.01;
+    entry.cost = 1.23;
+    entry.unit = QStringLiteral("Euro");
+    *start += 0.000001;
+    return updateLogFile(appendPath, path("default.LOG"), entry, QStringLiteral(",")).ok();
+}
+
 void BM_AppendRecord(benchmark::State& state)
 {
     const QString appendPath = path("append.LOG");
@@ -63,19 +78,8 @@ void BM_AppendRecord(benchmark::State& state)
     QFile::copy(logPath, appendPath);
     double start = double(lastDay) + 0.9;
     for (auto _ : state) {
-        LogEntry entry;
-        entry.event = LogEvent::Offline;
-        entry.connection = QStringLiteral("Eintrag 1");
-        entry.user = QStringLiteral("Nutzer 1");
-        entry.start = start;
-        entry.now = start + 0.01;
-        entry.cost = 1.23;
-        entry.unit = QStringLiteral("Euro");
-        const LogWriteResult result =
-            updateLogFile(appendPath, path("default.LOG"), entry, QStringLiteral(","));
-        if (!result.ok())
+        if (!appendOne(appendPath, &start))
             state.SkipWithError("append failed");
-        start += 0.000001;
     }
     state.counters["bytes"] = double(QFile(appendPath).size());
 }
@@ -85,7 +89,6 @@ BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 // is read, parsed and rebuilt.
 void BM_AppendRecordRebuilt(benchmark::State& state)
 {
-    const QString editedPath = path("edited.LOG");
     QFile source(logPath);
     source.open(QIODevice::ReadOnly);
     const QByteArray edited = "; Notiz\r\n" + source.readAll();
@@ -98,16 +101,8 @@ void BM_AppendRecordRebuilt(benchmark::State& state)
             state.SkipWithError("cannot write the edited log");
         file.close();
         state.ResumeTiming();
-        LogEntry entry;
-        entry.connection = QStringLiteral("Eintrag 1");
-        entry.user = QStringLiteral("Nutzer 1");
-        entry.start = start;
-        entry.now = start + 0.01;
-        entry.cost = 1.23;
-        entry.unit = QStringLiteral("Euro");
-        if (!updateLogFile(appendPath, path("default.LOG"), entry, QStringLiteral(",")).ok())
+        if (!appendOne(appendPath, &start))
             state.SkipWithError("append failed");
-        start += 0.000001;
     }
 }
 BENCHMARK(BM_AppendRecordRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime();
