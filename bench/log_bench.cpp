@@ -1,6 +1,7 @@
 // The connection log at the size of decades of use: 100,000 records in about
 // 14,000 day sections. Appending writes the whole file anew (parsing only the
 // record's day when the file is in the writer's layout); reading walks it all.
+#include "log/CompactLog.h"
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
 #include "storage/AtomicFile.h"
@@ -106,6 +107,22 @@ void BM_AppendRecordRebuilt(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AppendRecordRebuilt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part of an append that looks at the whole file: is it in the writer's
+// layout, and where do its sections lie.
+void BM_IndexLog(benchmark::State& state)
+{
+    QFile source(logPath);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    for (auto _ : state) {
+        const std::optional<CompactLog> log = CompactLog::index(bytes);
+        if (!log)
+            state.SkipWithError("not in the writer's layout");
+        benchmark::DoNotOptimize(log);
+    }
+}
+BENCHMARK(BM_IndexLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadLog(benchmark::State& state)
 {

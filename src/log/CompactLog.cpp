@@ -33,10 +33,12 @@ bool isCompactKeyLine(QByteArrayView line)
     if (line.isEmpty() || line.front() == ';' || isBlank(line.front()) || isBlank(line.back()) ||
         isHeader(line))
         return false;
-    const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', size_t(line.size())));
-    if (!eq || eq == line.data())
+    // Keys are short: a plain loop beats a library search here.
+    qsizetype at = 0;
+    while (at < line.size() && line[at] != '=')
+        ++at;
+    if (at == 0 || at == line.size())
         return false;
-    const qsizetype at = eq - line.data();
     if (isBlank(line[at - 1]))
         return false;
     return at + 1 == line.size() || !isBlank(line[at + 1]);

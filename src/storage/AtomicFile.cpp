@@ -7,7 +7,7 @@ namespace tallix {
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     for (const QByteArrayView part : parts) {
         if (file.write(part.data(), part.size()) != part.size()) {
