@@ -186,12 +186,18 @@ void ChargeEngine::NewDayDelete()
 // ---------------------------------------------------------------------------
 // The active account
 
+bool ChargeEngine::connectionRunning() const
+{
+    // A start of 0: no tick has seen the connection yet, nothing to record.
+    return st.StartTime != 0 && st.StartTime < m_clock.now();
+}
+
 void ChargeEngine::leaveAccount(int old)
 {
     if (old < 0 || old >= kUserCount)
         old = 0; // the account that stood in for the invalid one
     if (ConnectionTest()) {
-        if (st.StartTime < m_clock.now())
+        if (connectionRunning())
             UpdateLog(QStringLiteral("UserChanged"), users.at(static_cast<std::size_t>(old)).Name,
                       st.StartTime, st.LastCost);
         CleanUp(old);
@@ -258,7 +264,8 @@ void ChargeEngine::SelectorOk(int chosen)
             account.AllCost = account.AllCostBase;
             account.AllTime = account.AllTimeBase;
         } else {
-            if (st.StartTime < m_clock.now())
+            // At start-up LastCost still holds the previous connection's cost.
+            if (connectionRunning() && !st.AskingAtStart)
                 UpdateLog(QStringLiteral("UserChanged"),
                           users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
             CleanUp(old);

@@ -21,7 +21,7 @@ constexpr int kAutoSavePeriodMs = 300000;
 ChargeEngine::ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files)
     : m_clock(clock), m_front(front), m_probe(probe), m_files(std::move(files))
 {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { TimerTimer(); });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { onTimer(); });
     ResetToDefaults();
 }
 
@@ -99,7 +99,10 @@ void ChargeEngine::RunStartup()
         ShowStartupTip(QStringLiteral("Tallix - Benutzer-Abfrage initialisieren..."));
         if (settings.AskUser == 1 && GetNumberOfUsers() > 1) {
             st.StartTime = ConnectionTest() ? m_clock.now() : 0;
-            if (m_front.openUserSelector() == DialogOutcome::NotCreated) {
+            st.AskingAtStart = true;
+            const DialogOutcome outcome = m_front.openUserSelector();
+            st.AskingAtStart = false;
+            if (outcome == DialogOutcome::NotCreated) {
                 m_front.bringToFront();
                 tell(7100, messages::kNoMemoryForDialog);
             }
@@ -126,7 +129,7 @@ void ChargeEngine::RunStartup()
         TimerTimer();
         UpdateLabels();
         CheckLimits();
-        m_timer.start(st.timerPeriodMs);
+        startTicking();
         MainBuild(false);
 
         step = 14;
@@ -218,6 +221,21 @@ bool ChargeEngine::ConnectionTest()
     });
 }
 
+void ChargeEngine::startTicking()
+{
+    m_timer.start(st.timerPeriodMs);
+}
+
+void ChargeEngine::onTimer()
+{
+    // Qt never delivers a timer's event again while its handler still runs,
+    // so a modal opened by this tick would stop the clock. Re-arming first
+    // gives the timer a fresh registration that the modal's nested event
+    // loop keeps serving.
+    m_timer.start(st.timerPeriodMs);
+    TimerTimer();
+}
+
 void ChargeEngine::TimerTimer()
 {
     guarded(m_front, "Timer", [&](int& step) {
@@ -265,7 +283,9 @@ void ChargeEngine::TimerTimer()
             if (st.WasOnline)
                 endConnection(step);
             step = 34;
-            st.StartTime = 0;
+            // A tick nested in the summary may have begun the next connection.
+            if (!st.WasOnline)
+                st.StartTime = 0;
         }
         UpdateLabels();
     });
@@ -281,6 +301,8 @@ void ChargeEngine::beginConnection(int& step)
     ResetMessage();
 
     step = 12;
+    const bool asking = settings.AskUser == 2 && GetNumberOfUsers() > 1;
+    bool resetDue = false;
     if (st.StartTime == 0) {
         const double allowance = settings.DFUConnect * kSecond;
         step = 13;
@@ -289,11 +311,15 @@ void ChargeEngine::beginConnection(int& step)
         step = 14;
         if (settings.GetOnline == 1)
             st.StartTime = m_clock.now() + allowance;
-        OnlineDelete();
+        // With the question still to come, the reset waits for its answer:
+        // it belongs to the account the connection is charged to.
+        resetDue = true;
+        if (!asking)
+            OnlineDelete();
     }
 
     step = 15;
-    if (settings.AskUser == 2 && GetNumberOfUsers() > 1) {
+    if (asking) {
         st.AskingAtOnline = true;
         const DialogOutcome outcome = m_front.openUserSelector();
         st.AskingAtOnline = false;
@@ -301,6 +327,12 @@ void ChargeEngine::beginConnection(int& step)
             m_front.bringToFront();
             tell(7100, messages::kNoMemoryForDialog);
         }
+        // Ticks ran while the question was open; one of them may have seen
+        // the line go down and ended the connection already.
+        if (!st.WasOnline)
+            return;
+        if (resetDue)
+            OnlineDelete();
     }
     UpdateStatus(QStringLiteral("Online"));
 
@@ -443,7 +475,10 @@ void ChargeEngine::CleanUp(int a)
         const qint64 e = GetOnlineSecs(d);
         step = 1;
         UserAccount& account = users.at(static_cast<std::size_t>(a));
-        if (const auto interval = billingInterval(GetTimeIndex())) {
+        // The segment is priced as it began: rate and billing interval of its
+        // start, even when the next day's table bills in other steps.
+        const int index = GetTimeIndexAt(st.StartTime);
+        if (const auto interval = billingInterval(index)) {
             const double rate = GetHourCostAt(st.StartTime);
             const double charge =
                 static_cast<double>(e / interval->seconds) * rate * interval->factor;
@@ -453,7 +488,10 @@ void ChargeEngine::CleanUp(int a)
             account.AllTime = account.AllTimeBase + d;
             st.LastCost = st.LastCostBase + charge;
             st.LastDuration = st.LastDurationBase + d;
-            st.CarrySeconds = static_cast<int>(e % interval->seconds);
+            // A begun interval carries over only into the same kind of
+            // interval; its seconds mean nothing to another length.
+            st.CarrySeconds =
+                GetTimeIndexAt(t) == index ? static_cast<int>(e % interval->seconds) : 0;
         }
         account.commit();
         st.LastCostBase = st.LastCost;
@@ -467,8 +505,11 @@ int ChargeEngine::GetActualHour()
     return guarded(m_front, "GetActualHour", 0, [&](int&) {
         const double now = m_clock.now();
         const int hour = hourOf(now);
+        const double hourEarlier = now - 1.0 / 24.0;
+        // A new billing interval closes the segment like a new rate does.
         if (st.LastHour && *st.LastHour != hour &&
-            GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now)) {
+            (GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now) ||
+             GetTimeIndexAt(now) != GetTimeIndexAt(hourEarlier))) {
             CleanUp(activeIndex());
             st.LastHour = hour;
             UpdateStatus(QStringLiteral("Online"));

@@ -46,6 +46,7 @@ struct EngineState
     bool ErrorLock = false;
     bool WeekendTariff = false;
     bool AskingAtOnline = false;
+    bool AskingAtStart = false; // the user selector of the start-up is open
     bool RestoreOnTick = false;
     bool Busy = false;
     bool FirstStart = false;
@@ -101,6 +102,8 @@ public:
 
     // The tick and its operations
     void TimerTimer();
+    // Runs the tick every timer period from now on.
+    void startTicking();
     bool ConnectionTest();
     void UpdateDisplay(int account);
     void CleanUp(int account);
@@ -119,6 +122,8 @@ public:
     bool IsWeekendTariffDay(double moment);
     double GetHourCost(int hour, TariffKind kind);
     int GetTimeIndex();
+    // The billing interval in force at a moment (by its kind of day).
+    int GetTimeIndexAt(double moment);
     double GetHourCostAt(double moment);
     double GetPreviousHourCost(double moment);
     QString GetTimePeriodOf(int hour);
@@ -217,6 +222,7 @@ public:
     const EngineFiles& files() const { return m_files; }
 
 private:
+    void onTimer();
     void beginConnection(int& step);
     void endConnection(int& step);
     void showEndOfConnection();
@@ -224,6 +230,7 @@ private:
     void markCleared(int account);
     void UpdateTrayForState();
     void leaveAccount(int old);
+    bool connectionRunning() const;
     void updateOverviewCaptions();
     void markAllUsersLimit(bool red);
     void checkMoneyLimits(int& step);

@@ -2,7 +2,9 @@
 
 #include "engine/DayNumber.h"
 
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace tallix {
 
@@ -14,6 +16,13 @@ double SystemClock::now() const
 void SystemClock::wait(int milliseconds)
 {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void SystemClock::waitServingEvents(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace tallix

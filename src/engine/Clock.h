@@ -11,6 +11,8 @@ public:
     virtual double now() const = 0;
     // Blocks the caller for the given time (the short waits between retries).
     virtual void wait(int milliseconds) = 0;
+    // Waits while the event loop goes on, so the engine's ticks keep running.
+    virtual void waitServingEvents(int milliseconds) { wait(milliseconds); }
 };
 
 class SystemClock : public Clock
@@ -18,6 +20,7 @@ class SystemClock : public Clock
 public:
     double now() const override;
     void wait(int milliseconds) override;
+    void waitServingEvents(int milliseconds) override;
 };
 
 } // namespace tallix

@@ -400,8 +400,9 @@ bool ChargeEngine::EndConnection()
         step = 2;
         const int code = m_dialUp->hangUp(st.ConnectionHandle);
         if (code == dialup::Success) {
-            // The line needs a moment; the next tick finds the connection gone.
-            m_clock.wait(3000);
+            // The line needs a moment. Ticks go on meanwhile, so the
+            // connection ends (and is charged) when the line is down.
+            m_clock.waitServingEvents(3000);
             return true;
         }
         if (code == dialup::InvalidHandle)

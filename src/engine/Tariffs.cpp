@@ -112,10 +112,14 @@ double ChargeEngine::GetHourCost(int hour, TariffKind kind)
 
 int ChargeEngine::GetTimeIndex()
 {
+    return GetTimeIndexAt(m_clock.now());
+}
+
+int ChargeEngine::GetTimeIndexAt(double moment)
+{
     return guarded(m_front, "GetTimeIndex", 0, [&](int&) {
         const ConnectEntry& entry = currentEntry();
-        return IsWeekendTariffDay(m_clock.now()) ? entry.weekend.TimeIndex
-                                                 : entry.weekday.TimeIndex;
+        return IsWeekendTariffDay(moment) ? entry.weekend.TimeIndex : entry.weekday.TimeIndex;
     });
 }
 

@@ -22,10 +22,23 @@ private slots:
     void connectionGoesIntoTheLog();
     void dialerNumberIsHungUp();
     void limitHangsUp();
+    void limitBoxLeftOpen();
     void helpNeedsNoDisplay();
     void unknownOption();
 
 private:
+    // The only record of the log: its duration in whole seconds and its cost.
+    static void onlyRecord(const QString& home, int& seconds, double& cost)
+    {
+        ProfileDocument log;
+        QVERIFY(log.load(home + "/Tallix.LOG"));
+        QCOMPARE(log.sections().size(), 1);
+        const QString day = log.sections().first();
+        QVERIFY(log.hasKey(day, "0_Event"));
+        QVERIFY(!log.hasKey(day, "1_Event"));
+        seconds = qRound(log.readFloat(day, "0_Duration", -1) * 86400);
+        cost = log.readFloat(day, "0_Cost", -1);
+    }
     // Starts the program on a data folder with the given configuration and
     // simulation; returns once it runs.
     static void start(QProcess& tallix, const QString& home, const QString& sim,
@@ -177,10 +190,47 @@ void TestProgram::limitHangsUp()
     QTest::qWait(1200);
     writeFile(sim, entry + "Connected=1\n");
     QTRY_VERIFY_WITH_TIMEOUT(readBytes(sim).contains("Connected=0"), 6000);
+    // The message about the hang-up stays open; the ticks behind it end the
+    // connection when the line went down.
+    QTest::qWait(4000);
     stop(tallix);
     ProfileDocument saved;
     QVERIFY(saved.load(home + "/Tallix.ini"));
-    QVERIFY(saved.readFloat("User 0", "ActualCost", 0) > 0.01);
+    int seconds = -1;
+    double cost = -1;
+    onlyRecord(home, seconds, cost);
+    QVERIFY2(seconds <= 3, qPrintable(QString::number(seconds)));
+    // One Cent at once and one for each second after.
+    QVERIFY2(std::abs(cost - 0.01 * (1 + seconds)) < 0.0105, qPrintable(QString::number(cost)));
+    QVERIFY(std::abs(saved.readFloat("User 0", "ActualCost", 0) - cost) < 1e-6);
+}
+
+// Online for five seconds at one Cent a second with a limit of 0,03: the
+// limit box comes up and is left open; the line drops. The log has the five
+// seconds and their cost, not the time the box was open.
+void TestProgram::limitBoxLeftOpen()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString sim = dir.filePath("sim.ini");
+    writeOnline(sim, false);
+    QProcess tallix;
+    start(tallix, home, sim,
+          quietConfiguration("[Limits]\nLimitIndex=0\nLimitMessage=1\nLimitShowCost=0\n"
+                             "LimitDisconnect=0\n[User 0]\nLimit=0,03\n"
+                             "[Connect 0]\nName=Test\nTimeIndex=0\nHourCost 0=60\n"));
+    QTest::qWait(1200);
+    writeOnline(sim, true);
+    QTest::qWait(5000);
+    writeOnline(sim, false);
+    QTest::qWait(6000);
+    stop(tallix);
+
+    int seconds = -1;
+    double cost = -1;
+    onlyRecord(home, seconds, cost);
+    QVERIFY2(seconds >= 4 && seconds <= 7, qPrintable(QString::number(seconds)));
+    QVERIFY2(std::abs(cost - 0.01 * (1 + seconds)) < 0.0105, qPrintable(QString::number(cost)));
 }
 
 void TestProgram::helpNeedsNoDisplay()

@@ -64,6 +64,9 @@ private slots:
     void monthlyResetAfterMissedDay();
     void dailyResetAtMidnightDuringConnection();
     void resetBeforeEveryConnection();
+    void resetBeforeConnectionClearsChosenAccount();
+    void userChangeBeforeAnyTickWritesNoRecord_data();
+    void userChangeBeforeAnyTickWritesNoRecord();
     void resetAtStart();
     void clearButtons();
     void userChangeWhileOnline();
@@ -225,6 +228,67 @@ void TestAccounts::clearButtons()
     QCOMPARE(rig.front.clearHints[3],
              QStringLiteral("Gesamtzähler wurde zuletzt am 06.03.24 gelöscht"));
     QVERIFY(rig.front.messages.isEmpty());
+}
+
+// With the question at connection start, the reset before the connection
+// clears the account the connection is charged to, not the one active before.
+void TestAccounts::resetBeforeConnectionClearsChosenAccount()
+{
+    Rig rig;
+    rig.engine.settings.DeleteDayCounter = 3;
+    rig.engine.settings.AskUser = 2;
+    rig.setCounters(0, 1.0, 10.0);
+    rig.setCounters(1, 2.0, 20.0);
+    rig.front.onSelector = [&] { rig.engine.SelectorOk(1); };
+    rig.probe.online = true;
+    rig.engine.TimerTimer();
+    QCOMPARE(rig.engine.st.ActualUser, 1);
+    QCOMPARE(rig.user(0).ActualCost, 1.0);
+    QCOMPARE(rig.user(0).AllCost, 10.0);
+    QCOMPARE(rig.engine.settings.LastDeleted[0], 0.0);
+    QVERIFY(near(rig.user(1).ActualCost, 0.06));
+    QVERIFY(near(rig.user(1).AllCost, 20.06));
+    QCOMPARE(rig.engine.settings.LastDeleted[1], rig.engine.Today());
+}
+
+// Online, but no tick has seen the connection yet: a change of the active
+// account has no segment to record, and the cost of the last connection is
+// not written again as if it were this one's.
+void TestAccounts::userChangeBeforeAnyTickWritesNoRecord_data()
+{
+    QTest::addColumn<bool>("fromSelector");
+    QTest::newRow("tray menu") << false;
+    QTest::newRow("selector") << true;
+}
+
+void TestAccounts::userChangeBeforeAnyTickWritesNoRecord()
+{
+    QFETCH(bool, fromSelector);
+    Rig rig;
+    rig.engine.st.LastCost = 0.75; // the previous connection's
+    rig.setCounters(0, 1.0, 10.0);
+    rig.probe.online = true;
+    if (fromSelector)
+        rig.engine.SelectorOk(1);
+    else
+        rig.engine.ChangeActiveUser(1);
+    QCOMPARE(rig.engine.st.ActualUser, 1);
+    QVERIFY(!QFile::exists(rig.engine.settings.LogPath));
+    QCOMPARE(rig.user(0).ActualCost, 1.0);
+
+    // The first tick then charges the new account, and the record at the end
+    // is the only one.
+    rig.engine.TimerTimer();
+    rig.clock.advanceSeconds(30);
+    rig.probe.online = false;
+    rig.engine.TimerTimer();
+    LogReader log;
+    QCOMPARE(log.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
+    QCOMPARE(log.days().size(), std::size_t(1));
+    const auto records = log.records(log.days().front());
+    QCOMPARE(records.size(), std::size_t(1));
+    QCOMPARE(records[0].event, QStringLiteral("Event_Offline"));
+    QVERIFY(std::abs(records[0].cost - 0.06) < 1e-6);
 }
 
 void TestAccounts::userChangeWhileOnline()

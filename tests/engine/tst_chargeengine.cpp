@@ -104,6 +104,8 @@ private slots:
     void bandChangeCommitsWithCarriedSeconds();
     void unchangedRateAtFullHourDoesNotCommit();
     void weekendAtMidnight();
+    void billingIntervalChangesAtMidnight_data();
+    void billingIntervalChangesAtMidnight();
     void autoSaveTickCount_data();
     void autoSaveTickCount();
     void checkIntervall_data();
@@ -321,6 +323,54 @@ void TestChargeEngine::weekendAtMidnight()
     rig.tickAt(friday.addSecs(120)); // 00:01:00
     QCOMPARE_MONEY(rig.user().ActualCost, 0.09);
     QVERIFY(rig.front.status.ratePanel.startsWith(QStringLiteral("Wochenende: 1 Cent/Min.")));
+}
+
+// Friday and Saturday bill in different intervals: the segment up to
+// midnight is closed with Friday's interval, the rest runs in Saturday's.
+void TestChargeEngine::billingIntervalChangesAtMidnight_data()
+{
+    QTest::addColumn<double>("fridayRate");
+    QTest::addColumn<int>("fridayIndex");
+    QTest::addColumn<double>("saturdayRate");
+    QTest::addColumn<int>("saturdayIndex");
+    QTest::addColumn<int>("startBefore"); // seconds before midnight
+    QTest::addColumn<double>("atMidnight");
+    QTest::addColumn<int>("later"); // seconds after midnight
+    QTest::addColumn<double>("atLater");
+
+    // The begun three minutes are paid; every second after midnight costs.
+    QTest::newRow("3 min to 1 s, other rate") << 3.0 << 3 << 6.0 << 0 << 60 << 0.09 << 10 << 0.10;
+    QTest::newRow("3 min to 1 s, same rate") << 3.0 << 3 << 3.0 << 0 << 60 << 0.09 << 10 << 0.095;
+    // 120 seconds at 0.001 after the first; then a three-minute interval.
+    QTest::newRow("1 s to 3 min, same rate")
+        << 6.0 << 0 << 6.0 << 3 << 120 << 0.121 << 180 << 0.301;
+}
+
+void TestChargeEngine::billingIntervalChangesAtMidnight()
+{
+    QFETCH(double, fridayRate);
+    QFETCH(int, fridayIndex);
+    QFETCH(double, saturdayRate);
+    QFETCH(int, saturdayIndex);
+    QFETCH(int, startBefore);
+    QFETCH(double, atMidnight);
+    QFETCH(int, later);
+    QFETCH(double, atLater);
+    const QDateTime midnight(QDate(2024, 3, 9), QTime(0, 0));
+    Rig rig(midnight.addSecs(-startBefore));
+    rig.engine.connections.entries[0].SpecialforWeekend = true;
+    rig.weekday() = TariffTable{{24, 24, 24, 24, 24}, {fridayRate, 0, 0, 0, 0}, fridayIndex};
+    rig.weekend() = TariffTable{{24, 24, 24, 24, 24}, {saturdayRate, 0, 0, 0, 0}, saturdayIndex};
+    rig.goOnline();
+    rig.tickAt(midnight.addSecs(-1));
+    rig.tickAt(midnight);
+    QCOMPARE(rig.engine.st.StartTime, dayNumberFrom(midnight));
+    QCOMPARE_MONEY(rig.user().ActualCostBase, atMidnight);
+    QCOMPARE_MONEY(rig.engine.st.LastCost, atMidnight);
+    rig.tickAt(midnight.addSecs(later));
+    QCOMPARE_MONEY(rig.user().ActualCost, atLater);
+    QCOMPARE_MONEY(rig.engine.st.LastCost, atLater);
+    QCOMPARE(secondsOf(rig.user().ActualTime), startBefore + later);
 }
 
 void TestChargeEngine::autoSaveTickCount_data()

@@ -46,6 +46,7 @@ private slots:
     void askUserAtStart_data();
     void askUserAtStart();
     void startWhileOnline();
+    void startupQuestionLogsNoOldCost();
     void withoutOnlineProbe();
 };
 
@@ -173,6 +174,22 @@ void TestStartup::askUserAtStart()
 
 // Online at start: the connection is picked up by the first tick; with the
 // user question the connection counts from the moment of the question.
+// The question at start-up while online: choosing another account writes no
+// record, least of all one with the previous connection's cost.
+void TestStartup::startupQuestionLogsNoOldCost()
+{
+    Rig rig("[General]\nAskUser=1\n[Last Connection]\nLastCost=0,75\n");
+    rig.probe.online = true;
+    rig.front.onSelector = [&] {
+        rig.clock.advanceSeconds(20);
+        rig.engine.SelectorOk(1);
+    };
+    rig.engine.RunStartup();
+    QCOMPARE(rig.engine.st.ActualUser, 1);
+    QVERIFY(!QFile::exists(rig.engine.settings.LogPath));
+    QVERIFY(rig.engine.st.WasOnline);
+}
+
 void TestStartup::startWhileOnline()
 {
     Rig rig("[General]\nAskUser=1\n[Intern]\nGetOnline=0\nDFUConnect=10\n");
