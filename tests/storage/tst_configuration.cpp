@@ -140,6 +140,8 @@ private slots:
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
     void readableByConfigparser();
+    void handEditedFile_data();
+    void handEditedFile();
 };
 
 // A file saved, loaded and saved again gives the same bytes: every key is
@@ -590,6 +592,61 @@ void TestConfiguration::readableByConfigparser()
     }
     QCOMPARE(lines, expected);
     QVERIFY(lines.contains(QStringLiteral("User 0|Name=Jörg €0")));
+}
+
+// Files edited by hand are read as the Windows profile functions read them:
+// an editor's byte order mark, a comment after a section name and quotes
+// around a value hide nothing, and the save keeps every value.
+void TestConfiguration::handEditedFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray bom = "\xef\xbb\xbf";
+    QTest::newRow("byte order mark")
+        << bom + "[General]\nAskUser=2\n[Intern]\nGetOnline=0\n[Bezeichnungen]\nEinheit=DM\n"
+                 "[Connect 0]\nName=Test\n";
+    QTest::newRow("comments after section names")
+        << QByteArray("[General] ; wer fragt\nAskUser=2\n[Intern] ; Tick\nGetOnline=0\n"
+                      "[Bezeichnungen]\t;\nEinheit=DM\n[Connect 0]x\nName=Test\n");
+    QTest::newRow("quoted values")
+        << QByteArray("[General]\nAskUser=\"2\"\n[Intern]\nGetOnline= \"0\" \n[Bezeichnungen]\n"
+                      "Einheit=\"DM\"\n[Connect 0]\nName=\"Test\"\n");
+    QTest::newRow("all at once")
+        << bom + "[General] ;\nAskUser=\"2\"\n[Intern] ; Tick\nGetOnline=\"0\"\n"
+                 "[Bezeichnungen]\nEinheit=\"DM\"\n[Connect 0] ; Anbieter\nName=\"Test\"\n";
+}
+
+void TestConfiguration::handEditedFile()
+{
+    QFETCH(QByteArray, file);
+    Rig rig;
+    rig.write(file);
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(rig.front.messages.isEmpty());
+    QCOMPARE(rig.engine.settings.AskUser, 2);
+    QCOMPARE(rig.engine.settings.GetOnline, 0);
+    QCOMPARE(rig.engine.settings.Einheit, QStringLiteral("DM"));
+    QCOMPARE(rig.engine.connections.count, 1);
+    QCOMPARE(rig.engine.connections.entries[0].Name, QStringLiteral("Test"));
+
+    QVERIFY(rig.engine.SaveFile());
+    const QByteArray saved = rig.saved();
+    for (const char* section : {"[General]", "[Intern]", "[Bezeichnungen]", "[Connect 0]"})
+        QCOMPARE(saved.count(section), 1);
+    QVERIFY(saved.contains("\r\nAskUser=2\r\n"));
+    QVERIFY(saved.contains("\r\nGetOnline=0\r\n"));
+    QVERIFY(saved.contains("\r\nEinheit=DM\r\n"));
+    // The mark stays where the editor put it, like every line the save
+    // does not write.
+    QCOMPARE(saved.startsWith("\xef\xbb\xbf"), file.startsWith("\xef\xbb\xbf"));
+    QCOMPARE(saved.count("\xef\xbb\xbf"), saved.startsWith("\xef\xbb\xbf") ? 1 : 0);
+
+    Rig again;
+    QFile::copy(rig.files.configFile, again.files.configFile);
+    QVERIFY(again.engine.OpenFile());
+    QCOMPARE(again.engine.settings.AskUser, 2);
+    QCOMPARE(again.engine.settings.GetOnline, 0);
+    QCOMPARE(again.engine.settings.Einheit, QStringLiteral("DM"));
+    QCOMPARE(again.engine.connections.entries[0].Name, QStringLiteral("Test"));
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)
