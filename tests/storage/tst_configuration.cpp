@@ -1,5 +1,6 @@
 #include "engine/ChargeEngine.h"
 #include "engine/DayNumber.h"
+#include "storage/DataDirectory.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"
 #include "support/TestFiles.h"
@@ -142,6 +143,8 @@ private slots:
     void readableByConfigparser();
     void handEditedFile_data();
     void handEditedFile();
+    void fileNamesIgnoreCase_data();
+    void fileNamesIgnoreCase();
 };
 
 // A file saved, loaded and saved again gives the same bytes: every key is
@@ -647,6 +650,90 @@ void TestConfiguration::handEditedFile()
     QCOMPARE(again.engine.settings.GetOnline, 0);
     QCOMPARE(again.engine.settings.Einheit, QStringLiteral("DM"));
     QCOMPARE(again.engine.connections.entries[0].Name, QStringLiteral("Test"));
+}
+
+// Files copied from Windows keep the spelling they had there; they are
+// found whatever the case of their names. Where several spellings exist, the
+// program's own counts, else the first in name order.
+void TestConfiguration::fileNamesIgnoreCase_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("loaded"); // the file account 0 is named after
+    QTest::addColumn<QString>("unit");   // Einheit: the update file applied, or the default
+    QTest::addColumn<QString>("log");    // the default log file
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("from Windows in capitals")
+        << QStringList{"TALLIX.INI", "TALLIX.LOG"} << "TALLIX.INI"
+        << "Euro"
+        << "TALLIX.LOG" << QStringList{"TALLIX.INI", "TALLIX.LOG", "Tallix.BAK"};
+    QTest::newRow("backup in capitals") << QStringList{"TALLIX.BAK"} << "TALLIX.BAK"
+                                        << "Euro"
+                                        << "Tallix.LOG" << QStringList{"TALLIX.BAK", "Tallix.ini"};
+    QTest::newRow("update file in lower case")
+        << QStringList{"Tallix.ini", "Tallix.new"} << "Tallix.ini"
+        << "Tallix.new"
+        << "Tallix.LOG" << QStringList{"Tallix.BAK", "Tallix.ini"};
+    QTest::newRow("both spellings: the program's own")
+        << QStringList{"TALLIX.INI", "Tallix.ini", "tallix.bak", "Tallix.BAK"} << "Tallix.ini"
+        << "Euro"
+        << "Tallix.LOG" << QStringList{"TALLIX.INI", "Tallix.BAK", "Tallix.ini", "tallix.bak"};
+    QTest::newRow("two other spellings: the first by name")
+        << QStringList{"tallix.ini", "TALLIX.INI"} << "TALLIX.INI"
+        << "Euro"
+        << "Tallix.LOG" << QStringList{"TALLIX.INI", "Tallix.BAK", "tallix.ini"};
+}
+
+void TestConfiguration::fileNamesIgnoreCase()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, loaded);
+    QFETCH(QString, unit);
+    QFETCH(QString, log);
+    QFETCH(QStringList, after);
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(home));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : present) {
+        const QString path = QDir(home).filePath(name);
+        if (name.endsWith(QLatin1String(".new"), Qt::CaseInsensitive))
+            writeProfile(path, "[Bezeichnungen]\nEinheit=" + name.toUtf8() + "\n");
+        else
+            writeProfile(path, quietConfiguration("[User 0]\nName=" + name.toUtf8() + "\n"));
+        before.insert(name, readBytes(path));
+    }
+
+    // The files as the program start finds them.
+    const DataDirectory data(home);
+    EngineFiles files = engineFilesIn(dir.path());
+    files.dataDir = data.path();
+    files.configFile = data.configFile();
+    files.backupFile = data.backupFile();
+    files.updateFile = data.updateFile();
+    files.defaultLogFile = data.defaultLogFile();
+    QCOMPARE(QFileInfo(files.defaultLogFile).fileName(), log);
+
+    VirtualClock clock;
+    FakeFrontEnd front;
+    ChargeEngine engine(clock, front, nullptr, files);
+    QVERIFY(engine.OpenFile());
+    QVERIFY(front.messages.isEmpty());
+    QCOMPARE(engine.users[0].Name, loaded);
+    QCOMPARE(engine.settings.Einheit, unit);
+    QVERIFY(engine.SaveFile());
+
+    QStringList names = QDir(home).entryList(QDir::Files);
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
+    QCOMPARE(names, after);
+    // Spellings the program did not choose are left as they were.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString path = QDir(home).filePath(it.key());
+        if (path != files.configFile && path != files.backupFile && path != files.updateFile)
+            QCOMPARE(readBytes(path), it.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)
