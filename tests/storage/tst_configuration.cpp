@@ -143,6 +143,9 @@ private slots:
     void readableByConfigparser();
     void handEditedFile_data();
     void handEditedFile();
+    void fileWithoutSectionTakesTheBackup_data();
+    void fileWithoutSectionTakesTheBackup();
+    void fileWithoutSectionNeverReplacesTheBackup();
     void fileNamesIgnoreCase_data();
     void fileNamesIgnoreCase();
 };
@@ -650,6 +653,79 @@ void TestConfiguration::handEditedFile()
     QCOMPARE(again.engine.settings.GetOnline, 0);
     QCOMPARE(again.engine.settings.Einheit, QStringLiteral("DM"));
     QCOMPARE(again.engine.connections.entries[0].Name, QStringLiteral("Test"));
+}
+
+// A configuration file without any section holds no setting and no counter:
+// it is damaged, and the backup comes back as for a missing file.
+void TestConfiguration::fileWithoutSectionTakesTheBackup_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("hasBackup");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QString>("user");       // the name of account 0 after loading
+    QTest::addColumn<bool>("notFound");      // the "nicht gefunden" message
+    QTest::addColumn<QByteArray>("counter"); // the line of the counter the save keeps
+
+    const QByteArray good = quietConfiguration("[User 0]\nName=Aus dem Backup\nAllCost=12,5\n");
+    const QString fromBackup = QStringLiteral("Aus dem Backup");
+    const QString fresh = QStringLiteral("Nutzer 1");
+    QTest::newRow("empty file") << QByteArray("") << true << good << fromBackup << false
+                                << QByteArray("AllCost=12,5");
+    QTest::newRow("only a comment") << QByteArray("; Tallix\n") << true << good << fromBackup
+                                    << false << QByteArray("AllCost=12,5");
+    QTest::newRow("keys without a section") << QByteArray("ActualUser=1\n[\n") << true << good
+                                            << fromBackup << false << QByteArray("AllCost=12,5");
+    QTest::newRow("byte order mark alone") << QByteArray("\xef\xbb\xbf") << true << good
+                                           << fromBackup << false << QByteArray("AllCost=12,5");
+    QTest::newRow("empty file, no backup")
+        << QByteArray("") << false << QByteArray() << fresh << true << QByteArray("AllCost=0");
+    QTest::newRow("empty file, empty backup")
+        << QByteArray("") << true << QByteArray("") << fresh << true << QByteArray("AllCost=0");
+    QTest::newRow("an empty section is a file")
+        << QByteArray("[Connect 0]\n") << true << good << fresh << false << QByteArray("AllCost=0");
+}
+
+void TestConfiguration::fileWithoutSectionTakesTheBackup()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, hasBackup);
+    QFETCH(QByteArray, backup);
+    QFETCH(QString, user);
+    QFETCH(bool, notFound);
+    QFETCH(QByteArray, counter);
+
+    Rig rig;
+    rig.write(config);
+    if (hasBackup)
+        writeProfile(rig.files.backupFile, backup);
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.users[0].Name, user);
+    QCOMPARE(rig.front.titles().contains("Tallix - Initialisierungsdatei nicht gefunden"),
+             notFound);
+
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.saved().contains("[User 0]\r\nName=" + user.toUtf8() + "\r\n"));
+    QVERIFY(rig.saved().contains(counter));
+    // What was loaded from the backup is in the backup still.
+    if (user == QLatin1String("Aus dem Backup"))
+        QVERIFY(readBytes(rig.files.backupFile).contains(counter));
+}
+
+// A file emptied while the program runs does not take the backup with it.
+void TestConfiguration::fileWithoutSectionNeverReplacesTheBackup()
+{
+    Rig rig;
+    rig.write(quietConfiguration("[User 0]\nName=Anna\nAllCost=12,5\n"));
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(rig.engine.SaveFile());
+    const QByteArray backup = readBytes(rig.files.backupFile);
+    QVERIFY(backup.contains("AllCost=12,5"));
+
+    QVERIFY(writeBytes(rig.files.configFile, QByteArray()));
+    QVERIFY(rig.engine.SaveFile());
+    QCOMPARE(readBytes(rig.files.backupFile), backup);
+    QVERIFY(rig.saved().contains("[User 0]\r\nName=Anna\r\nActualCost=0\r\n"));
+    QVERIFY(rig.saved().contains("AllCost=12,5"));
 }
 
 // Files copied from Windows keep the spelling they had there; they are
