@@ -341,7 +341,7 @@ void TestLogWriter::checkLogFile()
         break;
     case LogFileCheck::Status::Created:
         QCOMPARE(readBytes(check.path),
-                 QByteArray("Tallix - Log-Datei: Erzeugt am 14.03.02 um 18:05:30 Uhr!\r\n"));
+                 QByteArray("Tallix - Log-Datei: Erzeugt am 14.03.2002 um 18:05:30 Uhr!\r\n"));
         break;
     case LogFileCheck::Status::NotCreated:
         QVERIFY(!QFileInfo(check.path).isFile());

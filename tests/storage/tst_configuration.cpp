@@ -181,7 +181,7 @@ void TestConfiguration::roundTripOfEveryKey()
     QCOMPARE(second.engine.st.AllUserLimitTime, second.engine.EncTime(12.5));
     QCOMPARE(second.engine.st.timerPeriodMs, 2000);
     QCOMPARE(second.engine.st.LastCostBase, 1.23);
-    QCOMPARE(second.front.lastStartText, QStringLiteral("23.03.23 um 12:00:00 Uhr"));
+    QCOMPARE(second.front.lastStartText, QStringLiteral("23.03.2023 um 12:00:00 Uhr"));
     QCOMPARE(second.front.clearHints[2],
              QStringLiteral("Einstellbarer Zähler wurde zuletzt am --- gelöscht"));
     QVERIFY(second.engine.SaveFile());
