@@ -134,9 +134,32 @@ QString longTimeFormat()
     return out.trimmed();
 }
 
+QString withFourDigitYear(const QString& format)
+{
+    QString out;
+    out.reserve(format.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u'y') {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == u'y')
+            ++run;
+        out += run == 2 ? QStringLiteral("yyyy") : QString(run, u'y');
+        i += run;
+    }
+    return out;
+}
+
 QString shortDateFormat()
 {
-    return QLocale::system().dateFormat(QLocale::ShortFormat);
+    return withFourDigitYear(QLocale::system().dateFormat(QLocale::ShortFormat));
 }
 
 QString formatShortDate(double dayNumber)

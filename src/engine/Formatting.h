@@ -20,7 +20,12 @@ QString formatInteger(qint64 value, int minDigits);
 
 // Long time without a time zone ("14:05:09" in German).
 QString longTimeFormat();
+// The locale's short date with the year in four digits, as Windows has it
+// ("14.03.2002"); Qt's short formats give two ("14.03.02").
 QString shortDateFormat();
+// A date format with every two-digit year ("yy") made four digits; quoted
+// text stays as it is.
+QString withFourDigitYear(const QString& format);
 QString formatShortDate(double dayNumber);
 QString formatLongTime(double dayNumber);
 // "Dienstag, 15. Dezember 2026 ": fixed pattern, German names.

@@ -12,22 +12,26 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// A line that a profile read takes for a section: "[" first and a "]"
+// somewhere after it.
 bool isHeader(QByteArrayView line)
 {
-    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+    return !line.isEmpty() && line.front() == '[' && line.indexOf(']') > 0;
 }
 
-// A header whose name would be written back as it stands.
+// A header that would be written back as it stands: "[name]" with nothing
+// after the first "]" and no blanks around the name.
 bool isCompactHeader(QByteArrayView line)
 {
-    if (!isHeader(line))
+    if (!isHeader(line) || line.indexOf(']') != line.size() - 1)
         return false;
     const QByteArrayView name = line.sliced(1, line.size() - 2);
     return name.isEmpty() || (!isBlank(name.front()) && !isBlank(name.back()));
 }
 
-// A key line that would be written back as it stands: not a comment, a
-// non-empty key before the first "=", no blanks around key or value.
+// A key line that would be written back as it stands: not a comment or a
+// header, a non-empty key before the first "=", no blanks around key or
+// value.
 bool isCompactKeyLine(QByteArrayView line)
 {
     if (line.isEmpty() || line.front() == ';' || isBlank(line.front()) || isBlank(line.back()) ||

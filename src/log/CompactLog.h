@@ -8,7 +8,8 @@ namespace tallix {
 
 // A log file laid out exactly as the writer lays it out: each section its
 // "[name]" line, key lines "key=value" with nothing blank around key or
-// value, and one empty line; CR LF; nothing before the first section. Such a
+// value, and one empty line; CR LF; nothing before the first section, not
+// even a byte order mark (the rebuild drops it). Such a
 // file comes back unchanged from a read and a rewrite, so adding a record
 // changes only the bytes of its own day's section and the rest of the file
 // can be copied as it stands instead of being parsed and rebuilt.

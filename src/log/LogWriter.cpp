@@ -132,9 +132,9 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     if (const std::optional<CompactLog> compact = CompactLog::index(bytes)) {
         saved = appendToCompactLog(*compact, result.check.path, entry, point, result);
     } else {
-        // A header line, comments, blank lines or blanks around "=": the log
-        // is rebuilt in its own layout, and whatever stood outside a section
-        // goes.
+        // A header line, a byte order mark, comments, blank lines or blanks
+        // around "=": the log is rebuilt in its own layout, and whatever stood
+        // outside a section goes.
         ProfileDocument log;
         log.loadBytes(bytes);
         result.step = 2;

@@ -211,6 +211,20 @@ static void readFields(ChargeEngine& e, const ProfileDocument& doc, const QStrin
     }
 }
 
+// A file that reads but holds no section (empty, or cut off before its first
+// section) carries no setting and no counter: it counts as missing, so that
+// the backup is restored rather than overwritten by the next save.
+static bool holdsNoSection(const QString& path)
+{
+    ProfileDocument doc;
+    return doc.load(path) && doc.sections().isEmpty();
+}
+
+static bool holdsSettings(const QString& path)
+{
+    return QFileInfo::exists(path) && !holdsNoSection(path);
+}
+
 static void writeFields(const ChargeEngine& e, ProfileDocument& doc, const QString& section,
                         const QList<Field>& fields)
 {
@@ -244,10 +258,13 @@ bool ChargeEngine::OpenFile()
         const QString ini = m_files.configFile;
         const QString backup = m_files.backupFile;
         step = 0;
-        if (!QFileInfo::exists(ini)) {
-            // A missing file is taken back from the backup of the last save.
+        if (!holdsSettings(ini)) {
+            // A missing or sectionless file is taken back from the backup of
+            // the last save.
             step = 1;
-            if (QFileInfo::exists(backup)) {
+            if (holdsSettings(backup)) {
+                if (QFileInfo::exists(ini))
+                    QFile::remove(ini);
                 QFile::copy(backup, ini);
                 for (int attempt = 0; attempt < 6 && !QFileInfo::exists(ini); ++attempt) {
                     m_clock.wait(500);
@@ -258,7 +275,7 @@ bool ChargeEngine::OpenFile()
         }
 
         step = 2;
-        if (!QFileInfo::exists(ini)) {
+        if (!holdsSettings(ini)) {
             startWithoutFile(step);
             applyUpdateFile();
             return true;
@@ -486,7 +503,8 @@ bool ChargeEngine::SaveFile()
     return guarded(m_front, "SaveFile", false, [&](int& step) {
         const QString ini = m_files.configFile;
         step = 0;
-        if (QFileInfo::exists(ini)) {
+        // A sectionless file never replaces a backup that holds settings.
+        if (holdsSettings(ini)) {
             if (QFileInfo::exists(m_files.backupFile) && !QFile::remove(m_files.backupFile))
                 throw ConfigError("backup not removable");
             if (!QFile::copy(ini, m_files.backupFile))

@@ -1,7 +1,9 @@
 #include "storage/DataDirectory.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace tallix {
 
@@ -20,24 +22,40 @@ bool DataDirectory::ensureExists() const
     return QDir().mkpath(m_path);
 }
 
+QString DataDirectory::fileNamed(const QString& name) const
+{
+    const QDir dir(m_path);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    QStringList spellings;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            spellings.append(entry);
+    }
+    if (spellings.isEmpty())
+        return exact;
+    return dir.filePath(*std::min_element(spellings.cbegin(), spellings.cend()));
+}
+
 QString DataDirectory::configFile() const
 {
-    return QDir(m_path).filePath(QStringLiteral("Tallix.ini"));
+    return fileNamed(QStringLiteral("Tallix.ini"));
 }
 
 QString DataDirectory::backupFile() const
 {
-    return QDir(m_path).filePath(QStringLiteral("Tallix.BAK"));
+    return fileNamed(QStringLiteral("Tallix.BAK"));
 }
 
 QString DataDirectory::updateFile() const
 {
-    return QDir(m_path).filePath(QStringLiteral("Tallix.NEW"));
+    return fileNamed(QStringLiteral("Tallix.NEW"));
 }
 
 QString DataDirectory::defaultLogFile() const
 {
-    return QDir(m_path).filePath(QStringLiteral("Tallix.LOG"));
+    return fileNamed(QStringLiteral("Tallix.LOG"));
 }
 
 QString DataDirectory::lockFile() const

@@ -16,6 +16,10 @@ public:
     bool ensureExists() const;
 
     QString path() const { return m_path; }
+    // The data files. Their names compare without regard to case, as on
+    // Windows, so that files copied from there ("TALLIX.INI") are found: a
+    // file spelt as the program spells it wins, else the first other spelling
+    // in name order; with none, the program's spelling for a file yet to come.
     QString configFile() const;
     QString backupFile() const;
     QString updateFile() const;
@@ -23,6 +27,8 @@ public:
     QString lockFile() const;
 
 private:
+    QString fileNamed(const QString& name) const;
+
     QString m_path;
 };
 

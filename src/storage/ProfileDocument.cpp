@@ -96,14 +96,27 @@ bool isBlankLine(QStringView text)
     return trimmedProfileText(text).isEmpty();
 }
 
-// A section header: "[" first and "]" last, blanks around ignored.
+// A section header as Windows reads one: "[" first (after blanks), the name
+// up to the first "]", and whatever follows ("[Intern] ; Tick") ignored.
 bool headerName(QStringView text, QStringView* name)
 {
     const QStringView t = trimmedProfileText(text);
-    if (t.size() < 2 || t.front() != u'[' || t.back() != u']')
+    if (t.isEmpty() || t.front() != u'[')
         return false;
-    *name = trimmedProfileText(t.sliced(1, t.size() - 2));
+    const qsizetype close = t.indexOf(u']', 1);
+    if (close < 0)
+        return false;
+    *name = trimmedProfileText(t.sliced(1, close - 1));
     return true;
+}
+
+// One pair of double quotes around a whole value is not part of it, as for
+// the Windows profile functions.
+QStringView unquoted(QStringView value)
+{
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        return value.sliced(1, value.size() - 2);
+    return value;
 }
 
 QString oneLine(const QString& value)
@@ -116,12 +129,16 @@ QString oneLine(const QString& value)
     return v;
 }
 
+// The value as a read gives it: unquoted, and cut to the longest length.
 QStringView cut(QStringView value)
 {
+    value = unquoted(value);
     return value.size() > ProfileDocument::MaxValueLength
                ? value.first(ProfileDocument::MaxValueLength)
                : value;
 }
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -180,6 +197,12 @@ bool ProfileDocument::load(const QString& path)
 void ProfileDocument::loadBytes(QByteArrayView bytes)
 {
     clear();
+    // An editor may have put a UTF-8 byte order mark in front; it is not part
+    // of the first line.
+    if (bytes.startsWith(QByteArrayView(kByteOrderMark))) {
+        m_byteOrderMark = true;
+        bytes = bytes.sliced(3);
+    }
     // One decoded copy of the whole file; lines stay views into it, which
     // keeps a large log from costing an allocation per line.
     m_text = fromWindows1252(bytes);
@@ -226,7 +249,7 @@ QByteArray ProfileDocument::toBytes(Layout layout) const
 {
     // Each character gives at most one byte; the compact form is never
     // longer than the lines it comes from.
-    qsizetype bound = 0;
+    qsizetype bound = 3;
     for (const QString& line : m_leading)
         bound += line.size() + 2;
     for (const auto& section : m_sections) {
@@ -242,6 +265,8 @@ QByteArray ProfileDocument::toBytes(Layout layout) const
     };
 
     if (layout == Layout::Profile) {
+        if (m_byteOrderMark)
+            p = std::copy_n(kByteOrderMark, 3, p);
         for (const QString& line : m_leading) {
             p = encodeWindows1252(line, p);
             endLine();
@@ -287,6 +312,7 @@ void ProfileDocument::clear()
     m_sections.clear();
     m_leading.clear();
     m_text.clear();
+    m_byteOrderMark = false;
 }
 
 bool ProfileDocument::isEmpty() const

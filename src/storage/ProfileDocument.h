@@ -16,9 +16,12 @@ namespace tallix {
 // memory: the configuration file, the update file and the log are all read
 // and written through it.
 //
-// Names of sections and keys compare without regard to case. Lines are kept
-// as they were read, so everything the program does not write comes back
-// unchanged. Writes follow the profile functions of Windows:
+// Names of sections and keys compare without regard to case. A section line
+// is "[", the name and "]"; what follows on the line is ignored. One pair of
+// double quotes around a value is not part of it. A UTF-8 byte order mark in
+// front of the file is skipped. Lines are kept as they were read (the mark
+// too), so everything the program does not write comes back unchanged.
+// Writes follow the profile functions of Windows:
 // - a key that exists gets its line replaced in place;
 // - a new key goes below the last key line of its section, so blank lines and
 //   comments that lead into the next section stay where they are;
@@ -41,7 +44,8 @@ public:
         Profile,
         // Rebuilt the way the log is always written back: each section is its
         // header, its key lines and one empty line; anything outside a
-        // section and every comment or blank line is gone.
+        // section (a byte order mark too) and every comment or blank line
+        // is gone.
         Compact,
     };
 
@@ -114,6 +118,7 @@ private:
 
     QString m_text; // the file as loaded; lines as read are views into it
     QStringList m_leading;
+    bool m_byteOrderMark = false;
     std::vector<std::unique_ptr<Section>> m_sections;
     QHash<NameRef, Section*> m_sectionIndex;
 };

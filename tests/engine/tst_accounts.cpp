@@ -119,7 +119,7 @@ void TestAccounts::monthlyResetAfterMissedDay()
     QCOMPARE(rig.engine.settings.DelDay, dayNumberFrom(QDate(2024, 4, 15)));
     QCOMPARE(rig.engine.settings.LastDeleted[1], dayNumberFrom(QDate(2024, 3, 16)));
     QCOMPARE(rig.front.clearHints[1],
-             QStringLiteral("Einstellbarer Zähler wurde zuletzt am 16.03.24 gelöscht"));
+             QStringLiteral("Einstellbarer Zähler wurde zuletzt am 16.03.2024 gelöscht"));
     QCOMPARE(rig.engine.st.ThisDay, dayNumberFrom(QDate(2024, 3, 16)));
 
     rig.setCounters(1, 2.0, 5.0);
@@ -216,7 +216,7 @@ void TestAccounts::clearButtons()
     QVERIFY(near(rig.user(0).AllCost, 10.12));
     QCOMPARE(rig.user(1).ActualCost, 2.0);
     QCOMPARE(rig.front.clearHints[0],
-             QStringLiteral("Einstellbarer Zähler wurde zuletzt am 06.03.24 gelöscht"));
+             QStringLiteral("Einstellbarer Zähler wurde zuletzt am 06.03.2024 gelöscht"));
     QVERIFY(!rig.front.busy);
 
     rig.engine.BDeleteAllClick();
@@ -226,7 +226,7 @@ void TestAccounts::clearButtons()
     }
     QCOMPARE(rig.user(1).ActualCost, 2.0);
     QCOMPARE(rig.front.clearHints[3],
-             QStringLiteral("Gesamtzähler wurde zuletzt am 06.03.24 gelöscht"));
+             QStringLiteral("Gesamtzähler wurde zuletzt am 06.03.2024 gelöscht"));
     QVERIFY(rig.front.messages.isEmpty());
 }
 

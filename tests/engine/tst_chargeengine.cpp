@@ -542,7 +542,7 @@ void TestChargeEngine::stateMachineThroughOneConnection()
     QVERIFY(rig.engine.st.WasOnline);
     QCOMPARE(rig.front.trayPicture, 3);
     QVERIFY(rig.front.status.online);
-    QCOMPARE(rig.front.lastStartText, QStringLiteral("06.03.24 um 12:00:01 Uhr"));
+    QCOMPARE(rig.front.lastStartText, QStringLiteral("06.03.2024 um 12:00:01 Uhr"));
     QCOMPARE(rig.engine.st.LastStart, dayNumberFrom(start));
     QCOMPARE(rig.engine.st.LastHour, std::optional<int>(12));
 
@@ -581,8 +581,8 @@ void TestChargeEngine::endOfConnectionSummary_data()
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("duration");
     QTest::newRow("under a day") << 3723 << "01:02:03";
-    QTest::newRow("a day and more") << 86400 + 3723 << "31.12.99 01:02:03";
-    QTest::newRow("whole days show the date alone") << 2 * 86400 << "01.01.00";
+    QTest::newRow("a day and more") << 86400 + 3723 << "31.12.1899 01:02:03";
+    QTest::newRow("whole days show the date alone") << 2 * 86400 << "01.01.1900";
 }
 
 void TestChargeEngine::endOfConnectionSummary()

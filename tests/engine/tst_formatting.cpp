@@ -17,6 +17,8 @@ private slots:
     void dayNumbers_data();
     void dayNumbers();
     void localeTexts();
+    void fourDigitYear_data();
+    void fourDigitYear();
 };
 
 void TestFormatting::general_data()
@@ -92,11 +94,38 @@ void TestFormatting::localeTexts()
     const double t = dayNumberFrom(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)));
     QCOMPARE(germanLongDate(t), QStringLiteral("Dienstag, 15. Dezember 2026 "));
     QCOMPARE(formatLongTime(t), QStringLiteral("09:05:07"));
-    QCOMPARE(formatShortDate(t), QStringLiteral("15.12.26"));
+    QCOMPARE(formatShortDate(t), QStringLiteral("15.12.2026"));
     // An instant just before midnight rounds into the next day, never hour 24.
     const double almost = dayNumberFrom(QDate(2026, 12, 15)) + 1.0 - 0.0001 / 86400;
     QCOMPARE(dateOf(almost), QDate(2026, 12, 16));
     QCOMPARE(hourOf(almost), 0);
+}
+
+void TestFormatting::fourDigitYear_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("German") << "dd.MM.yy"
+                            << "dd.MM.yyyy";
+    QTest::newRow("American") << "M/d/yy"
+                              << "M/d/yyyy";
+    QTest::newRow("year first") << "yy-MM-dd"
+                                << "yyyy-MM-dd";
+    QTest::newRow("four digits already") << "yyyy-MM-dd"
+                                         << "yyyy-MM-dd";
+    QTest::newRow("quoted text") << "dd.MM.yy 'yy' 'it''s yy'"
+                                 << "dd.MM.yyyy 'yy' 'it''s yy'";
+    QTest::newRow("after an escaped quote") << "''yy"
+                                            << "''yyyy";
+    QTest::newRow("no year") << "dd.MM."
+                             << "dd.MM.";
+}
+
+void TestFormatting::fourDigitYear()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(withFourDigitYear(format), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFormatting)

@@ -97,6 +97,14 @@ void TestCompactLog::layout_data()
     QTest::newRow("line with an empty key") << QByteArray("[37329]\r\n=1,5\r\n\r\n") << false;
     QTest::newRow("blanks inside the brackets") << QByteArray("[ 37329 ]\r\n\r\n") << false;
     QTest::newRow("blank around the brackets") << QByteArray(" [37329]\r\n\r\n") << false;
+    QTest::newRow("byte order mark") << "\xef\xbb\xbf[37329]\r\n" + kRecord + "\r\n" << false;
+    QTest::newRow("text after the section name") << "[37329] ; Tag\r\n" + kRecord + "\r\n" << false;
+    QTest::newRow("second closing bracket") << QByteArray("[37329]]\r\n\r\n") << false;
+    QTest::newRow("key line starting with a bracket") << "[37329]\r\n" + kRecord + "[x]=1\r\n\r\n"
+                                                      << false;
+    QTest::newRow("key line starting with an open bracket only")
+        << "[37329]\r\n" + kRecord + "[x=1\r\n\r\n"
+        << true;
     QTest::newRow("next header without blank line")
         << "[37329]\r\n" + kRecord + "[37330]\r\n" + kRecord + "\r\n"
         << false;

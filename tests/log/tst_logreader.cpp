@@ -154,12 +154,12 @@ void TestLogReader::counting()
 void TestLogReader::days()
 {
     // Sections in the order they were written, one not a day, one a day in
-    // a form the writer never gives.
+    // a form the writer never gives, one with a note after its name.
     const LogReader reader(document("Tallix - Log-Datei: Erzeugt am 14.03.02 um 05:00:00 Uhr!\r\n"
                                     "[37331]\r\n[37328]\r\n[Notizen]\r\n[037330]\r\n[37329]\r\n"
-                                    "[ 37332 ]\r\n"));
+                                    "[ 37332 ]\r\n[37327] ; Notiz\r\n"));
     using Days = std::vector<qint64>;
-    QCOMPARE(reader.days(), (Days{37328, 37329, 37331, 37332}));
+    QCOMPARE(reader.days(), (Days{37327, 37328, 37329, 37331, 37332}));
     QCOMPARE(reader.days(37329, 37331), (Days{37329, 37331}));
     QCOMPARE(reader.days(37333, 37400), Days{});
     QVERIFY(reader.hasDay(37329));
@@ -176,6 +176,8 @@ void TestLogReader::load_data()
     QTest::newRow("a folder") << "folder" << int(LogReader::Status::Unreadable) << 0;
     QTest::newRow("header line only") << "header" << int(LogReader::Status::Loaded) << 0;
     QTest::newRow("records") << "records" << int(LogReader::Status::Loaded) << 1;
+    QTest::newRow("records behind a byte order mark")
+        << "marked" << int(LogReader::Status::Loaded) << 1;
 }
 
 void TestLogReader::load()
@@ -189,6 +191,10 @@ void TestLogReader::load()
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
     if (what == u"folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tallix.LOG")));
+    } else if (what == u"marked") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xef\xbb\xbf[37329]\r\n" + kRecord0 + "\r\n");
     } else if (what != u"none") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -134,6 +134,25 @@ void TestLogWriter::append_data()
         << section(D) + record(0, "Offline", "37329,25", "0,25", "1,5") +
                record(1, "Offline", "37329,75", "0,125", "0,5") + blank;
 
+    // An editor's byte order mark hides nothing: the day behind it keeps its
+    // records, and the log is written back without the mark. The second
+    // record goes into the file the first one left.
+    QTest::newRow("byte order mark")
+        << "\xef\xbb\xbf" + section(D) + record(0, "Offline", "37329,25", "0,25", "1,5") + blank
+        << QList<LogEntry>{offline(at(D, 18), at(D, 21), 0.5),
+                           offline(at(D, 22.5), at(D, 23.25), 2.0)}
+        << section(D) + record(0, "Offline", "37329,25", "0,25", "1,5") +
+               record(1, "Offline", "37329,75", "0,125", "0,5") +
+               record(2, "Offline", "37329,9375", "0,03125", "2") + blank;
+
+    QTest::newRow("comment after a section name")
+        << "[37328] ; Vortag\r\n" + record(0, "UserChanged", "37328,75", "0,25", "1") + blank +
+               "[37329] ; heute\r\n" + record(0, "Offline", "37329,25", "0,25", "1,5") + blank
+        << QList<LogEntry>{offline(at(D, 18), at(D, 21), 0.5)}
+        << section(D - 1) + record(0, "UserChanged", "37328,75", "0,25", "1") + blank + section(D) +
+               record(0, "Offline", "37329,25", "0,25", "1,5") +
+               record(1, "Offline", "37329,75", "0,125", "0,5") + blank;
+
     {
         // Record 1 lost its start key: it is written over in place, the start
         // key goes to the end of the section.
@@ -322,7 +341,7 @@ void TestLogWriter::checkLogFile()
         break;
     case LogFileCheck::Status::Created:
         QCOMPARE(readBytes(check.path),
-                 QByteArray("Tallix - Log-Datei: Erzeugt am 14.03.02 um 18:05:30 Uhr!\r\n"));
+                 QByteArray("Tallix - Log-Datei: Erzeugt am 14.03.2002 um 18:05:30 Uhr!\r\n"));
         break;
     case LogFileCheck::Status::NotCreated:
         QVERIFY(!QFileInfo(check.path).isFile());

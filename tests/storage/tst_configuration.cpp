@@ -1,5 +1,6 @@
 #include "engine/ChargeEngine.h"
 #include "engine/DayNumber.h"
+#include "storage/DataDirectory.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"
 #include "support/TestFiles.h"
@@ -140,6 +141,13 @@ private slots:
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
     void readableByConfigparser();
+    void handEditedFile_data();
+    void handEditedFile();
+    void fileWithoutSectionTakesTheBackup_data();
+    void fileWithoutSectionTakesTheBackup();
+    void fileWithoutSectionNeverReplacesTheBackup();
+    void fileNamesIgnoreCase_data();
+    void fileNamesIgnoreCase();
 };
 
 // A file saved, loaded and saved again gives the same bytes: every key is
@@ -173,7 +181,7 @@ void TestConfiguration::roundTripOfEveryKey()
     QCOMPARE(second.engine.st.AllUserLimitTime, second.engine.EncTime(12.5));
     QCOMPARE(second.engine.st.timerPeriodMs, 2000);
     QCOMPARE(second.engine.st.LastCostBase, 1.23);
-    QCOMPARE(second.front.lastStartText, QStringLiteral("23.03.23 um 12:00:00 Uhr"));
+    QCOMPARE(second.front.lastStartText, QStringLiteral("23.03.2023 um 12:00:00 Uhr"));
     QCOMPARE(second.front.clearHints[2],
              QStringLiteral("Einstellbarer Zähler wurde zuletzt am --- gelöscht"));
     QVERIFY(second.engine.SaveFile());
@@ -590,6 +598,218 @@ void TestConfiguration::readableByConfigparser()
     }
     QCOMPARE(lines, expected);
     QVERIFY(lines.contains(QStringLiteral("User 0|Name=Jörg €0")));
+}
+
+// Files edited by hand are read as the Windows profile functions read them:
+// an editor's byte order mark, a comment after a section name and quotes
+// around a value hide nothing, and the save keeps every value.
+void TestConfiguration::handEditedFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray bom = "\xef\xbb\xbf";
+    QTest::newRow("byte order mark")
+        << bom + "[General]\nAskUser=2\n[Intern]\nGetOnline=0\n[Bezeichnungen]\nEinheit=DM\n"
+                 "[Connect 0]\nName=Test\n";
+    QTest::newRow("comments after section names")
+        << QByteArray("[General] ; wer fragt\nAskUser=2\n[Intern] ; Tick\nGetOnline=0\n"
+                      "[Bezeichnungen]\t;\nEinheit=DM\n[Connect 0]x\nName=Test\n");
+    QTest::newRow("quoted values")
+        << QByteArray("[General]\nAskUser=\"2\"\n[Intern]\nGetOnline= \"0\" \n[Bezeichnungen]\n"
+                      "Einheit=\"DM\"\n[Connect 0]\nName=\"Test\"\n");
+    QTest::newRow("all at once")
+        << bom + "[General] ;\nAskUser=\"2\"\n[Intern] ; Tick\nGetOnline=\"0\"\n"
+                 "[Bezeichnungen]\nEinheit=\"DM\"\n[Connect 0] ; Anbieter\nName=\"Test\"\n";
+}
+
+void TestConfiguration::handEditedFile()
+{
+    QFETCH(QByteArray, file);
+    Rig rig;
+    rig.write(file);
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(rig.front.messages.isEmpty());
+    QCOMPARE(rig.engine.settings.AskUser, 2);
+    QCOMPARE(rig.engine.settings.GetOnline, 0);
+    QCOMPARE(rig.engine.settings.Einheit, QStringLiteral("DM"));
+    QCOMPARE(rig.engine.connections.count, 1);
+    QCOMPARE(rig.engine.connections.entries[0].Name, QStringLiteral("Test"));
+
+    QVERIFY(rig.engine.SaveFile());
+    const QByteArray saved = rig.saved();
+    for (const char* section : {"[General]", "[Intern]", "[Bezeichnungen]", "[Connect 0]"})
+        QCOMPARE(saved.count(section), 1);
+    QVERIFY(saved.contains("\r\nAskUser=2\r\n"));
+    QVERIFY(saved.contains("\r\nGetOnline=0\r\n"));
+    QVERIFY(saved.contains("\r\nEinheit=DM\r\n"));
+    // The mark stays where the editor put it, like every line the save
+    // does not write.
+    QCOMPARE(saved.startsWith("\xef\xbb\xbf"), file.startsWith("\xef\xbb\xbf"));
+    QCOMPARE(saved.count("\xef\xbb\xbf"), saved.startsWith("\xef\xbb\xbf") ? 1 : 0);
+
+    Rig again;
+    QFile::copy(rig.files.configFile, again.files.configFile);
+    QVERIFY(again.engine.OpenFile());
+    QCOMPARE(again.engine.settings.AskUser, 2);
+    QCOMPARE(again.engine.settings.GetOnline, 0);
+    QCOMPARE(again.engine.settings.Einheit, QStringLiteral("DM"));
+    QCOMPARE(again.engine.connections.entries[0].Name, QStringLiteral("Test"));
+}
+
+// A configuration file without any section holds no setting and no counter:
+// it is damaged, and the backup comes back as for a missing file.
+void TestConfiguration::fileWithoutSectionTakesTheBackup_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("hasBackup");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QString>("user");       // the name of account 0 after loading
+    QTest::addColumn<bool>("notFound");      // the "nicht gefunden" message
+    QTest::addColumn<QByteArray>("counter"); // the line of the counter the save keeps
+
+    const QByteArray good = quietConfiguration("[User 0]\nName=Aus dem Backup\nAllCost=12,5\n");
+    const QString fromBackup = QStringLiteral("Aus dem Backup");
+    const QString fresh = QStringLiteral("Nutzer 1");
+    QTest::newRow("empty file") << QByteArray("") << true << good << fromBackup << false
+                                << QByteArray("AllCost=12,5");
+    QTest::newRow("only a comment") << QByteArray("; Tallix\n") << true << good << fromBackup
+                                    << false << QByteArray("AllCost=12,5");
+    QTest::newRow("keys without a section") << QByteArray("ActualUser=1\n[\n") << true << good
+                                            << fromBackup << false << QByteArray("AllCost=12,5");
+    QTest::newRow("byte order mark alone") << QByteArray("\xef\xbb\xbf") << true << good
+                                           << fromBackup << false << QByteArray("AllCost=12,5");
+    QTest::newRow("empty file, no backup")
+        << QByteArray("") << false << QByteArray() << fresh << true << QByteArray("AllCost=0");
+    QTest::newRow("empty file, empty backup")
+        << QByteArray("") << true << QByteArray("") << fresh << true << QByteArray("AllCost=0");
+    QTest::newRow("an empty section is a file")
+        << QByteArray("[Connect 0]\n") << true << good << fresh << false << QByteArray("AllCost=0");
+}
+
+void TestConfiguration::fileWithoutSectionTakesTheBackup()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, hasBackup);
+    QFETCH(QByteArray, backup);
+    QFETCH(QString, user);
+    QFETCH(bool, notFound);
+    QFETCH(QByteArray, counter);
+
+    Rig rig;
+    rig.write(config);
+    if (hasBackup)
+        writeProfile(rig.files.backupFile, backup);
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.users[0].Name, user);
+    QCOMPARE(rig.front.titles().contains("Tallix - Initialisierungsdatei nicht gefunden"),
+             notFound);
+
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.saved().contains("[User 0]\r\nName=" + user.toUtf8() + "\r\n"));
+    QVERIFY(rig.saved().contains(counter));
+    // What was loaded from the backup is in the backup still.
+    if (user == QLatin1String("Aus dem Backup"))
+        QVERIFY(readBytes(rig.files.backupFile).contains(counter));
+}
+
+// A file emptied while the program runs does not take the backup with it.
+void TestConfiguration::fileWithoutSectionNeverReplacesTheBackup()
+{
+    Rig rig;
+    rig.write(quietConfiguration("[User 0]\nName=Anna\nAllCost=12,5\n"));
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(rig.engine.SaveFile());
+    const QByteArray backup = readBytes(rig.files.backupFile);
+    QVERIFY(backup.contains("AllCost=12,5"));
+
+    QVERIFY(writeBytes(rig.files.configFile, QByteArray()));
+    QVERIFY(rig.engine.SaveFile());
+    QCOMPARE(readBytes(rig.files.backupFile), backup);
+    QVERIFY(rig.saved().contains("[User 0]\r\nName=Anna\r\nActualCost=0\r\n"));
+    QVERIFY(rig.saved().contains("AllCost=12,5"));
+}
+
+// Files copied from Windows keep the spelling they had there; they are
+// found whatever the case of their names. Where several spellings exist, the
+// program's own counts, else the first in name order.
+void TestConfiguration::fileNamesIgnoreCase_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("loaded"); // the file account 0 is named after
+    QTest::addColumn<QString>("unit");   // Einheit: the update file applied, or the default
+    QTest::addColumn<QString>("log");    // the default log file
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("from Windows in capitals")
+        << QStringList{"TALLIX.INI", "TALLIX.LOG"} << "TALLIX.INI"
+        << "Euro"
+        << "TALLIX.LOG" << QStringList{"TALLIX.INI", "TALLIX.LOG", "Tallix.BAK"};
+    QTest::newRow("backup in capitals") << QStringList{"TALLIX.BAK"} << "TALLIX.BAK"
+                                        << "Euro"
+                                        << "Tallix.LOG" << QStringList{"TALLIX.BAK", "Tallix.ini"};
+    QTest::newRow("update file in lower case")
+        << QStringList{"Tallix.ini", "Tallix.new"} << "Tallix.ini"
+        << "Tallix.new"
+        << "Tallix.LOG" << QStringList{"Tallix.BAK", "Tallix.ini"};
+    QTest::newRow("both spellings: the program's own")
+        << QStringList{"TALLIX.INI", "Tallix.ini", "tallix.bak", "Tallix.BAK"} << "Tallix.ini"
+        << "Euro"
+        << "Tallix.LOG" << QStringList{"TALLIX.INI", "Tallix.BAK", "Tallix.ini", "tallix.bak"};
+    QTest::newRow("two other spellings: the first by name")
+        << QStringList{"tallix.ini", "TALLIX.INI"} << "TALLIX.INI"
+        << "Euro"
+        << "Tallix.LOG" << QStringList{"TALLIX.INI", "Tallix.BAK", "tallix.ini"};
+}
+
+void TestConfiguration::fileNamesIgnoreCase()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, loaded);
+    QFETCH(QString, unit);
+    QFETCH(QString, log);
+    QFETCH(QStringList, after);
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(home));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : present) {
+        const QString path = QDir(home).filePath(name);
+        if (name.endsWith(QLatin1String(".new"), Qt::CaseInsensitive))
+            writeProfile(path, "[Bezeichnungen]\nEinheit=" + name.toUtf8() + "\n");
+        else
+            writeProfile(path, quietConfiguration("[User 0]\nName=" + name.toUtf8() + "\n"));
+        before.insert(name, readBytes(path));
+    }
+
+    // The files as the program start finds them.
+    const DataDirectory data(home);
+    EngineFiles files = engineFilesIn(dir.path());
+    files.dataDir = data.path();
+    files.configFile = data.configFile();
+    files.backupFile = data.backupFile();
+    files.updateFile = data.updateFile();
+    files.defaultLogFile = data.defaultLogFile();
+    QCOMPARE(QFileInfo(files.defaultLogFile).fileName(), log);
+
+    VirtualClock clock;
+    FakeFrontEnd front;
+    ChargeEngine engine(clock, front, nullptr, files);
+    QVERIFY(engine.OpenFile());
+    QVERIFY(front.messages.isEmpty());
+    QCOMPARE(engine.users[0].Name, loaded);
+    QCOMPARE(engine.settings.Einheit, unit);
+    QVERIFY(engine.SaveFile());
+
+    QStringList names = QDir(home).entryList(QDir::Files);
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
+    QCOMPARE(names, after);
+    // Spellings the program did not choose are left as they were.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString path = QDir(home).filePath(it.key());
+        if (path != files.configFile && path != files.backupFile && path != files.updateFile)
+            QCOMPARE(readBytes(path), it.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

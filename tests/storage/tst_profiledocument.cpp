@@ -150,8 +150,39 @@ void TestProfileDocument::reading_data()
         << "k" << true << QString::fromUtf16(u"v\u00a0");
     QTest::newRow("equals sign in value") << QByteArray("[A]\r\nk=a=b\r\n") << "A"
                                           << "k" << true << "a=b";
-    QTest::newRow("quotes stay") << QByteArray("[A]\r\nk=\"x\"\r\n") << "A"
-                                 << "k" << true << "\"x\"";
+    // Read as the Windows profile functions read a file edited by hand.
+    QTest::newRow("enclosing quotes go") << QByteArray("[A]\r\nk=\"x\"\r\n") << "A"
+                                         << "k" << true << "x";
+    QTest::newRow("blanks inside quotes stay") << QByteArray("[A]\r\nk = \" x \" \r\n") << "A"
+                                               << "k" << true << " x ";
+    QTest::newRow("empty quotes") << QByteArray("[A]\r\nk=\"\"\r\n") << "A"
+                                  << "k" << true << "";
+    QTest::newRow("one quote alone stays") << QByteArray("[A]\r\nk=\"\r\n") << "A"
+                                           << "k" << true << "\"";
+    QTest::newRow("only one pair goes") << QByteArray("[A]\r\nk=\"\"x\"\"\r\n") << "A"
+                                        << "k" << true << "\"x\"";
+    QTest::newRow("quotes not around the whole value stay")
+        << QByteArray("[A]\r\nk=\"a\" und \"b\r\n") << "A"
+        << "k" << true << "\"a\" und \"b";
+    QTest::newRow("single quotes stay") << QByteArray("[A]\r\nk='x'\r\n") << "A"
+                                        << "k" << true << "'x'";
+    QTest::newRow("byte order mark before the first section")
+        << QByteArray("\xef\xbb\xbf[General]\r\nActualUser=1\r\n") << "General"
+        << "ActualUser" << true << "1";
+    QTest::newRow("comment after the section name")
+        << QByteArray("[General]\r\na=1\r\n[Intern] ; Tick\r\nGetOnline=0\r\n") << "Intern"
+        << "GetOnline" << true << "0";
+    QTest::newRow("keys under a commented header are not in the section above")
+        << QByteArray("[General]\r\na=1\r\n[Intern] ; Tick\r\nGetOnline=0\r\n") << "General"
+        << "GetOnline" << false << "";
+    QTest::newRow("name up to the first closing bracket") << QByteArray("[A]B]\r\nk=v\r\n") << "A"
+                                                          << "k" << true << "v";
+    QTest::newRow("a line starting with a bracket is a section")
+        << QByteArray("[A]\r\n[B]=1\r\nk=v\r\n") << "B"
+        << "k" << true << "v";
+    QTest::newRow("no closing bracket: a line of the section above")
+        << QByteArray("[A]\r\n[B\r\nk=v\r\n") << "A"
+        << "k" << true << "v";
     QTest::newRow("empty value is present") << QByteArray("[A]\r\nk=\r\n") << "A"
                                             << "k" << true << "";
     QTest::newRow("comment is no key") << QByteArray("[A]\r\n;k=v\r\n") << "A"
@@ -221,6 +252,7 @@ void TestProfileDocument::typedReads_data()
     QTest::newRow("text") << QByteArray("v=ja") << false << 0 << false << 0.0;
     QTest::newRow("empty") << QByteArray("v=") << false << 0 << false << 0.0;
     QTest::newRow("blanks") << QByteArray("v = 7 ") << true << 7 << true << 7.0;
+    QTest::newRow("quoted") << QByteArray("v=\"7\"") << true << 7 << true << 7.0;
 }
 
 void TestProfileDocument::typedReads()
@@ -386,6 +418,24 @@ void TestProfileDocument::edits_data()
     QTest::newRow("compact drops what is outside keys")
         << QByteArray("head\r\n; c\r\n[1]\r\n\r\n a = 1 \r\n;x=2\r\njunk\r\n[2]\r\nb=2")
         << QStringList{} << compact << QByteArray("[1]\r\na=1\r\n\r\n[2]\r\nb=2\r\n\r\n");
+    // A byte order mark is kept in front of a file that keeps every line it
+    // had; the log's own layout has nothing before its first section.
+    QTest::newRow("byte order mark stays in front")
+        << QByteArray("\xef\xbb\xbf[General]\r\na=1\r\n[Limits]\r\nx=1\r\n")
+        << QStringList{"-General", "General/a=2"} << profile
+        << QByteArray("\xef\xbb\xbf[Limits]\r\nx=1\r\n\r\n[General]\r\na=2\r\n\r\n");
+    QTest::newRow("byte order mark before leading lines")
+        << QByteArray("\xef\xbb\xbf; by hand\r\n[A]\r\na=1\r\n") << QStringList{"A/b=2"} << profile
+        << QByteArray("\xef\xbb\xbf; by hand\r\n[A]\r\na=1\r\nb=2\r\n");
+    QTest::newRow("compact drops the byte order mark")
+        << QByteArray("\xef\xbb\xbf[1]\r\na=1\r\n") << QStringList{"1/b=2"} << compact
+        << QByteArray("[1]\r\na=1\r\nb=2\r\n\r\n");
+    QTest::newRow("header with a comment kept as read")
+        << QByteArray("[Intern] ; Tick\r\nGetOnline=0\r\n") << QStringList{"intern/AutoSave=0"}
+        << profile << QByteArray("[Intern] ; Tick\r\nGetOnline=0\r\nAutoSave=0\r\n");
+    QTest::newRow("compact writes the bare section name")
+        << QByteArray("[1] ; Tag\r\na=1\r\n") << QStringList{} << compact
+        << QByteArray("[1]\r\na=1\r\n\r\n");
     QTest::newRow("compact keeps empty sections and duplicates")
         << QByteArray("[1]\r\n[2]\r\nk=1\r\n[1]\r\nk=2\r\n") << QStringList{"1/n=x"} << compact
         << QByteArray("[1]\r\nn=x\r\n\r\n[2]\r\nk=1\r\n\r\n[1]\r\nk=2\r\n\r\n");

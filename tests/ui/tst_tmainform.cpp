@@ -205,7 +205,7 @@ void TestMainForm::onlineConnectionOnScreen()
     QCOMPARE(rig.text("EUser1"), QStringLiteral("0,04 Euro"));
     QCOMPARE(rig.text("EUserAll"), QStringLiteral("0,04 Euro"));
     QCOMPARE(rig.text("ELastCost"), QStringLiteral("0,04 Euro"));
-    QCOMPARE(rig.text("ELastStart"), QStringLiteral("06.03.24 um 12:00:00 Uhr"));
+    QCOMPARE(rig.text("ELastStart"), QStringLiteral("06.03.2024 um 12:00:00 Uhr"));
     auto* status = rig.child<QLabel>("Status");
     QCOMPARE(status->toolTip(), QStringLiteral("Online (3,9 Cent/Min.)"));
     QCOMPARE(status->text(), QStringLiteral("Online (3,9 Cent/Min.)        "));
