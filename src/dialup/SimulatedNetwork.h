@@ -2,7 +2,7 @@
 
 #include "dialup/DialUpApi.h"
 #include "dialup/IniDocument.h"
-#include "engine/OnlineProbe.h"
+#include "dialup/OnlineProbe.h"
 
 #include <QHash>
 #include <QString>

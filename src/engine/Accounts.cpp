@@ -1,9 +1,9 @@
 // User accounts: clearing counters, the reset rules and the active account.
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "engine/FailureReport.h"
-#include "engine/Formatting.h"
-#include "engine/Messages.h"
 
 namespace tallix {
 

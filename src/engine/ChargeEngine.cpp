@@ -1,9 +1,9 @@
 #include "engine/ChargeEngine.h"
 
-#include "engine/DayNumber.h"
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
+#include "common/Messages.h"
 #include "engine/FailureReport.h"
-#include "engine/Formatting.h"
-#include "engine/Messages.h"
 #include "storage/VersionInfo.h"
 
 #include <QDir>

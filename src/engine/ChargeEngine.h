@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dialup/DialUpApi.h"
+#include "dialup/OnlineProbe.h"
 #include "engine/Clock.h"
 #include "engine/ConnectEntry.h"
 #include "engine/FrontEnd.h"
-#include "engine/OnlineProbe.h"
 #include "engine/Settings.h"
 #include "engine/UserAccount.h"
 

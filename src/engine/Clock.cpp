@@ -1,6 +1,6 @@
 #include "engine/Clock.h"
 
-#include "engine/DayNumber.h"
+#include "common/DayNumber.h"
 
 #include <QEventLoop>
 #include <QThread>

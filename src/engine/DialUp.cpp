@@ -1,8 +1,8 @@
 // The connection list kept in step with the dial-up phonebook, live tracking of
 // the connection in use, and the dialer protection.
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
-#include "engine/Messages.h"
 
 #include <QRegularExpression>
 

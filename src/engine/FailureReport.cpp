@@ -1,6 +1,6 @@
 #include "engine/FailureReport.h"
 
-#include "engine/Messages.h"
+#include "common/Messages.h"
 
 namespace tallix {
 

@@ -1,9 +1,9 @@
 // Limits on the counters and the reactions when one is crossed.
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "engine/FailureReport.h"
-#include "engine/Formatting.h"
-#include "engine/Messages.h"
 
 #include <cmath>
 #include <stdexcept>

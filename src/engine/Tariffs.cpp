@@ -1,9 +1,9 @@
 // Connection entries, tariff lookups and the holiday calendar.
+#include "common/DayNumber.h"
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "engine/FailureReport.h"
 #include "engine/Holidays.h"
-#include "engine/Messages.h"
 
 namespace tallix {
 

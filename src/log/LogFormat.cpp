@@ -1,6 +1,6 @@
 #include "log/LogFormat.h"
 
-#include "engine/Formatting.h"
+#include "common/Formatting.h"
 
 namespace tallix {
 

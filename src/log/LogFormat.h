@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Messages.h"
+#include "common/Messages.h"
 
 #include <QString>
 #include <QStringView>

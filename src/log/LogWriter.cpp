@@ -1,9 +1,9 @@
 #include "log/LogWriter.h"
 
+#include "common/Windows1252.h"
 #include "log/CompactLog.h"
 #include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
-#include "storage/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>

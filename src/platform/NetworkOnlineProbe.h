@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OnlineProbe.h"
+#include "dialup/OnlineProbe.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "storage/ProfileDocument.h"
 
+#include "common/Windows1252.h"
 #include "storage/AtomicFile.h"
 #include "storage/ProfileValues.h"
-#include "storage/Windows1252.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Formatting.h"
+#include "common/Formatting.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

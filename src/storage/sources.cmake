@@ -1,17 +1,17 @@
-target_sources(tallix_core PRIVATE
+# Profile files (the configuration and update files) and the program's
+# records outside them; nothing here knows the engine.
+add_library(tallix_storage STATIC
     storage/AtomicFile.cpp
     storage/AtomicFile.h
     storage/Autostart.cpp
     storage/Autostart.h
-    storage/Configuration.cpp
     storage/DataDirectory.cpp
     storage/DataDirectory.h
     storage/ProfileDocument.cpp
     storage/ProfileDocument.h
     storage/ProfileValues.cpp
     storage/ProfileValues.h
-    storage/Windows1252.cpp
-    storage/Windows1252.h
     storage/VersionInfo.cpp
     storage/VersionInfo.h
 )
+target_link_libraries(tallix_storage PUBLIC tallix_common)

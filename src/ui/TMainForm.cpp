@@ -1,8 +1,8 @@
 #include "ui/TMainForm.h"
 
+#include "common/Formatting.h"
+#include "common/Messages.h"
 #include "engine/FailureReport.h"
-#include "engine/Formatting.h"
-#include "engine/Messages.h"
 #include "engine/WindowPlacement.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"

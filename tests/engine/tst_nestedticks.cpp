@@ -1,8 +1,8 @@
 // The engine's own timer drives these tests, and the windows a tick opens run
 // a real nested event loop, as a modal message box does. Every tick moves the
 // virtual clock one second on, so time is counted in ticks.
+#include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "log/LogReader.h"
 #include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"

@@ -1,5 +1,5 @@
+#include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "support/FakeFrontEnd.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"

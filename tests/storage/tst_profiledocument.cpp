@@ -1,4 +1,4 @@
-#include "engine/Formatting.h"
+#include "common/Formatting.h"
 #include "storage/ProfileDocument.h"
 #include "support/TestFiles.h"
 

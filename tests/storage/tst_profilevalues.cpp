@@ -1,5 +1,5 @@
+#include "common/Windows1252.h"
 #include "storage/ProfileValues.h"
-#include "storage/Windows1252.h"
 
 #include <QTest>
 

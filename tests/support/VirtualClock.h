@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/DayNumber.h"
+#include "dialup/OnlineProbe.h"
 #include "engine/Clock.h"
-#include "engine/DayNumber.h"
-#include "engine/OnlineProbe.h"
 
 namespace tallix::test {
 

@@ -1,4 +1,4 @@
-#include "engine/DayNumber.h"
+#include "common/DayNumber.h"
 
 #include <cmath>
 

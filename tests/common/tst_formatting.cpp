@@ -1,5 +1,5 @@
-#include "engine/DayNumber.h"
-#include "engine/Formatting.h"
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "storage/DataDirectory.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"

@@ -1,6 +1,6 @@
-#include "engine/Formatting.h"
+#include "common/Formatting.h"
 
-#include "engine/DayNumber.h"
+#include "common/DayNumber.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The engine's side of the connection log: which record, and what the user
 // is told when the file is not there or cannot be written.
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
-#include "engine/Messages.h"
 #include "log/LogWriter.h"
 
 namespace tallix {

@@ -1,10 +1,10 @@
 // The configuration file "Tallix.ini": read once at start-up, written whole
 // by every save, and the update file laid over it.
+#include "common/DayNumber.h"
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 #include "engine/FailureReport.h"
 #include "engine/Holidays.h"
-#include "engine/Messages.h"
 #include "storage/ProfileDocument.h"
 
 #include <QDir>
