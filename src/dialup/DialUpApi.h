@@ -42,6 +42,7 @@ struct ConnectionHandle
 {
     qint64 id = 0;     // pppd: the process id; simulation: a serial number
     quint64 stamp = 0; // pppd: the process start time, so a reused pid never matches
+    quint64 link = 0;  // pppd: which of its links, as one pppd may bring up many
 
     bool isNull() const { return id == 0; }
     friend bool operator==(const ConnectionHandle&, const ConnectionHandle&) = default;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -141,13 +142,14 @@ ChatCommand parseChatCommand(const QStringList& words)
     return chat;
 }
 
-// The dial string after the first ATD, ATDT or ATDP: "+" when it starts
-// international, then its digits.
+// The dial string after the first ATD, ATDT or ATDP that dials digits, with
+// the -T and -U numbers put in and chat's other escapes taken out.
 QString dialString(const QStringList& script, const QString& phone, const QString& phone2)
 {
     static const QRegularExpression dial(QStringLiteral("ATD[TP]?"),
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression otherEscape(QStringLiteral("\\\\."));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
     for (const QString& token : script) {
         const auto match = dial.match(token);
         if (!match.hasMatch())
@@ -156,17 +158,19 @@ QString dialString(const QStringList& script, const QString& phone, const QStrin
         rest.replace(QLatin1String("\\T"), phone);
         rest.replace(QLatin1String("\\U"), phone2);
         rest.remove(otherEscape);
-        rest = rest.trimmed();
-        QString digits;
-        for (const QChar c : rest) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digits += c;
-        }
-        if (digits.isEmpty())
-            continue;
-        return rest.startsWith(QLatin1Char('+')) ? QLatin1Char('+') + digits : digits;
+        if (rest.contains(digit))
+            return rest;
     }
     return {};
+}
+
+// Marks that make a modem wait for the line: a pause (","), the dial tone
+// ("W"), quiet ("@") or a hook flash ("!"). Digits before such a mark are a
+// prefix for an outside line.
+bool waitsForLine(QChar c)
+{
+    return c == QLatin1Char(',') || c == QLatin1Char('W') || c == QLatin1Char('w') ||
+           c == QLatin1Char('@') || c == QLatin1Char('!');
 }
 
 // Country codes are prefix-free: 1 and 7 stand alone, a known set has two
@@ -181,14 +185,44 @@ int countryCodeLength(const QString& digits)
     return twoDigits.contains(digits.left(2).toInt()) ? 2 : 3;
 }
 
-// The phonebook form of a dialled number: international numbers lose their
-// prefix, all others get the home country code in front (a national number
-// keeps its leading 0, as the area codes of the phonebook do). The area code
-// cannot be told from the local number here, so it stays empty.
-std::optional<EntryNumber> phonebookNumber(const QString& dialled, int countryCode)
+// Countries whose national numbers are not dialled with a leading 0: they
+// dial another trunk prefix (1, 7, 36) or none, and in Italy and San Marino
+// the 0 belongs to the number itself.
+bool dialsNationalZero(int countryCode)
 {
-    bool international = dialled.startsWith(QLatin1Char('+'));
-    QString digits = international ? dialled.mid(1) : dialled;
+    static const QList<int> others = {1,   7,   30,  34,  36,  39,  45,  47,  48,  52,
+                                      65,  298, 299, 350, 351, 352, 354, 356, 357, 371,
+                                      372, 376, 377, 378, 420, 423, 852, 853};
+    return !others.contains(countryCode);
+}
+
+// The home form of a dial string, as the phonebook holds numbers: the country
+// code, then the number as dialled inside that country, so "+49 190 123456",
+// "0049190123456" and, at home in Germany, "0190123456" are all
+// "490190123456". A number dialled without an area code only gets the home
+// country code in front. The area code cannot be told from the local number
+// here, so it stays empty.
+std::optional<EntryNumber> homeNumber(const QString& dial, int homeCountryCode)
+{
+    qsizetype start = 0;
+    bool digitsFollow = false;
+    for (qsizetype i = dial.size() - 1; i >= 0; --i) {
+        if (dial[i].isDigit())
+            digitsFollow = true;
+        else if (digitsFollow && waitsForLine(dial[i])) {
+            start = i + 1;
+            break;
+        }
+    }
+    QString digits;
+    bool international = false;
+    for (const QChar c : dial.mid(start)) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (c == QLatin1Char('+') && digits.isEmpty())
+            international = true;
+    }
+    // "+" or "00" dial abroad only where the number begins.
     if (!international && digits.startsWith(QLatin1String("00"))) {
         international = true;
         digits = digits.mid(2);
@@ -196,9 +230,15 @@ std::optional<EntryNumber> phonebookNumber(const QString& dialled, int countryCo
     if (digits.isEmpty())
         return std::nullopt;
     if (!international)
-        return EntryNumber{countryCode, QString(), digits};
+        return EntryNumber{homeCountryCode, QString(), digits};
     const qsizetype length = std::min<qsizetype>(countryCodeLength(digits), digits.size());
-    return EntryNumber{digits.left(length).toInt(), QString(), digits.mid(length)};
+    const int countryCode = digits.left(length).toInt();
+    QString national = digits.mid(length);
+    // "+49 (0)190 ..." already carries it.
+    if (!national.isEmpty() && dialsNationalZero(countryCode) &&
+        !national.startsWith(QLatin1Char('0')))
+        national.prepend(QLatin1Char('0'));
+    return EntryNumber{countryCode, QString(), national};
 }
 
 bool isBackupName(const QString& name)
@@ -278,20 +318,41 @@ DialUpResult<QStringList> PppdDialUp::enumEntries()
     return {dialup::Success, names};
 }
 
-void PppdDialUp::findConnect(const QString& path, int depth, std::optional<QString>& connect) const
+void PppdDialUp::readOptions(const QString& path, int depth, Options& options) const
 {
-    const std::optional<QString> text = readText(path);
-    if (!text || depth > kMaxIncludeDepth)
+    if (depth > kMaxIncludeDepth)
         return;
-    const QStringList words = splitWords(*text, Syntax::Options);
-    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+    if (const std::optional<QString> text = readText(path))
+        applyOptions(splitWords(*text, Syntax::Options), depth, options);
+}
+
+void PppdDialUp::applyOptions(const QStringList& words, int depth, Options& options) const
+{
+    // Options whose text argument might read like an option of its own.
+    static const QStringList withArgument = {
+        QStringLiteral("user"),       QStringLiteral("password"),     QStringLiteral("name"),
+        QStringLiteral("remotename"), QStringLiteral("ipparam"),      QStringLiteral("linkname"),
+        QStringLiteral("ifname"),     QStringLiteral("plugin"),       QStringLiteral("init"),
+        QStringLiteral("disconnect"), QStringLiteral("welcome"),      QStringLiteral("pty"),
+        QStringLiteral("socket"),     QStringLiteral("record"),       QStringLiteral("logfile"),
+        QStringLiteral("domain"),     QStringLiteral("remotenumber"), QStringLiteral("callback")};
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] == QLatin1String("demand")) {
+            options.demand = true;
+            continue;
+        }
+        if (i + 1 == words.size())
+            break;
         // Later options override earlier ones, as in pppd.
         if (words[i] == QLatin1String("connect"))
-            connect = words[++i];
+            options.connect = words[++i];
         else if (words[i] == QLatin1String("file"))
-            findConnect(mapPath(words[++i], false), depth + 1, connect);
-        else if (words[i] == QLatin1String("call") && isEntryName(words[i + 1]))
-            findConnect(peerPath(words[++i]), depth + 1, connect);
+            readOptions(mapPath(words[++i], false), depth + 1, options);
+        else if (words[i] == QLatin1String("call")) {
+            if (isEntryName(words[++i]))
+                readOptions(peerPath(words[i]), depth + 1, options);
+        } else if (withArgument.contains(words[i]))
+            ++i;
     }
 }
 
@@ -316,14 +377,14 @@ DialUpResult<EntryNumber> PppdDialUp::getEntryProperties(const QString& entry)
         return {dialup::EntryNotFound, {}};
     if (!file.isReadable())
         return {dialup::EntryUnreadable, {}};
-    std::optional<QString> connect;
-    findConnect(file.filePath(), 0, connect);
-    if (!connect)
+    Options options;
+    readOptions(file.filePath(), 0, options);
+    if (!options.connect)
         return {dialup::InvalidParameter, {}}; // no modem dialling, e.g. PPPoE
-    const std::optional<QString> dialled = dialledBy(*connect);
+    const std::optional<QString> dialled = dialledBy(*options.connect);
     if (!dialled)
         return {dialup::EntryUnreadable, {}};
-    const std::optional<EntryNumber> number = phonebookNumber(*dialled, m_countryCode);
+    const std::optional<EntryNumber> number = homeNumber(*dialled, m_countryCode);
     if (!number)
         return {dialup::InvalidParameter, {}};
     return {dialup::Success, *number};
@@ -355,6 +416,18 @@ std::optional<PppdDialUp::Process> PppdDialUp::readProcess(qint64 pid) const
     return process;
 }
 
+std::optional<QStringList> PppdDialUp::readArguments(qint64 pid) const
+{
+    QFile cmdline(m_paths.proc + QLatin1Char('/') + QString::number(pid) +
+                  QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return std::nullopt; // ended meanwhile
+    QStringList arguments;
+    for (const QByteArray& argument : cmdline.readAll().split('\0'))
+        arguments << QFile::decodeName(argument);
+    return arguments;
+}
+
 bool PppdDialUp::isLivePppd(ConnectionHandle handle) const
 {
     if (handle.id <= 0)
@@ -362,6 +435,108 @@ bool PppdDialUp::isLivePppd(ConnectionHandle handle) const
     const std::optional<Process> process = readProcess(handle.id);
     return process && process->name == QLatin1String("pppd") && !isGone(process->state) &&
            process->startTime == handle.stamp;
+}
+
+QList<qint64> PppdDialUp::childrenOf(qint64 pid) const
+{
+    QList<qint64> children;
+    const QString self = QString::number(pid);
+    QFile file(m_paths.proc + QLatin1Char('/') + self + QStringLiteral("/task/") + self +
+               QStringLiteral("/children"));
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& child : file.readAll().simplified().split(' ')) {
+            if (const qint64 id = child.toLongLong(); id > 0)
+                children << id;
+        }
+        return children;
+    }
+    // Kernels built without that list: ask every process for its parent.
+    const QStringList names = QDir(m_paths.proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const qint64 id = name.toLongLong();
+        if (id <= 0 || id == pid)
+            continue;
+        if (const std::optional<Process> process = readProcess(id);
+            process && process->parent == pid)
+            children << id;
+    }
+    return children;
+}
+
+// pppd runs programs around a link: the connect script (chat) while it dials,
+// the pty command while the link lasts, scripts when it comes up. Those that
+// run after it went down do not count.
+bool PppdDialUp::runsLinkProgram(qint64 pid) const
+{
+    static const QStringList afterTheLink = {QStringLiteral("ip-down"), QStringLiteral("ipv6-down"),
+                                             QStringLiteral("ipx-down"),
+                                             QStringLiteral("auth-down")};
+    const QList<qint64> children = childrenOf(pid);
+    return std::any_of(children.begin(), children.end(), [&](qint64 child) {
+        const std::optional<Process> process = readProcess(child);
+        return process && !isGone(process->state) && !afterTheLink.contains(process->name);
+    });
+}
+
+// With the option "lock", pppd holds the serial device's lock from before it
+// dials until the line is down, also while idling with "demand".
+bool PppdDialUp::holdsDeviceLock(qint64 pid) const
+{
+    for (const QString& folder : m_paths.locks) {
+        const QStringList locks =
+            QDir(folder).entryList({QStringLiteral("LCK..*")}, QDir::Files | QDir::System);
+        for (const QString& lock : locks) {
+            QFile file(folder + QLatin1Char('/') + lock);
+            if (file.open(QIODevice::ReadOnly) && file.read(64).trimmed().toLongLong() == pid)
+                return true;
+        }
+    }
+    return false;
+}
+
+// pppd writes <interface>.pid once its interface exists and, unless it dials
+// on demand, removes it and the interface when the link ends.
+bool PppdDialUp::ownsInterface(qint64 pid) const
+{
+    const QStringList interfaces =
+        QDir(m_paths.net).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : interfaces) {
+        for (const QString& folder : m_paths.run) {
+            QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".pid"));
+            if (file.open(QIODevice::ReadOnly) && file.readLine(64).trimmed().toLongLong() == pid)
+                return true;
+        }
+    }
+    return false;
+}
+
+// pppd reads its own option file first, then its command line with the peer
+// files that pulls in.
+bool PppdDialUp::dialsOnDemand(const QStringList& arguments) const
+{
+    Options options;
+    readOptions(m_paths.options, 0, options);
+    applyOptions(arguments.mid(1), 0, options);
+    return options.demand;
+}
+
+bool PppdDialUp::hasLink(qint64 pid, const QStringList& arguments) const
+{
+    if (runsLinkProgram(pid) || holdsDeviceLock(pid))
+        return true;
+    // With "demand" the interface stays while pppd idles without a line.
+    return ownsInterface(pid) && !dialsOnDemand(arguments);
+}
+
+quint64 PppdDialUp::noteLink(qint64 pid, quint64 startTime, bool up)
+{
+    Links& links = m_links[pid];
+    if (links.startTime != startTime)
+        links = Links{startTime, 0, false};
+    if (up && !links.up)
+        ++links.count;
+    links.up = up;
+    return links.count;
 }
 
 QString PppdDialUp::connectionName(const QStringList& arguments) const
@@ -375,13 +550,14 @@ QString PppdDialUp::connectionName(const QStringList& arguments) const
                 return file.fileName();
         }
     }
-    // Started without a peer file: named by the digits it dials.
-    QString digits;
+    // Started without a peer file: named by the number it dials.
+    QString dialled;
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("connect"))
-            digits = dialledBy(arguments[i + 1]).value_or(QString());
+            dialled = dialledBy(arguments[i + 1]).value_or(QString());
     }
-    return QLatin1Char('.') + (digits.startsWith(QLatin1Char('+')) ? digits.mid(1) : digits);
+    const std::optional<EntryNumber> number = homeNumber(dialled, m_countryCode);
+    return QLatin1Char('.') + (number ? number->dialled() : QString());
 }
 
 DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
@@ -400,6 +576,7 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
     std::sort(pids.begin(), pids.end());
 
     QList<ActiveConnection> connections;
+    QSet<qint64> running;
     for (const qint64 pid : pids) {
         const std::optional<Process> process = readProcess(pid);
         if (!process || process->name != QLatin1String("pppd") || isGone(process->state))
@@ -408,25 +585,43 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
         const std::optional<Process> parent = readProcess(process->parent);
         if (parent && parent->name == QLatin1String("pppd"))
             continue;
-        QFile cmdline(m_paths.proc + QLatin1Char('/') + QString::number(pid) +
-                      QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue; // ended meanwhile
-        QStringList arguments;
-        for (const QByteArray& argument : cmdline.readAll().split('\0'))
-            arguments << QFile::decodeName(argument);
-        connections << ActiveConnection{ConnectionHandle{pid, process->startTime},
-                                        connectionName(arguments)};
+        const std::optional<QStringList> arguments = readArguments(pid);
+        if (!arguments)
+            continue;
+        running.insert(pid);
+        const bool up = hasLink(pid, *arguments);
+        const quint64 link = noteLink(pid, process->startTime, up);
+        if (up)
+            connections << ActiveConnection{ConnectionHandle{pid, process->startTime, link},
+                                            connectionName(*arguments)};
     }
+    for (auto it = m_links.begin(); it != m_links.end();)
+        it = running.contains(it.key()) ? std::next(it) : m_links.erase(it);
     return {dialup::Success, connections};
 }
 
 DialUpResult<ConnectState> PppdDialUp::getConnectStatus(ConnectionHandle handle)
 {
-    // pppd runs as long as the link is wanted; while it runs we count it as up.
-    if (!isLivePppd(handle))
+    const std::optional<QStringList> arguments =
+        isLivePppd(handle) ? readArguments(handle.id) : std::nullopt;
+    if (!arguments) {
+        // Forget the process this handle named, not a newer one with its pid.
+        if (const auto it = m_links.constFind(handle.id);
+            it != m_links.cend() && it->startTime == handle.stamp)
+            m_links.erase(it);
         return {dialup::InvalidHandle, ConnectState::Disconnected};
-    return {dialup::Success, ConnectState::Connected};
+    }
+    const bool up = hasLink(handle.id, *arguments);
+    // A later link of the same pppd is another connection.
+    if (noteLink(handle.id, handle.stamp, up) != handle.link)
+        return {dialup::InvalidHandle, ConnectState::Disconnected};
+    return {dialup::Success, up ? ConnectState::Connected : ConnectState::Disconnected};
+}
+
+bool PppdDialUp::isLiveLink(ConnectionHandle handle)
+{
+    const DialUpResult<ConnectState> status = getConnectStatus(handle);
+    return status.ok() && status.value == ConnectState::Connected;
 }
 
 int PppdDialUp::hangUp(ConnectionHandle handle)
@@ -440,7 +635,7 @@ int PppdDialUp::hangUp(ConnectionHandle handle)
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd >= 0) {
         int result = dialup::InvalidHandle;
-        if (isLivePppd(handle)) {
+        if (isLiveLink(handle)) {
             result = ::syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0) == 0
                          ? dialup::Success
                          : signalError(errno);
@@ -451,7 +646,7 @@ int PppdDialUp::hangUp(ConnectionHandle handle)
     if (errno != ENOSYS)
         return signalError(errno);
 #endif
-    if (!isLivePppd(handle))
+    if (!isLiveLink(handle))
         return dialup::InvalidHandle;
     return ::kill(pid, SIGTERM) == 0 ? dialup::Success : signalError(errno);
 }

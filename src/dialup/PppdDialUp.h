@@ -2,23 +2,39 @@
 
 #include "dialup/DialUpApi.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tallix {
 
-// Where pppd keeps its configuration and where the process table lives. Tests
-// point these at fixture trees.
+// Where pppd keeps its configuration and its traces, and where the process
+// table lives. Tests point these at fixture trees.
 struct PppdPaths
 {
     QString peers = QStringLiteral("/etc/ppp/peers");
     QString chatscripts = QStringLiteral("/etc/chatscripts");
     QString proc = QStringLiteral("/proc");
+    QString options = QStringLiteral("/etc/ppp/options"); // read by every pppd first
+    QString net = QStringLiteral("/sys/class/net");
+    // Where pppd writes <interface>.pid: /var/run before version 2.5, its own
+    // folder below the run-time folder since.
+    QStringList run = {QStringLiteral("/run"), QStringLiteral("/run/pppd"),
+                       QStringLiteral("/var/run"), QStringLiteral("/var/run/pppd")};
+    // Where the serial device's lock file goes (option "lock").
+    QStringList locks = {QStringLiteral("/run/lock"), QStringLiteral("/var/lock")};
 };
 
 // Dial-up networking through pppd. The phonebook is the peer files, one entry
-// per file; an entry's number is what its chat script dials after ATD. Active
-// connections are the running pppd processes.
+// per file; an entry's number is what its chat script dials after ATD, in the
+// home form: country code, then the national number with its leading 0.
+//
+// Active connections are the running pppd processes that have a link: from
+// the moment it is being set up (a connect script or other program of pppd's
+// runs, or pppd holds its serial device's lock) until it goes down (pppd's
+// interface is gone). A pppd idling with "demand", or waiting with "persist"
+// to dial again, has no link and is no connection.
 //
 // hangUp() signals real processes, so `proc` must describe the processes of
 // this machine whenever hangUp() is called.
@@ -46,20 +62,46 @@ private:
         qint64 parent = 0;
         quint64 startTime = 0;
     };
+    // The options of a pppd that matter here.
+    struct Options
+    {
+        std::optional<QString> connect; // the last one given wins
+        bool demand = false;
+    };
+    // The links one pppd process has brought up, as far as they were seen.
+    struct Links
+    {
+        quint64 startTime = 0;
+        quint64 count = 0;
+        bool up = false;
+    };
+
     std::optional<Process> readProcess(qint64 pid) const;
+    std::optional<QStringList> readArguments(qint64 pid) const;
     bool isLivePppd(ConnectionHandle handle) const;
+    QList<qint64> childrenOf(qint64 pid) const;
+    bool runsLinkProgram(qint64 pid) const;
+    bool holdsDeviceLock(qint64 pid) const;
+    bool ownsInterface(qint64 pid) const;
+    bool dialsOnDemand(const QStringList& arguments) const;
+    bool hasLink(qint64 pid, const QStringList& arguments) const;
+    // Notes whether the link is up and returns the number of the latest link.
+    quint64 noteLink(qint64 pid, quint64 startTime, bool up);
+    // The handle's link is the pppd's latest, and it is up.
+    bool isLiveLink(ConnectionHandle handle);
     QString peerPath(const QString& entry) const;
     QString mapPath(const QString& path, bool chatScript) const;
-    // The connect option of an option file and the files it pulls in.
-    void findConnect(const QString& path, int depth, std::optional<QString>& connect) const;
-    // What the connect command dials: "+" for international, then digits.
-    // Empty when it dials nothing recognisable; nullopt when a file it needs
-    // cannot be read.
+    // Options from an option file and the files it pulls in.
+    void readOptions(const QString& path, int depth, Options& options) const;
+    void applyOptions(const QStringList& words, int depth, Options& options) const;
+    // What the connect command dials after ATD. Empty when it dials nothing
+    // recognisable; nullopt when a file it needs cannot be read.
     std::optional<QString> dialledBy(const QString& connectCommand) const;
     QString connectionName(const QStringList& arguments) const;
 
     PppdPaths m_paths;
     int m_countryCode;
+    QHash<qint64, Links> m_links; // by process id
 };
 
 } // namespace tallix

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,15 +17,15 @@ Q_DECLARE_METATYPE(tallix::ConnectionHandle)
 
 namespace {
 
-// A throw-away tree with peers/, chatscripts/ and proc/ folders.
+// A throw-away tree with the folders pppd and the kernel keep: peers/,
+// chatscripts/, options, proc/, net/ (for /sys/class/net), run/ and lock/.
 class Tree
 {
 public:
     Tree()
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("peers"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("chatscripts"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("proc"));
+        for (const char* folder : {"peers", "chatscripts", "proc", "net", "run", "lock"})
+            QDir(m_dir.path()).mkpath(QLatin1String(folder));
     }
 
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
@@ -38,10 +39,14 @@ public:
         out.write(text);
     }
 
-    // A process as the kernel lists it: stat up to the start time, and the
-    // NUL-separated command line.
+    // Kernels without the children list in /proc make the back end look for
+    // children by their parent.
+    void listChildren(bool on) { m_listChildren = on; }
+
+    // A process as the kernel lists it: stat up to the start time, the
+    // NUL-separated command line, and its place in the parent's children.
     void process(qint64 pid, const QByteArray& name, char state, qint64 parent, quint64 start,
-                 const QList<QByteArray>& arguments) const
+                 const QList<QByteArray>& arguments)
     {
         const QByteArray stat = QByteArray::number(pid) + " (" + name + ") " + state + ' ' +
                                 QByteArray::number(parent) +
@@ -49,16 +54,62 @@ public:
                                 QByteArray::number(start) + " 1000 10 0\n";
         write(QStringLiteral("proc/%1/stat").arg(pid), stat);
         write(QStringLiteral("proc/%1/cmdline").arg(pid), arguments.join('\0') + '\0');
+        if (m_listChildren)
+            write(QStringLiteral("proc/%1/task/%1/children").arg(pid), {});
+        if (!m_listChildren || parent <= 0)
+            return;
+        m_children[parent] << QByteArray::number(pid);
+        write(QStringLiteral("proc/%1/task/%1/children").arg(parent),
+              m_children[parent].join(' ') + ' ');
+    }
+
+    void end(qint64 pid, qint64 parent)
+    {
+        QDir(path(QStringLiteral("proc/%1").arg(pid))).removeRecursively();
+        m_children[parent].removeAll(QByteArray::number(pid));
+        if (m_listChildren && QFileInfo::exists(path(QStringLiteral("proc/%1").arg(parent))))
+            write(QStringLiteral("proc/%1/task/%1/children").arg(parent),
+                  m_children[parent].join(' ') + ' ');
+    }
+
+    // pppd's interface and the pid file naming its owner.
+    void interface(const QString& name, qint64 owner, const QString& run = QStringLiteral("run"))
+    {
+        QDir().mkpath(path(QStringLiteral("net/") + name));
+        write(run + QLatin1Char('/') + name + QStringLiteral(".pid"),
+              QByteArray::number(owner) + '\n');
+    }
+
+    void removeInterface(const QString& name)
+    {
+        QDir(path(QStringLiteral("net/") + name)).removeRecursively();
+        QFile::remove(path(QStringLiteral("run/") + name + QStringLiteral(".pid")));
+    }
+
+    // A serial device's lock in the layout pppd writes it.
+    void lock(const QString& device, qint64 owner, const QString& folder = QStringLiteral("lock"))
+    {
+        write(folder + QStringLiteral("/LCK..") + device,
+              QByteArray::number(owner).rightJustified(10, ' ') + '\n');
     }
 
     PppdPaths paths(const QString& proc = {}) const
     {
-        return PppdPaths{path(QStringLiteral("peers")), path(QStringLiteral("chatscripts")),
-                         proc.isEmpty() ? path(QStringLiteral("proc")) : proc};
+        PppdPaths paths;
+        paths.peers = path(QStringLiteral("peers"));
+        paths.chatscripts = path(QStringLiteral("chatscripts"));
+        paths.proc = proc.isEmpty() ? path(QStringLiteral("proc")) : proc;
+        paths.options = path(QStringLiteral("options"));
+        paths.net = path(QStringLiteral("net"));
+        paths.run = {path(QStringLiteral("run")), path(QStringLiteral("run/pppd"))};
+        paths.locks = {path(QStringLiteral("lock")), path(QStringLiteral("var/lock"))};
+        return paths;
     }
 
 private:
     QTemporaryDir m_dir;
+    bool m_listChildren = true;
+    QHash<qint64, QList<QByteArray>> m_children;
 };
 
 quint64 startTimeOf(qint64 pid)
@@ -79,6 +130,8 @@ class TestPppdDialUp : public QObject
 private slots:
     void entryNumber_data();
     void entryNumber();
+    void homeForm_data();
+    void homeForm();
     void entryNumberFailures_data();
     void entryNumberFailures();
     void phonebookListsPeerFiles();
@@ -87,6 +140,9 @@ private slots:
     void connectionsAreRunningPppds();
     void connectStatusFollowsTheProcess_data();
     void connectStatusFollowsTheProcess();
+    void onlyLinksAreConnections_data();
+    void onlyLinksAreConnections();
+    void handleLastsAsLongAsTheLink();
     void unreadableProcessTable();
     void hangUpSignalsOnlyThatPppd_data();
     void hangUpSignalsOnlyThatPppd();
@@ -118,10 +174,11 @@ void TestPppdDialUp::entryNumber_data()
                                          << QByteArray() << 43 << 43 << "4307189010";
     QTest::newRow("local number gets the country code")
         << QByteArray("connect \"chat '' ATDT12345\"\n") << QByteArray() << 49 << 49 << "4912345";
+    // Abroad, the number as dialled in its own country: Vienna's 01 234 567.
     QTest::newRow("international with +") << QByteArray("connect \"chat '' 'ATDT+43 1 234 567'\"\n")
-                                          << QByteArray() << 49 << 43 << "431234567";
+                                          << QByteArray() << 49 << 43 << "4301234567";
     QTest::newRow("international with 00") << QByteArray("connect \"chat '' ATDT0049191011\"\n")
-                                           << QByteArray() << 43 << 49 << "49191011";
+                                           << QByteArray() << 43 << 49 << "490191011";
     QTest::newRow("one-digit country code") << QByteArray("connect \"chat '' ATDT+12125551234\"\n")
                                             << QByteArray() << 49 << 1 << "12125551234";
     QTest::newRow("three-digit country code") << QByteArray("connect \"chat '' ATDT00352123456\"\n")
@@ -164,6 +221,66 @@ void TestPppdDialUp::entryNumber()
     QCOMPARE(result.code, int(dialup::Success));
     QCOMPARE(result.value.countryCode, countryCode);
     QCOMPARE(result.value.dialled(), dialled);
+}
+
+void TestPppdDialUp::homeForm_data()
+{
+    QTest::addColumn<QString>("dial"); // what follows ATDT
+    QTest::addColumn<int>("home");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("national") << "0190123456" << 49 << "490190123456";
+    QTest::newRow("the same number with +") << "+49190123456" << 49 << "490190123456";
+    QTest::newRow("the same number with 00") << "0049190123456" << 49 << "490190123456";
+    QTest::newRow("written +49 (0)190") << "+49 (0)190 123456" << 49 << "490190123456";
+    QTest::newRow("0900 with +") << "+499001234567" << 49 << "4909001234567";
+    QTest::newRow("short, with 00") << "00491901234" << 49 << "4901901234";
+    QTest::newRow("German number dialled in Austria") << "+49190123456" << 43 << "490190123456";
+    QTest::newRow("Austrian national") << "01234567" << 43 << "4301234567";
+    QTest::newRow("Austrian number dialled in Germany") << "+43 1 234567" << 49 << "4301234567";
+    QTest::newRow("local number") << "123456" << 49 << "49123456";
+    QTest::newRow("outside line, pause") << "0,0190123456" << 49 << "490190123456";
+    QTest::newRow("outside line, dial tone") << "0W0190123456" << 49 << "490190123456";
+    QTest::newRow("outside line, dial tone and pauses") << "0w,,0900123" << 49 << "490900123";
+    QTest::newRow("outside line, then 00") << "0,00491901234" << 49 << "4901901234";
+    QTest::newRow("outside line, then +") << "0W+49 900 1234567" << 49 << "4909001234567";
+    QTest::newRow("pause at the end") << "0190123456," << 49 << "490190123456";
+    QTest::newRow("00 inside the number") << "019000123" << 49 << "49019000123";
+    QTest::newRow("North America, trunk prefix 1") << "+12125551234" << 49 << "12125551234";
+    QTest::newRow("Italy, the 0 is part of the number") << "+39 06 1234567" << 49 << "39061234567";
+    QTest::newRow("Luxembourg, no trunk prefix") << "00352123456" << 49 << "352123456";
+}
+
+// The number in the connect line and the number chat gets with -T, in the
+// phonebook and in a pppd started without a peer file: all the same.
+void TestPppdDialUp::homeForm()
+{
+    QFETCH(QString, dial);
+    QFETCH(int, home);
+    QFETCH(QString, number);
+    Tree tree;
+    const QByteArray quoted = dial.toLatin1();
+    const QByteArray inlineDial = "chat '' 'ATDT" + quoted + "' CONNECT ''";
+    const QByteArray byOption = "chat -v -T '" + quoted + "' -f /etc/chatscripts/provider";
+    tree.write(QStringLiteral("peers/inline"), "connect \"" + inlineDial + "\"\n");
+    tree.write(QStringLiteral("peers/option"), "connect \"" + byOption + "\"\n");
+    tree.write(QStringLiteral("chatscripts/provider"),
+               "ABORT BUSY\n'' ATZ\nOK ATDT\\T\nCONNECT ''\n");
+    tree.process(300, "pppd", 'S', 1, 500, {"pppd", "/dev/ttyS0", "connect", inlineDial});
+    tree.process(301, "pppd", 'S', 1, 501, {"pppd", "/dev/ttyS1", "connect", byOption});
+    tree.interface(QStringLiteral("ppp0"), 300);
+    tree.interface(QStringLiteral("ppp1"), 301);
+    PppdDialUp api(tree.paths(), home);
+
+    for (const QString& entry : {QStringLiteral("inline"), QStringLiteral("option")}) {
+        const auto result = api.getEntryProperties(entry);
+        QCOMPARE(result.code, int(dialup::Success));
+        QCOMPARE(result.value.dialled(), number);
+    }
+    QStringList names;
+    for (const ActiveConnection& connection : api.enumConnections().value)
+        names << connection.entryName;
+    QCOMPARE(names, QStringList({QLatin1Char('.') + number, QLatin1Char('.') + number}));
 }
 
 void TestPppdDialUp::entryNumberFailures_data()
@@ -262,6 +379,8 @@ void TestPppdDialUp::connectionsAreRunningPppds()
     tree.process(132, "pppd", 'S', 100, 9400, {"/usr/sbin/pppd", "call", "arcor"});
     tree.process(133, "my (pppd)", 'S', 1, 9500, {"x", "call", "arcor"});
     QDir().mkpath(tree.path(QStringLiteral("proc/self")));
+    for (const qint64 pid : {57, 100, 120, 121, 122, 131, 132, 133})
+        tree.interface(QStringLiteral("ppp%1").arg(pid), pid);
     PppdDialUp api(tree.paths());
 
     const auto result = api.enumConnections();
@@ -272,23 +391,24 @@ void TestPppdDialUp::connectionsAreRunningPppds()
         names << connection.entryName;
         handles << connection.handle;
     }
-    QCOMPARE(names, QStringList({"provider", "arcor", ".0190123", ".49191011", "."}));
-    QCOMPARE(handles, QList<ConnectionHandle>(
-                          {{57, 8000}, {100, 9000}, {120, 9100}, {121, 9150}, {122, 9160}}));
+    QCOMPARE(names, QStringList({"provider", "arcor", ".490190123", ".490191011", "."}));
+    QCOMPARE(handles,
+             QList<ConnectionHandle>(
+                 {{57, 8000, 1}, {100, 9000, 1}, {120, 9100, 1}, {121, 9150, 1}, {122, 9160, 1}}));
 }
 
 void TestPppdDialUp::connectStatusFollowsTheProcess_data()
 {
     QTest::addColumn<ConnectionHandle>("handle");
     QTest::addColumn<int>("code");
-    QTest::newRow("running pppd") << ConnectionHandle{100, 9000} << int(dialup::Success);
+    QTest::newRow("running pppd") << ConnectionHandle{100, 9000, 1} << int(dialup::Success);
     QTest::newRow("pid reused by another pppd")
-        << ConnectionHandle{100, 8999} << int(dialup::InvalidHandle);
+        << ConnectionHandle{100, 8999, 1} << int(dialup::InvalidHandle);
     QTest::newRow("pid reused by another program")
-        << ConnectionHandle{130, 9200} << int(dialup::InvalidHandle);
+        << ConnectionHandle{130, 9200, 1} << int(dialup::InvalidHandle);
     QTest::newRow("ended, not yet reaped")
-        << ConnectionHandle{131, 9300} << int(dialup::InvalidHandle);
-    QTest::newRow("gone") << ConnectionHandle{140, 9000} << int(dialup::InvalidHandle);
+        << ConnectionHandle{131, 9300, 1} << int(dialup::InvalidHandle);
+    QTest::newRow("gone") << ConnectionHandle{140, 9000, 1} << int(dialup::InvalidHandle);
     QTest::newRow("null handle") << ConnectionHandle{} << int(dialup::InvalidHandle);
 }
 
@@ -300,11 +420,188 @@ void TestPppdDialUp::connectStatusFollowsTheProcess()
     tree.process(100, "pppd", 'S', 1, 9000, {"pppd", "call", "arcor"});
     tree.process(130, "sleep", 'S', 1, 9200, {"sleep", "call", "arcor"});
     tree.process(131, "pppd", 'Z', 1, 9300, {"pppd", "call", "arcor"});
+    for (const qint64 pid : {100, 130, 131})
+        tree.interface(QStringLiteral("ppp%1").arg(pid), pid);
     PppdDialUp api(tree.paths());
     const auto result = api.getConnectStatus(handle);
     QCOMPARE(result.code, code);
     if (code == dialup::Success)
         QCOMPARE(result.value, ConnectState::Connected);
+}
+
+void TestPppdDialUp::onlyLinksAreConnections_data()
+{
+    // What the tree shows besides a pppd (pid 100, "call provider"):
+    // "chat", "sh", "ip-down", "zombie chat" children; "interface" (ppp0 with
+    // its pid file), "interface in run/pppd", "bare interface" (no pid file),
+    // "pid file" (no interface), "interface of another process"; "lock",
+    // "lock in var/lock", "lock of another process"; "demand on the command
+    // line", "demand in the peer", "demand in the options", "ipparam demand";
+    // "no children lists".
+    QTest::addColumn<QStringList>("traces");
+    QTest::addColumn<bool>("connected");
+
+    QTest::newRow("nothing: persist waits to dial again") << QStringList{} << false;
+    QTest::newRow("dialling: chat runs") << QStringList{"chat"} << true;
+    QTest::newRow("dialling: a shell runs chat") << QStringList{"sh"} << true;
+    QTest::newRow("dialled: chat ended, not yet reaped") << QStringList{"zombie chat"} << false;
+    QTest::newRow("link ended: ip-down runs") << QStringList{"ip-down"} << false;
+    QTest::newRow("link up: its interface") << QStringList{"interface"} << true;
+    QTest::newRow("link up, pppd 2.5 pid file") << QStringList{"interface in run/pppd"} << true;
+    QTest::newRow("interface without pid file") << QStringList{"bare interface"} << false;
+    QTest::newRow("pid file left, interface gone") << QStringList{"pid file"} << false;
+    QTest::newRow("interface of another process")
+        << QStringList{"interface of another process"} << false;
+    QTest::newRow("demand, idle: interface kept")
+        << QStringList{"demand on the command line", "interface"} << false;
+    QTest::newRow("demand from the peer file, idle")
+        << QStringList{"demand in the peer", "interface"} << false;
+    QTest::newRow("demand from the options file, idle")
+        << QStringList{"demand in the options", "interface"} << false;
+    QTest::newRow("\"demand\" as a value is no option")
+        << QStringList{"ipparam demand", "interface"} << true;
+    QTest::newRow("demand, dialling")
+        << QStringList{"demand in the peer", "interface", "chat"} << true;
+    QTest::newRow("demand, link up: device locked")
+        << QStringList{"demand in the peer", "interface", "lock"} << true;
+    QTest::newRow("demand, lock in /var/lock")
+        << QStringList{"demand in the peer", "interface", "lock in var/lock"} << true;
+    QTest::newRow("demand, device locked by another process")
+        << QStringList{"demand in the peer", "interface", "lock of another process"} << false;
+    QTest::newRow("no children lists: dialling")
+        << QStringList{"no children lists", "chat"} << true;
+    QTest::newRow("no children lists: idle") << QStringList{"no children lists", "sleep"} << false;
+}
+
+void TestPppdDialUp::onlyLinksAreConnections()
+{
+    QFETCH(QStringList, traces);
+    QFETCH(bool, connected);
+    Tree tree;
+    QByteArray peer = "/dev/ttyS0\nconnect \"chat -f /etc/chatscripts/provider\"\n";
+    QList<QByteArray> arguments = {"/usr/sbin/pppd", "call", "provider", "persist"};
+    if (traces.contains("demand in the peer"))
+        peer += "demand\nidle 300\n";
+    if (traces.contains("demand on the command line"))
+        arguments << "demand";
+    if (traces.contains("ipparam demand"))
+        arguments << "ipparam"
+                  << "demand";
+    tree.write(QStringLiteral("peers/provider"), peer);
+    tree.write(QStringLiteral("options"),
+               traces.contains("demand in the options") ? "lock\ndemand\n" : "lock\n");
+    tree.listChildren(!traces.contains("no children lists"));
+    tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
+    tree.process(100, "pppd", 'S', 1, 9000, arguments);
+    tree.process(110, "sleep", 'S', 1, 9100, {"sleep", "60"});
+    if (traces.contains("chat"))
+        tree.process(101, "chat", 'S', 100, 9001, {"chat", "-f", "/etc/chatscripts/provider"});
+    if (traces.contains("sh"))
+        tree.process(101, "sh", 'S', 100, 9001, {"/bin/sh", "-c", "chat -f provider"});
+    if (traces.contains("zombie chat"))
+        tree.process(101, "chat", 'Z', 100, 9001, {});
+    if (traces.contains("ip-down"))
+        tree.process(101, "ip-down", 'S', 100, 9001, {"/bin/sh", "/etc/ppp/ip-down", "ppp0"});
+    if (traces.contains("sleep"))
+        tree.process(111, "sleep", 'S', 110, 9101, {"sleep", "1"});
+    if (traces.contains("interface"))
+        tree.interface(QStringLiteral("ppp0"), 100);
+    if (traces.contains("interface in run/pppd"))
+        tree.interface(QStringLiteral("ppp0"), 100, QStringLiteral("run/pppd"));
+    if (traces.contains("bare interface"))
+        QDir().mkpath(tree.path(QStringLiteral("net/ppp0")));
+    if (traces.contains("pid file"))
+        tree.write(QStringLiteral("run/ppp0.pid"), "100\n");
+    if (traces.contains("interface of another process"))
+        tree.interface(QStringLiteral("ppp0"), 110);
+    if (traces.contains("lock"))
+        tree.lock(QStringLiteral("ttyS0"), 100);
+    if (traces.contains("lock in var/lock"))
+        tree.lock(QStringLiteral("ttyS0"), 100, QStringLiteral("var/lock"));
+    if (traces.contains("lock of another process"))
+        tree.lock(QStringLiteral("ttyS0"), 110);
+    PppdDialUp api(tree.paths());
+
+    const auto result = api.enumConnections();
+    QCOMPARE(result.code, int(dialup::Success));
+    if (!connected) {
+        QVERIFY(result.value.isEmpty());
+        return;
+    }
+    QCOMPARE(result.value.size(), 1);
+    QCOMPARE(result.value[0].entryName, QStringLiteral("provider"));
+    const ConnectionHandle handle = result.value[0].handle;
+    QCOMPARE(handle, (ConnectionHandle{100, 9000, 1}));
+    const auto status = api.getConnectStatus(handle);
+    QCOMPARE(status.code, int(dialup::Success));
+    QCOMPARE(status.value, ConnectState::Connected);
+}
+
+// One pppd with "persist" dials, is connected, hangs up, waits and dials
+// again: two connections, each with its own handle for as long as it lasts.
+void TestPppdDialUp::handleLastsAsLongAsTheLink()
+{
+    Tree tree;
+    tree.write(QStringLiteral("peers/provider"), "connect \"chat '' ATDT0191011 CONNECT ''\"\n");
+    tree.process(100, "pppd", 'S', 1, 9000, {"pppd", "call", "provider", "persist"});
+    PppdDialUp api(tree.paths());
+    const auto listed = [&] {
+        QList<ConnectionHandle> handles;
+        for (const ActiveConnection& connection : api.enumConnections().value)
+            handles << connection.handle;
+        return handles;
+    };
+    const auto status = [&](ConnectionHandle handle) {
+        const auto result = api.getConnectStatus(handle);
+        return result.ok() ? int(result.value) : -result.code;
+    };
+    const int connected = int(ConnectState::Connected);
+    const int disconnected = int(ConnectState::Disconnected);
+    const int invalid = -int(dialup::InvalidHandle);
+
+    QVERIFY(listed().isEmpty());
+    tree.process(101, "chat", 'S', 100, 9001, {"chat", "", "ATDT0191011"});
+    const QList<ConnectionHandle> dialling = listed();
+    QCOMPARE(dialling.size(), 1);
+    const ConnectionHandle first = dialling[0];
+    QCOMPARE(status(first), connected);
+
+    // chat ends with the carrier, the interface comes up: the same connection.
+    tree.end(101, 100);
+    tree.interface(QStringLiteral("ppp0"), 100);
+    QCOMPARE(status(first), connected);
+    QCOMPARE(listed(), QList<ConnectionHandle>{first});
+
+    // The line drops; pppd waits out its holdoff.
+    tree.removeInterface(QStringLiteral("ppp0"));
+    QCOMPARE(status(first), disconnected);
+    QVERIFY(listed().isEmpty());
+
+    // It dials again: a new connection, the old handle is spent.
+    tree.process(102, "chat", 'S', 100, 9500, {"chat", "", "ATDT0191011"});
+    const QList<ConnectionHandle> again = listed();
+    QCOMPARE(again.size(), 1);
+    const ConnectionHandle second = again[0];
+    QVERIFY(second != first);
+    QCOMPARE(second.id, first.id);
+    QCOMPARE(status(second), connected);
+    QCOMPARE(status(first), invalid);
+
+    // Ending pppd ends it. A new pppd under the same pid is another one, and
+    // the old handle leaves its links alone.
+    tree.end(102, 100);
+    tree.end(100, 1);
+    QCOMPARE(status(second), invalid);
+    tree.process(100, "pppd", 'S', 1, 9900, {"pppd", "call", "provider", "persist"});
+    tree.interface(QStringLiteral("ppp0"), 100);
+    QCOMPARE(listed(), QList<ConnectionHandle>({{100, 9900, 1}}));
+    tree.removeInterface(QStringLiteral("ppp0"));
+    QVERIFY(listed().isEmpty());
+    tree.interface(QStringLiteral("ppp0"), 100);
+    const ConnectionHandle third{100, 9900, 2};
+    QCOMPARE(listed(), QList<ConnectionHandle>{third});
+    QCOMPARE(status(second), invalid);
+    QCOMPARE(status(third), connected);
 }
 
 void TestPppdDialUp::unreadableProcessTable()
@@ -317,17 +614,25 @@ void TestPppdDialUp::unreadableProcessTable()
 void TestPppdDialUp::hangUpSignalsOnlyThatPppd_data()
 {
     QTest::addColumn<QString>("program");    // the name the process runs under
+    QTest::addColumn<bool>("link");          // its interface is up
     QTest::addColumn<int>("startTimeShift"); // added to the handle's start time
+    QTest::addColumn<int>("linkShift");      // added to the handle's link
     QTest::addColumn<int>("code");
-    QTest::newRow("pppd") << "pppd" << 0 << int(dialup::Success);
-    QTest::newRow("not named pppd") << "dialer" << 0 << int(dialup::InvalidHandle);
-    QTest::newRow("pppd, stale start time") << "pppd" << 1 << int(dialup::InvalidHandle);
+    QTest::newRow("pppd") << "pppd" << true << 0 << 0 << int(dialup::Success);
+    QTest::newRow("not named pppd") << "dialer" << true << 0 << 0 << int(dialup::InvalidHandle);
+    QTest::newRow("pppd, stale start time")
+        << "pppd" << true << 1 << 0 << int(dialup::InvalidHandle);
+    QTest::newRow("pppd, an earlier link")
+        << "pppd" << true << 0 << -1 << int(dialup::InvalidHandle);
+    QTest::newRow("pppd without a link") << "pppd" << false << 0 << 0 << int(dialup::InvalidHandle);
 }
 
 void TestPppdDialUp::hangUpSignalsOnlyThatPppd()
 {
     QFETCH(QString, program);
+    QFETCH(bool, link);
     QFETCH(int, startTimeShift);
+    QFETCH(int, linkShift);
     QFETCH(int, code);
     Tree tree;
     tree.write(QStringLiteral("peers/provider"), "connect \"chat '' ATDT0191011\"\n");
@@ -341,18 +646,23 @@ void TestPppdDialUp::hangUpSignalsOnlyThatPppd()
     QVERIFY(process.waitForStarted());
     const qint64 pid = process.processId();
     QTRY_VERIFY(startTimeOf(pid) != 0);
+    if (link)
+        tree.interface(QStringLiteral("ppp0"), pid);
 
     PppdDialUp api(tree.paths(QStringLiteral("/proc")));
-    const ConnectionHandle handle{pid, startTimeOf(pid) + startTimeShift};
+    const bool listable = program == QLatin1String("pppd") && link;
+    ConnectionHandle handle{pid, startTimeOf(pid), 1};
     bool listed = false;
     for (const ActiveConnection& connection : api.enumConnections().value) {
         if (connection.handle.id == pid) {
             listed = true;
             QCOMPARE(connection.entryName, QStringLiteral("provider"));
-            QCOMPARE(connection.handle.stamp, startTimeOf(pid));
+            QCOMPARE(connection.handle, handle);
         }
     }
-    QCOMPARE(listed, program == QLatin1String("pppd"));
+    QCOMPARE(listed, listable);
+    handle.stamp += startTimeShift;
+    handle.link += linkShift;
 
     QCOMPARE(api.hangUp(handle), code);
     if (code == dialup::Success) {
