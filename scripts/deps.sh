@@ -5,6 +5,7 @@ TALLIX_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
     libbenchmark-dev
+    xvfb x11-utils
 )
 
 tallix_install_deps() {

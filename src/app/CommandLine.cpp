@@ -2,6 +2,67 @@
 
 namespace tallix {
 
+namespace {
+
+// Qt's own options, which QApplication takes out of the arguments. The
+// command line is read before QApplication exists (it needs a display), so
+// they are passed over here. Qt accepts them with one dash or two.
+struct QtOption
+{
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"testability", false},
+};
+
+// How many arguments from `arg` on belong to one of Qt's options; 0 if none.
+int qtOptionLength(const QString& arg, bool valueFollows)
+{
+    QStringView name(arg);
+    if (name.startsWith(QLatin1String("--")))
+        name = name.mid(2);
+    else if (name.startsWith(QLatin1Char('-')))
+        name = name.mid(1);
+    else
+        return 0;
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    const bool joined = equals >= 0;
+    if (joined)
+        name = name.left(equals);
+    for (const QtOption& option : kQtOptions) {
+        if (name != QLatin1String(option.name))
+            continue;
+        if (joined || !option.takesValue)
+            return 1;
+        return valueFollows ? 2 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& arguments)
 {
     CommandLine result;
@@ -11,6 +72,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
         QString name;
         if (arg == QLatin1String("--help")) {
             result.help = true;
+            continue;
+        }
+        if (const int skip = qtOptionLength(arg, i + 1 < arguments.size())) {
+            i += skip - 1;
             continue;
         }
         for (const auto& [option, field] :

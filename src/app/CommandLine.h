@@ -13,7 +13,8 @@ struct CommandLine
     QString error; // set when the arguments could not be understood
 };
 
-// Arguments after the program name, with Qt's own options already removed.
+// Arguments after the program name, as given; Qt's own options (-platform,
+// -style, ...) and their values are passed over.
 CommandLine parseCommandLine(const QStringList& arguments);
 QString commandLineHelp();
 

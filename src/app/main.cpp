@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/SimulationCheck.h"
 #include "common/Messages.h"
 #include "dialup/PppdDialUp.h"
 #include "dialup/SimulatedNetwork.h"
@@ -13,33 +14,36 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 using namespace tallix;
 
 int main(int argc, char* argv[])
 {
-    // The help needs no display, so it is answered before Qt looks for one.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
-            return 0;
-        }
+    // The command line is read before QApplication, which needs a display:
+    // the help and a mistyped option are answered without one.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine options = parseCommandLine(arguments);
+    if (options.help) {
+        std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+        return 0;
     }
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tallix"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tallix"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const CommandLine options = parseCommandLine(QApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
         std::fputs(
             (options.error + QLatin1Char('\n') + commandLineHelp()).toLocal8Bit().constData(),
             stderr);
         return 2;
     }
+
+    QApplication app(argc, argv);
+    // No display name: the window system would append it to every title.
+    QApplication::setApplicationName(QStringLiteral("Tallix"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!options.simulate.isEmpty() && !checkSimulationFile(options.simulate, stderr))
+        return 1;
 
     const DataDirectory data(options.home);
     if (!data.ensureExists()) {

@@ -198,8 +198,9 @@ TFInfo::TFInfo(int page, NoHintSetter storeNoHint, QWidget* parent)
     m_noInfo = new QCheckBox(
         QStringLiteral("Dieses Fenster beim nächsten Mal nicht mehr anzeigen."), m_back);
     m_noInfo->setObjectName(QStringLiteral("CNoInfo"));
-    // Wider than needed with Arial: fallback fonts run longer.
+    // Wider than needed with Arial; a wider fallback font is made smaller.
     m_noInfo->setGeometry(8, 189, 316, 17);
+    shrinkToFit(m_noInfo, m_noInfo->width());
     m_noInfo->setCursor(Qt::ArrowCursor);
     makeWhite(m_noInfo);
 

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,8 +28,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tallix {
 
@@ -51,6 +54,30 @@ void setText(QLabel* label, const QString& text)
         label->setText(text);
 }
 
+// A field's background in every state, the disabled one included. Colours
+// go into the palette: a style sheet would cost the field its font.
+void paintField(QLineEdit* edit, const QColor& colour)
+{
+    QPalette palette = edit->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
+    edit->setPalette(palette);
+}
+
+// A field wide enough for `sample` in its font, frame and margins included.
+int fieldWidthFor(QLineEdit* edit, const QString& sample)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // Qt keeps two pixels free on either side of the text, and one for the cursor.
+    const QSize text(edit->fontMetrics().horizontalAdvance(sample) + 2 * 2 + 1 + margins.left() +
+                         margins.right(),
+                     edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+}
+
 } // namespace
 
 TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidget* parent)
@@ -63,7 +90,9 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
     setFont(base);
     setWindowTitle(QStringLiteral("Tallix - Kosten-Fenster"));
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    // Close and minimise only; Qt adds nothing of its own to a customised title bar.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     buildTrayMenu();
@@ -97,15 +126,20 @@ void TMainForm::buildControls()
         widget->setObjectName(QLatin1String(name));
         return widget;
     };
-    const auto field = [&](const char* name, int width) {
+    // The counters are wide enough for what users add up over the years:
+    // six-digit money with its unit, ten thousand hours.
+    const auto field = [&](const char* name, int width, const QString& largest) {
         auto* edit = new QLineEdit(status);
         named(edit, name);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         edit->setAlignment(Qt::AlignRight);
-        edit->setFixedWidth(width);
+        paintField(edit, Qt::white);
+        edit->setFixedWidth(std::max(width, fieldWidthFor(edit, largest)));
         return edit;
     };
+    const QString largestMoney = QStringLiteral("999999,99 Euro");
+    const QString largestTime = QStringLiteral("9999:59:59");
 
     // Columns: 0 names; 1..5 the adjustable counters (1 and 5 the frame's
     // inner margins); 6..9 the totals. Rows: 0 titles; 1..3 accounts; 4 the
@@ -139,17 +173,20 @@ void TMainForm::buildControls()
     const char* totalTime[] = {"ETimeAll1", "ETimeAll2", "ETimeAll3"};
     for (int i = 0; i < 3; ++i) {
         const int row = 1 + i;
+        m_userNames[static_cast<std::size_t>(i)] = kNoUser;
         m_userLabels[i] = new QLabel(kNoUser, status);
         named(m_userLabels[i], userLabels[i]);
+        // A long name is cut, not let to push the counters aside.
+        m_userLabels[i]->setFixedWidth(97);
         grid->addWidget(m_userLabels[i], row, 0);
-        m_userCost[i] = field(userCost[i], 73);
-        m_userTime[i] = field(userTime[i], 60);
+        m_userCost[i] = field(userCost[i], 73, largestMoney);
+        m_userTime[i] = field(userTime[i], 60, largestTime);
         m_clearButtons[i] = new QPushButton(clearCaptions[i], status);
         named(m_clearButtons[i], clear[i]);
         connect(m_clearButtons[i], &QPushButton::clicked, this,
                 [this, i] { m_engine.BUserClick(i); });
-        m_totalCost[i] = field(totalCost[i], 73);
-        m_totalTime[i] = field(totalTime[i], 60);
+        m_totalCost[i] = field(totalCost[i], 73, largestMoney);
+        m_totalTime[i] = field(totalTime[i], 60, largestTime);
         grid->addWidget(m_userCost[i], row, 2);
         grid->addWidget(m_userTime[i], row, 3);
         grid->addWidget(m_clearButtons[i], row, 4);
@@ -175,8 +212,8 @@ void TMainForm::buildControls()
     named(allLabel, "LUserAll");
     allLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(allLabel, 7, 2, 2, 5);
-    m_allCost = field("EUserAll", 73);
-    m_allTime = field("ETimeAll", 60);
+    m_allCost = field("EUserAll", 73, largestMoney);
+    m_allTime = field("ETimeAll", 60, largestTime);
     grid->addWidget(m_allCost, 7, 7, 2, 1);
     grid->addWidget(m_allTime, 7, 8, 2, 1);
 
@@ -199,7 +236,12 @@ void TMainForm::buildControls()
         lastEdits[i]->setReadOnly(true);
         lastEdits[i]->setFocusPolicy(Qt::NoFocus);
         lastEdits[i]->setMinimumWidth(145);
-        lastEdits[i]->setStyleSheet(QStringLiteral("color: blue"));
+        // Blue text while enabled; greyed with the rest while busy.
+        QPalette blue = lastEdits[i]->palette();
+        blue.setColor(QPalette::Active, QPalette::Text, Qt::blue);
+        blue.setColor(QPalette::Inactive, QPalette::Text, Qt::blue);
+        lastEdits[i]->setPalette(blue);
+        paintField(lastEdits[i], Qt::white);
         lastGrid->addWidget(lastEdits[i], i, 1);
     }
     m_lastStart = lastEdits[0];
@@ -229,17 +271,22 @@ void TMainForm::buildControls()
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
+    // The panels keep their widths whatever text they are given.
     m_ratePanel = new QLabel(statusBar());
     m_ratePanel->setObjectName(QStringLiteral("StatusBarPanel0"));
-    m_ratePanel->setMinimumWidth(250);
+    m_ratePanel->setFixedWidth(250);
+    m_ratePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_datePanel = new QLabel(statusBar());
     m_datePanel->setObjectName(QStringLiteral("StatusBarPanel1"));
     m_datePanel->setMinimumWidth(250);
+    m_datePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_datePanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(m_ratePanel);
     statusBar()->addWidget(m_datePanel, 1);
+    // One size for good: a window manager then offers no maximise.
     adjustSize();
     setFixedSize(sizeHint());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TMainForm::buildTrayMenu()
@@ -408,7 +455,18 @@ void TMainForm::openHelp(const QString& keyword)
 {
     QUrl page = QUrl::fromLocalFile(m_files.helpFile);
     page.setFragment(keyword);
-    UrlOpener::open(page);
+    if (UrlOpener::open(page))
+        return;
+    // No browser took the page: say where it is, so it can be opened by hand.
+    bringToFront();
+    MessageBox box;
+    box.title = QStringLiteral("Tallix - Fehler aufgetreten");
+    box.text = QStringLiteral("Bei dem Versuch, die Hilfe in Ihrem Internet-Browser anzuzeigen, "
+                              "ist ein Fehler aufgetreten. Bitte öffnen Sie die Seite\n\"") +
+               QDir::toNativeSeparators(m_files.helpFile) +
+               QStringLiteral("\"\nselbst in Ihrem Browser.");
+    box.icon = MessageIcon::Error;
+    showMessage(box);
 }
 
 void TMainForm::ScrollStatus()
@@ -482,7 +540,8 @@ void TMainForm::updateLabels()
     double allCost = 0, allTime = 0;
     for (int i = 0; i < 3; ++i) {
         const UserAccount& u = users[static_cast<std::size_t>(i)];
-        setText(m_userLabels[i], u.Name.isEmpty() ? kNoUser : u.Name);
+        m_userNames[static_cast<std::size_t>(i)] = u.Name.isEmpty() ? kNoUser : u.Name;
+        showUserName(i);
         setText(m_userCost[i], m_engine.MoneyText(u.ActualCost));
         setText(m_userTime[i], m_engine.GetTimeString(u.ActualTime));
         setText(m_totalCost[i], m_engine.MoneyText(u.AllCost));
@@ -526,7 +585,21 @@ void TMainForm::markActiveUser(int account)
         QFont font = m_userLabels[i]->font();
         font.setBold(i == account);
         m_userLabels[i]->setFont(font);
+        showUserName(i); // bold runs wider
     }
+}
+
+// The name as far as it fits its label, the whole of it as the hint then.
+void TMainForm::showUserName(int account)
+{
+    QLabel* label = m_userLabels[account];
+    const QString& name = m_userNames[static_cast<std::size_t>(account)];
+    const QString shown =
+        label->fontMetrics().elidedText(name, Qt::ElideRight, label->contentsRect().width());
+    setText(label, shown);
+    const QString hint = shown == name ? QString() : name;
+    if (label->toolTip() != hint)
+        label->setToolTip(hint);
 }
 
 void TMainForm::setClearButtonHint(int button, const QString& hint)
@@ -561,15 +634,13 @@ void TMainForm::setBusy(bool busy)
         unsetCursor();
     // Greyed while busy; back to white afterwards (the limit marks are then
     // painted again from the latches).
-    const QString fieldSheet = busy ? QStringLiteral("background: palette(window)") : QString();
+    const QColor colour =
+        busy ? palette().color(QPalette::Active, QPalette::Window) : QColor(Qt::white);
     for (auto* fields : {&m_userCost, &m_userTime, &m_totalCost, &m_totalTime})
         for (QLineEdit* edit : *fields)
-            edit->setStyleSheet(fieldSheet);
-    for (QLineEdit* edit : {m_allCost, m_allTime})
-        edit->setStyleSheet(fieldSheet);
-    for (QLineEdit* edit : {m_lastStart, m_lastDuration, m_lastCost})
-        edit->setStyleSheet(busy ? fieldSheet + QStringLiteral("; color: blue")
-                                 : QStringLiteral("color: blue"));
+            paintField(edit, colour);
+    for (QLineEdit* edit : {m_allCost, m_allTime, m_lastStart, m_lastDuration, m_lastCost})
+        paintField(edit, colour);
     m_unit->setStyleSheet(busy ? QStringLiteral("QProgressBar { background: palette(window); } "
                                                 "QProgressBar::chunk { background: grey; }")
                                : QStringLiteral("QProgressBar { background: white; } "
@@ -657,14 +728,14 @@ void TMainForm::setLimitMark(int fields, bool red)
     // paints them from the latches.
     if (m_engine.st.Busy)
         return;
-    const QString sheet = red ? QStringLiteral("background: red") : QString();
+    const QColor colour = red ? QColor(Qt::red) : QColor(Qt::white);
     if (fields == 3) {
-        m_allCost->setStyleSheet(sheet);
-        m_allTime->setStyleSheet(sheet);
+        paintField(m_allCost, colour);
+        paintField(m_allTime, colour);
         return;
     }
-    m_userCost[fields]->setStyleSheet(sheet);
-    m_userTime[fields]->setStyleSheet(sheet);
+    paintField(m_userCost[fields], colour);
+    paintField(m_userTime[fields], colour);
 }
 
 DialogOutcome TMainForm::showHint(int page)

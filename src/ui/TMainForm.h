@@ -83,6 +83,7 @@ private:
     void buildControls();
     void buildTrayMenu();
     void AppMinimize();
+    void showUserName(int account);
     void ScrollStatus();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
@@ -93,6 +94,7 @@ private:
 
     QLabel* m_status = nullptr;
     std::array<QLabel*, 3> m_userLabels{};
+    std::array<QString, 3> m_userNames; // whole, as the labels may show them cut
     std::array<QLineEdit*, 3> m_userCost{}, m_userTime{}, m_totalCost{}, m_totalTime{};
     QLineEdit* m_allCost = nullptr;
     QLineEdit* m_allTime = nullptr;

@@ -10,16 +10,18 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tallix {
 
 TSelector::TSelector(ChargeEngine& engine, QWidget* parent, HelpOpener help)
-    : QDialog(parent), m_engine(engine), m_help(std::move(help))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_engine(engine), m_help(std::move(help))
 {
     setObjectName(QStringLiteral("TSelector"));
     setWindowTitle(QStringLiteral("Benutzerauswahl"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
 
     m_group = new QGroupBox(QStringLiteral("Benutzerauswahl: "), this);
@@ -65,7 +67,14 @@ TSelector::TSelector(ChargeEngine& engine, QWidget* parent, HelpOpener help)
                                             : name);
     }
 
+    // Wide enough for the caption beside a title bar's icon and buttons
+    // (drawn by the window manager, so measured in our own bold font), and
+    // one size: nothing to maximise.
     adjustSize();
+    QFont bold = font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 4 * 28;
+    setFixedSize(std::max(width(), caption), height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }

@@ -37,6 +37,24 @@ void TestCommandLine::parse_data()
                                              << "" << false << "Unbekannte Option: --homeX";
     QTest::newRow("missing value") << QStringList{"--home"} << ""
                                    << "" << false << "Die Option --home braucht einen Wert.";
+    // Read before QApplication exists: Qt's own options and their values are
+    // left to Qt, with one dash or two, the value separate or joined.
+    QTest::newRow("qt option with value")
+        << QStringList{"-platform", "offscreen", "--home", "/h"} << "/h"
+        << "" << false << "";
+    QTest::newRow("qt options, dashes and joined values")
+        << QStringList{"--style=fusion", "-reverse", "--display",  ":1",
+                       "-qwindowtitle",  "--home",   "--simulate", "s.ini"}
+        << ""
+        << "s.ini" << false << "";
+    QTest::newRow("qt option last without value")
+        << QStringList{"--home", "/h", "-stylesheet"} << "/h"
+        << "" << false << "";
+    QTest::newRow("unknown after qt option")
+        << QStringList{"-platform", "xcb", "--frobnicate"} << ""
+        << "" << false << "Unbekannte Option: --frobnicate";
+    QTest::newRow("qt name is not a prefix") << QStringList{"-platformX"} << ""
+                                             << "" << false << "Unbekannte Option: -platformX";
     QTest::newRow("empty joined value")
         << QStringList{"--simulate="} << ""
         << "" << false << "Die Option --simulate braucht einen Wert.";

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +26,11 @@ private slots:
     void limitHangsUp();
     void limitBoxLeftOpen();
     void helpNeedsNoDisplay();
+    void unknownOption_data();
     void unknownOption();
+    void missingSimulationFile();
+    void windowsAsAWindowManagerSeesThem_data();
+    void windowsAsAWindowManagerSeesThem();
 
 private:
     // The only record of the log: its duration in whole seconds and its cost.
@@ -248,14 +254,163 @@ void TestProgram::helpNeedsNoDisplay()
     QVERIFY(out.contains("--simulate DATEI"));
 }
 
+// A mistyped option is answered before a display is needed, and Qt's own
+// options are still Qt's.
+void TestProgram::unknownOption_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("with a display") << true << QStringList{"--frobnicate"};
+    QTest::newRow("without a display") << false << QStringList{"--frobnicate"};
+    QTest::newRow("after an option of Qt's")
+        << false << QStringList{"-platform", "xcb", "--frobnicate"};
+}
+
 void TestProgram::unknownOption()
 {
+    QFETCH(bool, display);
+    QFETCH(QStringList, args);
     QProcess tallix;
-    tallix.start(program(), {"--frobnicate"});
+    if (!display) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        tallix.setProcessEnvironment(env);
+    }
+    tallix.start(program(), args);
     QVERIFY(tallix.waitForFinished(10000));
+    const QString errors = QString::fromUtf8(tallix.readAllStandardError());
+    QCOMPARE(tallix.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tallix.exitCode(), 2);
-    QVERIFY(QString::fromUtf8(tallix.readAllStandardError())
-                .contains("Unbekannte Option: --frobnicate"));
+    QVERIFY2(errors.startsWith("Unbekannte Option: --frobnicate\n"), qPrintable(errors));
+}
+
+// A simulation file that is not there is named once on standard error (and
+// once in a box) before anything else happens; the data folder stays untouched.
+void TestProgram::missingSimulationFile()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString sim = dir.filePath("nicht-da.ini");
+    QDir().mkpath(home);
+    writeProfile(home + "/Tallix.ini", quietConfiguration());
+    QProcess tallix;
+    tallix.start(program(), {"--home", home, "--simulate", sim});
+    QVERIFY(tallix.waitForStarted());
+    const QString line = "Die Simulationsdatei \"" + sim +
+                         "\" kann nicht gelesen werden.\nDas Programm wird beendet.\n";
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromLocal8Bit(tallix.readAllStandardError())).contains(line), 10000);
+    // The box waits for a person; nothing else comes meanwhile.
+    QTest::qWait(1500);
+    errors += QString::fromLocal8Bit(tallix.readAllStandardError());
+    tallix.kill();
+    tallix.waitForFinished(5000);
+    QCOMPARE(errors.count(line), 1);
+    QVERIFY(!QFile::exists(home + "/Tallix.lock"));
+    QVERIFY(!QFile::exists(home + "/Tallix.LOG"));
+}
+
+// Under a real X server the windows carry exactly their captions, one fixed
+// size (so no window manager offers to maximise or resize them) and only the
+// title bar buttons they may have.
+void TestProgram::windowsAsAWindowManagerSeesThem_data()
+{
+    QTest::addColumn<QByteArray>("config"); // empty: no configuration file at all
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("minimise");
+    const QByteArray rest = "[Intern]\nGetOnline=0\nAutoSave=0\n[Connect 0]\nName=Test\n";
+    QTest::newRow("cost window") << "[General]\nAskUser=0\nShowOnStart=0\n" + rest
+                                 << "Tallix - Kosten-Fenster" << true;
+    QTest::newRow("account choice")
+        << "[General]\nAskUser=1\n[User 0]\nName=Anna\n[User 1]\nName=Bernd\n" + rest
+        << "Benutzerauswahl" << false;
+    QTest::newRow("message box") << QByteArray() << "Tallix - Initialisierungsdatei nicht gefunden"
+                                 << false;
+}
+
+void TestProgram::windowsAsAWindowManagerSeesThem()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, title);
+    QFETCH(bool, minimise);
+    for (const char* tool : {"Xvfb", "xwininfo", "xprop"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
+    }
+    QProcess xserver;
+    xserver.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    QVERIFY(xserver.waitForStarted());
+    QByteArray number;
+    QTRY_VERIFY_WITH_TIMEOUT((number += xserver.readAllStandardOutput()).endsWith('\n'), 10000);
+    const QString display = ":" + QString::fromLatin1(number.trimmed());
+    const auto x = [&](const QString& tool, const QStringList& args) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("LC_ALL", "C.UTF-8"); // names are UTF-8
+        run.setProcessEnvironment(env);
+        run.start(tool, args);
+        run.waitForFinished(5000);
+        return QString::fromUtf8(run.readAllStandardOutput());
+    };
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString sim = dir.filePath("sim.ini");
+    writeOnline(sim, false);
+    QDir().mkpath(home);
+    if (!config.isEmpty())
+        writeProfile(home + "/Tallix.ini", config);
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tallix.start(program(), {"--home", home, "--simulate", sim});
+    QVERIFY(tallix.waitForStarted());
+
+    // The window whose name begins with the caption, as the server has it.
+    const QRegularExpression listed(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) \"(%1[^\"]*)\":").arg(QRegularExpression::escape(title)),
+        QRegularExpression::MultilineOption);
+    QRegularExpressionMatch found;
+    QTRY_VERIFY_WITH_TIMEOUT((found = listed.match(x("xwininfo", {"-root", "-tree"}))).hasMatch(),
+                             15000);
+    const QString properties = x(
+        "xprop", {"-id", found.captured(1), "_NET_WM_NAME", "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"});
+    tallix.kill();
+    tallix.waitForFinished(5000);
+    xserver.terminate();
+    xserver.waitForFinished(5000);
+
+    QVERIFY2(properties.contains("_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"\n"),
+             qPrintable(properties));
+    const QRegularExpression minimum("program specified minimum size: (\\d+) by (\\d+)");
+    const QRegularExpression maximum("program specified maximum size: (\\d+) by (\\d+)");
+    const QRegularExpressionMatch least = minimum.match(properties);
+    const QRegularExpressionMatch most = maximum.match(properties);
+    QVERIFY2(least.hasMatch() && most.hasMatch(), qPrintable(properties));
+    QCOMPARE(least.captured(1) + "x" + least.captured(2),
+             most.captured(1) + "x" + most.captured(2));
+    // Motif hints: flags, functions, decorations. Functions 8 and
+    // decorations 32 are minimise, 16 and 64 maximise.
+    const QRegularExpressionMatch motif =
+        QRegularExpression("_MOTIF_WM_HINTS\\(_MOTIF_WM_HINTS\\) = (0x[0-9a-f]+), (0x[0-9a-f]+), "
+                           "(0x[0-9a-f]+)")
+            .match(properties);
+    QVERIFY2(motif.hasMatch(), qPrintable(properties));
+    const uint functions = motif.captured(2).toUInt(nullptr, 16);
+    const uint decorations = motif.captured(3).toUInt(nullptr, 16);
+    QCOMPARE(bool(functions & 8), minimise);
+    QCOMPARE(bool(decorations & 32), minimise);
+    QVERIFY(!(functions & 16));
+    QVERIFY(!(decorations & 64));
+    QVERIFY(functions & 32); // close
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

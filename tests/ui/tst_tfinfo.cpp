@@ -1,3 +1,4 @@
+#include "ui/Fonts.h"
 #include "ui/TFInfo.h"
 
 #include <QCheckBox>
@@ -50,6 +51,8 @@ class TestTFInfo : public QObject
 private slots:
     void pages_data();
     void pages();
+    void shrinkToFit_data();
+    void shrinkToFit();
     void okStoresNoHint_data();
     void okStoresNoHint();
     void flyOutPath_data();
@@ -100,6 +103,40 @@ void TestTFInfo::pages()
     QCOMPARE(noInfo->text(),
              QStringLiteral("Dieses Fenster beim nächsten Mal nicht mehr anzeigen."));
     QVERIFY(!noInfo->isChecked());
+    // Its text is whole, inside the window.
+    QVERIFY2(
+        noInfo->sizeHint().width() <= noInfo->width(),
+        qPrintable(
+            QStringLiteral("%1 px in %2 px").arg(noInfo->sizeHint().width()).arg(noInfo->width())));
+    QVERIFY(noInfo->geometry().right() < info.width());
+}
+
+// Whatever font stands in for Arial, a text laid out for Arial fits: a wider
+// one is made smaller, one that fits keeps its size.
+void TestTFInfo::shrinkToFit_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Arial or its stand-in") << "Arial";
+    QTest::newRow("wide sans-serif") << "DejaVu Sans";
+    QTest::newRow("monospace") << "DejaVu Sans Mono";
+    QTest::newRow("narrow") << "Nimbus Sans Narrow";
+}
+
+void TestTFInfo::shrinkToFit()
+{
+    QFETCH(QString, family);
+    QCheckBox box(QStringLiteral("Dieses Fenster beim nächsten Mal nicht mehr anzeigen."));
+    QFont font(family);
+    font.setPixelSize(11);
+    box.setFont(font);
+    const bool fitted = box.sizeHint().width() <= 316;
+    tallix::shrinkToFit(&box, 316);
+    QVERIFY2(box.sizeHint().width() <= 316, qPrintable(QString::number(box.sizeHint().width())));
+    QVERIFY(box.font().pixelSize() >= 8);
+    if (fitted)
+        QCOMPARE(box.font().pixelSize(), 11);
+    else
+        QVERIFY(box.font().pixelSize() < 11);
 }
 
 void TestTFInfo::okStoresNoHint_data()

@@ -2,19 +2,25 @@
 #include "support/VirtualClock.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TMainForm.h"
+#include "ui/UrlOpener.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -32,6 +38,10 @@ struct Rig
 
     explicit Rig(const QByteArray& config = {})
     {
+        // A quit asked for by an earlier test would end every modal window
+        // at once; running the application's loop once clears it.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         QFile help(dir.filePath("help.html"));
         help.open(QIODevice::WriteOnly);
         MessageBoxes::setAnswerer([this](const MessageBox& box) {
@@ -51,6 +61,40 @@ struct Rig
     QString text(const char* name) { return child<QLineEdit>(name)->text(); }
 };
 
+// The width a line edit has for its text: inside the frame, less the two
+// pixels Qt keeps free on either side of the text.
+int textRoom(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    const QRect inner = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit) -
+                        edit->textMargins();
+    return inner.width() - 2 * 2;
+}
+
+// A colour from the middle of a field's background, beside its text.
+QColor background(QLineEdit* edit)
+{
+    const QImage image = edit->grab().toImage();
+    const int x = edit->alignment() & Qt::AlignRight ? 4 : image.width() - 5;
+    return image.pixelColor(x, image.height() / 2);
+}
+
+// Runs `inspect` on the next modal window that opens.
+void inspectNextModal(std::function<void(QWidget*)> inspect)
+{
+    QTimer::singleShot(0, [inspect] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        inspect(modal);
+        modal->close();
+    });
+}
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -69,6 +113,14 @@ private slots:
     void comeForwardShowsWindow();
     void busyGreysAndRestoresMarks();
     void labelTexts();
+    void countersHoldBigValues_data();
+    void countersHoldBigValues();
+    void windowKeepsItsSize();
+    void longAccountNameIsCut();
+    void titleBarButtons_data();
+    void titleBarButtons();
+    void busyGreysLastConnection();
+    void helpWithoutBrowserNamesThePage();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -295,24 +347,26 @@ void TestMainForm::busyGreysAndRestoresMarks()
     engine.users[1].Limit = 1.0;
     engine.users[1].ActualCost = 2.0;
     engine.CheckLimits();
-    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(), QStringLiteral("background: red"));
+    const QColor red(Qt::red);
+    const QColor white(Qt::white);
+    const QColor greyed = rig.form->palette().color(QPalette::Active, QPalette::Window);
+    QCOMPARE(background(rig.child<QLineEdit>("EUser2")), red);
+    QCOMPARE(background(rig.child<QLineEdit>("ETime2")), red);
 
     engine.MainBuild(true);
     QVERIFY(!rig.child<QWidget>("GStatus")->isEnabled());
     QCOMPARE(rig.child<QLabel>("Status")->text(), QString());
     QCOMPARE(rig.child<QLabel>("Status")->toolTip(), QString());
-    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(),
-             QStringLiteral("background: palette(window)"));
+    QCOMPARE(background(rig.child<QLineEdit>("EUser2")), greyed);
     engine.users[1].LimitReported = false; // marks stay greyed while busy
     engine.CheckLimits();
-    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(),
-             QStringLiteral("background: palette(window)"));
+    QCOMPARE(background(rig.child<QLineEdit>("EUser2")), greyed);
 
     engine.MainBuild(false);
     QVERIFY(rig.child<QWidget>("GStatus")->isEnabled());
     QCOMPARE(rig.child<QLabel>("Status")->text(), QStringLiteral("Offline"));
-    QCOMPARE(rig.child<QLineEdit>("EUser2")->styleSheet(), QStringLiteral("background: red"));
-    QCOMPARE(rig.child<QLineEdit>("EUser1")->styleSheet(), QString());
+    QCOMPARE(background(rig.child<QLineEdit>("EUser2")), red);
+    QCOMPARE(background(rig.child<QLineEdit>("EUser1")), white);
     rig.form->shutdown();
 }
 
@@ -333,6 +387,221 @@ void TestMainForm::labelTexts()
     QCOMPARE(rig.text("EUserAll2"), QStringLiteral("1,000 Euro"));
     QVERIFY(rig.child<QLabel>("LUser1")->font().bold());
     QVERIFY(!rig.child<QLabel>("LUser3")->font().bold());
+    rig.form->shutdown();
+}
+
+// What users add up over the years stays whole in the fields: six-digit
+// money with its unit and ten thousand hours.
+void TestMainForm::countersHoldBigValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* field, const char* text) {
+        QTest::newRow(field) << QString::fromLatin1(field) << QString::fromUtf8(text);
+    };
+    row("EUser1", "999999,99 Euro");
+    row("ETime2", "9999:59:59");
+    row("EUserAll3", "999999,99 Euro");
+    row("ETimeAll1", "9999:59:59");
+    row("EUserAll", "999999,99 Euro");
+    row("ETimeAll", "9999:59:59");
+    row("ELastCost", "999999,99 Euro");
+    row("ELastDuration", "9999:59:59");
+}
+
+void TestMainForm::countersHoldBigValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    Rig rig;
+    rig.form->start();
+    ChargeEngine& engine = rig.form->engine();
+    const double money = 999999.99;
+    const double time = (9999 * 3600 + 59 * 60 + 59) / 86400.0;
+    engine.users[0].ActualCost = money;
+    engine.users[1].ActualTime = time;
+    engine.users[2].AllCost = money;
+    engine.users[0].AllTime = time;
+    engine.st.LastCost = money;
+    engine.st.LastDuration = time;
+    engine.UpdateLabels();
+    rig.form->PCostClick();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+
+    auto* edit = rig.child<QLineEdit>(qPrintable(field));
+    QCOMPARE(edit->text(), text);
+    const int needed = edit->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(needed <= textRoom(edit),
+             qPrintable(QStringLiteral("%1 px of text in %2 px").arg(needed).arg(textRoom(edit))));
+    rig.form->shutdown();
+}
+
+// The window has one size, whatever it shows: a window manager offers no
+// maximise for it, and long texts do not push it wider.
+void TestMainForm::windowKeepsItsSize()
+{
+    Rig rig;
+    rig.form->start();
+    const QSize size = rig.form->size();
+    QCOMPARE(rig.form->minimumSize(), size);
+    QCOMPARE(rig.form->maximumSize(), size);
+
+    ChargeEngine& engine = rig.form->engine();
+    engine.users[0].Name = QStringLiteral("Maximiliane Mustermann-Lüdenscheidt");
+    engine.users[1].Name = QString(80, QLatin1Char('W'));
+    engine.users[2].AllCost = 999999.99;
+    engine.UpdateLabels();
+    rig.form->setDatePanel(QStringLiteral(
+        "Donnerstag, 26. Dezember 2024 Zweiter Weihnachtsfeiertag und noch viel mehr Text  "));
+    StatusView status;
+    status.online = true;
+    status.caption = QString(120, QLatin1Char('x'));
+    status.ratePanel = QStringLiteral("Wochenende: 1,23456789012345 Cent/Min. ") + QString(80, 'y');
+    rig.form->showStatus(status);
+    rig.form->PCostClick();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    engine.MainBuild(true);
+    engine.MainBuild(false);
+    QApplication::processEvents();
+
+    QCOMPARE(rig.form->size(), size);
+    QCOMPARE(rig.form->minimumSize(), size);
+    QCOMPARE(rig.form->maximumSize(), size);
+    rig.form->shutdown();
+}
+
+// A name longer than its label is cut with an ellipsis; the whole name is
+// its hint, and the bold mark of the active account keeps it inside too.
+void TestMainForm::longAccountNameIsCut()
+{
+    Rig rig;
+    rig.form->start();
+    auto* label = rig.child<QLabel>("LUser1");
+    const int width = label->width();
+    const QString name = QStringLiteral("Maximiliane Mustermann-Lüdenscheidt");
+    rig.form->engine().users[0].Name = name;
+    rig.form->engine().UpdateLabels();
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->width(), width);
+    QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+    QVERIFY(name.startsWith(label->text().chopped(1)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+    QCOMPARE(label->toolTip(), name);
+
+    // A short name is shown whole and needs no hint.
+    rig.form->engine().users[0].Name = QStringLiteral("Anna");
+    rig.form->engine().UpdateLabels();
+    QCOMPARE(label->text(), QStringLiteral("Anna"));
+    QCOMPARE(label->toolTip(), QString());
+    rig.form->shutdown();
+}
+
+// Only close and minimise on the cost window, only close on the about box,
+// the account choice and the message boxes; none can be maximised or resized.
+void TestMainForm::titleBarButtons_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("cost window") << "TMainForm" << true;
+    QTest::newRow("about box") << "TFAbout" << false;
+    QTest::newRow("account choice") << "TSelector" << false;
+    QTest::newRow("message box") << "QMessageBox" << false;
+}
+
+void TestMainForm::titleBarButtons()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, minimise);
+    Rig rig;
+    rig.form->start();
+
+    Qt::WindowFlags flags;
+    QSize minimum, maximum, shown;
+    const auto inspect = [&](QWidget* w) {
+        flags = w->windowFlags();
+        minimum = w->minimumSize();
+        maximum = w->maximumSize();
+        shown = w->size();
+    };
+    if (window == "TMainForm") {
+        rig.form->PCostClick();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+        inspect(rig.form.get());
+    } else {
+        QString seen;
+        inspectNextModal([&](QWidget* modal) {
+            seen = QString::fromLatin1(modal->metaObject()->className()).section("::", -1);
+            inspect(modal);
+        });
+        if (window == "TFAbout") {
+            rig.form->PAboutClick();
+        } else if (window == "TSelector") {
+            rig.form->engine().PActiveUserClick();
+        } else {
+            MessageBoxes::setAnswerer({}); // a real box this time
+            rig.form->showMessage(MessageBox{QStringLiteral("Tallix - Fehlercode 7"),
+                                             QStringLiteral("Text"), MessageIcon::Error});
+        }
+        QCOMPARE(seen, window);
+    }
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), minimise);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(minimum, shown);
+    QCOMPARE(maximum, shown);
+    rig.form->shutdown();
+}
+
+// The busy look greys the last connection's fields like the counters.
+void TestMainForm::busyGreysLastConnection()
+{
+    Rig rig;
+    rig.form->start();
+    rig.form->PCostClick();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    const QColor white(Qt::white);
+    QCOMPARE(background(rig.child<QLineEdit>("ELastCost")), white);
+
+    rig.form->engine().MainBuild(true);
+    const QColor greyed = background(rig.child<QLineEdit>("EUser1"));
+    QVERIFY(greyed != white);
+    for (const char* name : {"ELastStart", "ELastDuration", "ELastCost", "ETimeAll"})
+        QCOMPARE(background(rig.child<QLineEdit>(name)), greyed);
+
+    rig.form->engine().MainBuild(false);
+    for (const char* name : {"ELastStart", "ELastDuration", "ELastCost", "EUser1"})
+        QCOMPARE(background(rig.child<QLineEdit>(name)), white);
+    rig.form->shutdown();
+}
+
+// With nothing to show the help page, the user is told where it is.
+void TestMainForm::helpWithoutBrowserNamesThePage()
+{
+    Rig rig;
+    rig.form->start();
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    rig.form->findChild<QAction*>("PHelp")->trigger();
+    UrlOpener::setOpener({});
+
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].fragment(), QStringLiteral("Willkommen"));
+    const QString page = QDir::toNativeSeparators(opened[0].toLocalFile());
+    QCOMPARE(rig.shown.size(), 1);
+    QCOMPARE(rig.shown[0].title, QStringLiteral("Tallix - Fehler aufgetreten"));
+    QCOMPARE(rig.shown[0].icon, MessageIcon::Error);
+    QVERIFY2(rig.shown[0].text.contains("\n\"" + page + "\"\n"), qPrintable(rig.shown[0].text));
+
+    // An opened page needs no message.
+    UrlOpener::setOpener([](const QUrl&) { return true; });
+    rig.form->findChild<QAction*>("PHelp")->trigger();
+    UrlOpener::setOpener({});
+    QCOMPARE(rig.shown.size(), 1);
     rig.form->shutdown();
 }
 

@@ -21,6 +21,7 @@ private slots:
     void doubleClickChooses();
     void invalidActiveAccount();
     void helpOpensTopic();
+    void captionFitsTitleBar();
 };
 
 namespace {
@@ -95,6 +96,25 @@ void TestSelector::helpOpensTopic()
     TSelector dialog(rig.engine, nullptr, [&](const QString& keyword) { opened = keyword; });
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BHelp")), Qt::LeftButton);
     QCOMPARE(opened, QStringLiteral("Aktiver Benutzer"));
+}
+
+// With short names the dialog is still wide enough for its caption beside a
+// title bar's icon and three buttons (24 pixels each at least).
+void TestSelector::captionFitsTitleBar()
+{
+    Rig rig;
+    rig.engine.users[0].Name = QStringLiteral("Al");
+    rig.engine.users[1].Name = QStringLiteral("Bo");
+    rig.engine.users[2].Name = QStringLiteral("Cy");
+    TSelector dialog(rig.engine);
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Benutzerauswahl"));
+    QVERIFY2(dialog.width() >= caption + 4 * 24,
+             qPrintable(
+                 QStringLiteral("%1 px for a caption of %2 px").arg(dialog.width()).arg(caption)));
+    QCOMPARE(dialog.minimumSize(), dialog.size());
+    QCOMPARE(dialog.maximumSize(), dialog.size());
 }
 
 QTEST_MAIN(TestSelector)
