@@ -54,6 +54,8 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl"));
+    // Every page caption stays in sight.
+    m_pages->setUsesScrollButtons(false);
     m_general = new PageGeneral(engine, m_state, std::move(autostart));
     m_accounts = new PageAccounts(engine, m_state);
     m_limits = new PageLimits(engine, m_state);
