@@ -68,8 +68,8 @@ struct Rig
             shown << box;
             return box.title == QLatin1String("Tallix - Einstellungen aufrufen?")
                        ? MessageAnswer::Yes
-                       : box.buttons == MessageButtons::YesNo ? MessageAnswer::No
-                                                              : MessageAnswer::Ok;
+                   : box.buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                          : MessageAnswer::Ok;
         });
         files = engineFilesIn(dir.path());
         if (!config.isEmpty())

@@ -103,6 +103,8 @@ private slots:
     void internPage();
     void markedEntriesGoThroughEditor();
     void okWritesBack();
+    void logFile();
+    void editorCancelled();
 };
 
 void TestSettings::pagesAndNames()
@@ -846,6 +848,64 @@ void TestSettings::okWritesBack()
     start->setChecked(false);
     click(again, QStringLiteral("BOK"));
     QVERIFY(!QFile::exists(rig.dir.filePath(QStringLiteral("autostart/tallix.desktop"))));
+}
+
+void TestSettings::logFile()
+{
+    Rig rig;
+    QFile log(rig.engine.settings.LogPath);
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.close();
+    TFSettings dialog(rig.engine, rig.autostart());
+    auto* field = child<QLineEdit>(dialog, QStringLiteral("ELogFile"));
+    QCOMPARE(field->toolTip(), rig.engine.settings.LogPath);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Information")});
+    QCOMPARE(rig.front.messages.first().text,
+             QStringLiteral("Bitte benutzen Sie \"Pfad wählen\" um eine Log-Datei festzulegen."));
+    QCOMPARE(field->toolTip(), rig.engine.settings.LogPath);
+
+    // No evaluation window yet: its button waits for one.
+    auto* showLog = child<QPushButton>(dialog, QStringLiteral("BShowLog"));
+    QVERIFY(!showLog->isEnabled());
+    dialog.setLogViewer([] { return DialogOutcome::NotCreated; });
+    QVERIFY(showLog->isEnabled());
+    showLog->click();
+    QCOMPARE(rig.front.titles().last(), QStringLiteral("Tallix - Fehlercode 2100"));
+
+    // Deleting asks first; No keeps the file, Yes removes it.
+    rig.front.messages.clear();
+    click(dialog, QStringLiteral("BDeleteFile"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Log-Datei löschen...")});
+    QVERIFY(QFile::exists(rig.engine.settings.LogPath));
+    rig.front.answer = [](const MessageBox&) { return MessageAnswer::Yes; };
+    click(dialog, QStringLiteral("BDeleteFile"));
+    QVERIFY(!QFile::exists(rig.engine.settings.LogPath));
+    click(dialog, QStringLiteral("BDeleteFile")); // a missing file is no error
+    QCOMPARE(rig.front.messages.size(), 3);
+}
+
+void TestSettings::editorCancelled()
+{
+    Rig rig(2);
+    rig.engine.settings.NoDialer = true;
+    TFSettings dialog(rig.engine, rig.autostart());
+    EditorRequest seen;
+    dialog.setEditor([&](const EditorRequest& request) {
+        seen = request;
+        return EditorResult::Cancelled;
+    });
+    click(dialog, QStringLiteral("BAdd"));
+    QCOMPARE(seen.index, 2);
+    QVERIFY(seen.dialerCheckDisabled);
+    QVERIFY(!seen.numberAndDetectDisabled);
+    QCOMPARE(rig.engine.tempConnections.count, 2);
+    QCOMPARE(child<QListWidget>(dialog, QStringLiteral("LDFU"))->count(), 2);
+    QVERIFY(rig.engine.tempConnections.entries[2].Name.isEmpty());
+
+    // Accounts' clear buttons empty their field.
+    click(dialog, QStringLiteral("BAccount2"));
+    QVERIFY(child<QLineEdit>(dialog, QStringLiteral("Account2"))->text().isEmpty());
 }
 
 QTEST_MAIN(TestSettings)
