@@ -105,6 +105,7 @@ private slots:
     void okWritesBack();
     void logFile();
     void editorCancelled();
+    void pageAlone();
 };
 
 void TestSettings::pagesAndNames()
@@ -906,6 +907,31 @@ void TestSettings::editorCancelled()
     // Accounts' clear buttons empty their field.
     click(dialog, QStringLiteral("BAccount2"));
     QVERIFY(child<QLineEdit>(dialog, QStringLiteral("Account2"))->text().isEmpty());
+}
+
+// A page works without the dialog around it.
+void TestSettings::pageAlone()
+{
+    Rig rig;
+    rig.engine.users[1].Limit = 15;
+    SettingsState state;
+    PageLimits page(rig.engine, state);
+    page.load();
+    auto* box = child<QComboBox>(page, QStringLiteral("CAccount2"));
+    QCOMPARE(box->currentText(), QStringLiteral("15"));
+    box->setEditText(QStringLiteral("0"));
+    child<QComboBox>(page, QStringLiteral("CAccount3"))->setEditText(limitText("2.5"));
+    page.save();
+    QCOMPARE(rig.engine.users[1].Limit, -1.0);
+    QCOMPARE(rig.engine.users[2].Limit, 2.5);
+    QCOMPARE(rig.engine.users[2].LimitTime, rig.engine.EncTime(2.5));
+    // Without dial-up the forced hang-up is off whatever the box says.
+    state.method = 0;
+    page.methodChanged();
+    QVERIFY(!child<QCheckBox>(page, QStringLiteral("CDisconnect"))->isEnabled());
+    child<QCheckBox>(page, QStringLiteral("CDisconnect"))->setChecked(true);
+    page.save();
+    QVERIFY(!rig.engine.settings.LimitDisconnect);
 }
 
 QTEST_MAIN(TestSettings)
