@@ -15,8 +15,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,6 +103,10 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
     connect(m_intern, &PageIntern::methodChosen, this, &TFSettings::methodSwitch);
 
     FormShow();
+    // The cost window sits in a corner; the dialog would hang off the screen.
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 TFSettings::~TFSettings() = default;
