@@ -81,7 +81,7 @@ PageDisplay::PageDisplay(ChargeEngine& engine, SettingsState& state, QWidget* pa
     m_round->setObjectName(QStringLiteral("ERound"));
     m_round->setMaxLength(1);
     m_round->setFixedWidth(m_round->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 12);
-    new KeyFilter(m_round, KeyFilter::Kind::WholeNumber, 0, 5);
+    new KeyFilter(m_round, KeyFilter::Kind::Digit, 0, 5);
     zeroWhenEmptied(m_round);
     m_roundArrows = new UpDown(m_round, 0, 5, this);
     m_roundArrows->setObjectName(QStringLiteral("UDRound"));

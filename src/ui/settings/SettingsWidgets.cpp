@@ -109,6 +109,10 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case Kind::Digit:
+        pass = backspace || (digit && typed.at(0).digitValue() >= m_minimum &&
+                             typed.at(0).digitValue() <= m_maximum);
+        break;
     case Kind::Limit:
         if (typed == QLatin1String(".") || typed == QLatin1String(",")) {
             if (!m_edit->text().contains(decimalPoint()))

@@ -44,6 +44,7 @@ public:
     enum class Kind
     {
         WholeNumber, // digits and backspace, the result within [minimum, maximum]
+        Digit,       // backspace and the digits from minimum to maximum
         Limit,       // digits, backspace, one decimal separator from "." or ","
         NumberList,  // digits, ";" and backspace
         ReadOnly,    // every key runs the refusal instead

@@ -383,7 +383,17 @@ void TestSettings::disconnectKeys()
     box->setChecked(false);
     QVERIFY(!edit->isEnabled());
     box->setChecked(true);
+    // The rounding takes the digits 0 to 5 only.
+    auto* round = child<QLineEdit>(dialog, QStringLiteral("ERound"));
+    round->selectAll();
+    QTest::keyClicks(round, QStringLiteral("7x"));
+    QCOMPARE(round->text(), QStringLiteral("2"));
+    QTest::keyClick(round, Qt::Key_Backspace);
+    QCOMPARE(round->text(), QStringLiteral("0"));
+    round->selectAll();
+    QTest::keyClicks(round, QStringLiteral("4"));
     click(dialog, QStringLiteral("BOK"));
+    QCOMPARE(rig.engine.settings.Round, 4);
     QCOMPARE(rig.engine.settings.LimitDisconnectTime, 58);
     QVERIFY(rig.engine.settings.LimitDisconnect);
 }
