@@ -183,6 +183,7 @@ EditorResult PageConnections::runEditor(int index, int failureCode)
 
 void PageConnections::BAddClick()
 {
+    BusyScope busy(m_state);
     if (m_state.method != 1)
         return;
     ConnectionList& work = m_engine.tempConnections;
@@ -216,6 +217,7 @@ void PageConnections::BAddClick()
 
 void PageConnections::BEditClick()
 {
+    BusyScope busy(m_state);
     const int row = m_list->currentRow();
     if (row < 0)
         return;
@@ -233,6 +235,7 @@ void PageConnections::BEditClick()
 
 void PageConnections::BDeleteClick()
 {
+    BusyScope busy(m_state);
     const int row = m_list->currentRow();
     if (row < 0 || m_state.method != 1)
         return;
@@ -255,6 +258,7 @@ void PageConnections::BDeleteClick()
 
 void PageConnections::BCheckClick()
 {
+    BusyScope busy(m_state);
     if (m_state.method != 1)
         return;
     m_engine.GetTempDFUConnect();

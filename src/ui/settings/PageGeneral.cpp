@@ -188,6 +188,7 @@ void PageGeneral::resizeEvent(QResizeEvent* event)
 
 void PageGeneral::BSaveFileClick()
 {
+    BusyScope busy(m_state);
     const QFileInfo current(m_state.logPath);
     const QString chosen = m_chooser(current.absolutePath(), current.fileName());
     if (chosen.isEmpty())
@@ -198,6 +199,7 @@ void PageGeneral::BSaveFileClick()
 
 void PageGeneral::BDeleteFileClick()
 {
+    BusyScope busy(m_state);
     if (tell(QStringLiteral("Tallix - Log-Datei löschen..."),
              QStringLiteral("Sind Sie sicher, dass Sie die Log-Datei löschen wollen?"),
              MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)

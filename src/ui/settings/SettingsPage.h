@@ -41,6 +41,8 @@ struct SettingsState
     QString logPath;
     std::array<bool, 10> hintFlags{};
     int hintPage = 0;
+    // The dialog's busy look while a handler works; empty for a page alone.
+    std::function<void(bool)> busy;
 };
 
 // One page of the settings dialog: it fills its controls from the engine
@@ -57,6 +59,27 @@ public:
     virtual void methodChanged() {}
 
 protected:
+    // Busy look for the lifetime of a handler.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(SettingsState& state) : m_state(state)
+        {
+            if (m_state.busy)
+                m_state.busy(true);
+        }
+        ~BusyScope()
+        {
+            if (m_state.busy)
+                m_state.busy(false);
+        }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        SettingsState& m_state;
+    };
+
     MessageAnswer tell(const QString& title, const QString& text,
                        MessageIcon icon = MessageIcon::Information,
                        MessageButtons buttons = MessageButtons::Ok, bool toFront = false);

@@ -102,6 +102,7 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
     });
     connect(m_intern, &PageIntern::methodChosen, this, &TFSettings::methodSwitch);
 
+    m_state.busy = [this](bool busy) { setBusy(busy); };
     FormShow();
     // The cost window sits in a corner; the dialog would hang off the screen.
     adjustSize();

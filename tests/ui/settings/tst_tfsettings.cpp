@@ -803,7 +803,11 @@ void TestSettings::markedEntriesGoThroughEditor()
     rig.engine.st.NewConnectMark[2] = true;
     TFSettings dialog(rig.engine, rig.autostart());
     QList<int> edited;
+    auto* ok = child<QPushButton>(dialog, QStringLiteral("BOK"));
     dialog.setEditor([&](const EditorRequest& request) {
+        // The dialog looks busy while the editor is open.
+        if (ok->isEnabled())
+            return EditorResult::Cancelled;
         edited << request.index;
         rig.engine.tempConnections.entries[static_cast<std::size_t>(request.index)].Name +=
             QStringLiteral(" neu");
@@ -811,6 +815,7 @@ void TestSettings::markedEntriesGoThroughEditor()
     });
     dialog.editMarkedEntries();
     QCOMPARE(edited, (QList<int>{1, 2}));
+    QVERIFY(ok->isEnabled());
     QCOMPARE(rig.engine.st.EditConnect, 2);
     for (bool mark : rig.engine.st.NewConnectMark)
         QVERIFY(!mark);
