@@ -7,6 +7,7 @@
 #include "ui/TFInfo.h"
 #include "ui/TFWait.h"
 #include "ui/TMainForm.h"
+#include "ui/settings/TFSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,17 @@ int main(int argc, char** argv)
     form.engine().UpdateLabels();
     form.adjustSize();
     ok &= save(form, dir, QStringLiteral("tmainform"));
+
+    // The settings dialog on each of its pages, with the same sample data.
+    {
+        AutostartTarget autostart{data.filePath(QStringLiteral("autostart/tallix.desktop")),
+                                  QCoreApplication::applicationFilePath(), QString()};
+        TFSettings settings(form.engine(), autostart);
+        for (int page = 0; page < 9; ++page) {
+            settings.setCurrentPage(page);
+            ok &= save(settings, dir, QStringLiteral("tfsettings_page%1").arg(page));
+        }
+    }
     form.shutdown();
 
     return ok ? 0 : 1;

@@ -52,6 +52,7 @@ struct EngineState
     bool FirstStart = false;
     double ThisDay = 0;
     int ActualUser = 0;
+    int EditConnect = 0; // the working entry the connection editor works on
     int timerPeriodMs = 1000;
     QString TrayTip;
     QString VersionText;

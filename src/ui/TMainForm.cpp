@@ -11,6 +11,7 @@
 #include "ui/TSelector.h"
 #include "ui/TrayPictures.h"
 #include "ui/UrlOpener.h"
+#include "ui/settings/TFSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -268,6 +269,8 @@ void TMainForm::buildControls()
     outer->addLayout(buttonColumn, 1, 1);
     connect(client->findChild<QPushButton*>(QStringLiteral("BActiveUser")), &QPushButton::clicked,
             this, [this] { m_engine.PActiveUserClick(); });
+    connect(client->findChild<QPushButton*>(QStringLiteral("BSettings")), &QPushButton::clicked,
+            this, &TMainForm::PSettingsClick);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
@@ -326,8 +329,9 @@ void TMainForm::buildTrayMenu()
     QAction* activeUser = item(m_iconPop, "PActiveUser", QStringLiteral("Aktiver Benutzer..."));
     activeUser->setVisible(false);
     connect(activeUser, &QAction::triggered, this, [this] { m_engine.PActiveUserClick(); });
-    // Not yet built: the settings dialog and the log evaluation.
-    item(m_iconPop, "PSettings", QStringLiteral("&Einstellungen..."));
+    QAction* settings = item(m_iconPop, "PSettings", QStringLiteral("&Einstellungen..."));
+    connect(settings, &QAction::triggered, this, &TMainForm::PSettingsClick);
+    // Not yet built: the log evaluation.
     item(m_iconPop, "PLog", QStringLiteral("&Log-Datei auswerten..."));
     m_iconPop->addSeparator()->setObjectName(QStringLiteral("N2"));
     QAction* help = item(m_iconPop, "PHelp", QStringLiteral("&Hilfe"));
@@ -705,10 +709,36 @@ DialogOutcome TMainForm::openUserSelector()
     return DialogOutcome::Shown;
 }
 
-DialogOutcome TMainForm::openSettings(int)
+DialogOutcome TMainForm::openSettings(int page)
 {
-    // Not yet built: the settings dialog.
+    TFSettings dialog(m_engine, TFSettings::defaultAutostart(m_engine),
+                      isVisible() ? this : nullptr);
+    // Not yet built: the connection editor and the log evaluation.
+    dialog.setCurrentPage(page);
+    dialog.exec();
     return DialogOutcome::Shown;
+}
+
+void TMainForm::PSettingsClick()
+{
+    if (m_engine.st.Busy)
+        return;
+    m_engine.MainBuild(true);
+    m_engine.UpdateLabels();
+    if (openSettings(TFSettings::General) == DialogOutcome::NotCreated) {
+        bringToFront();
+        MessageBox box;
+        box.title = messages::codeTitle(7200);
+        box.text = messages::kNoMemoryForFunction;
+        box.icon = MessageIcon::Error;
+        showMessage(box);
+    }
+    m_engine.TimerTimer();
+    m_engine.UpdateLabels();
+    m_engine.CheckLimits();
+    setDatePanel(m_engine.DatePanelText(m_engine.clock().now()));
+    m_engine.UpdateTray(m_engine.st.WasOnline ? 0 : 1);
+    m_engine.MainBuild(false);
 }
 
 // Not yet built: the overview window.

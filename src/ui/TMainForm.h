@@ -41,6 +41,7 @@ public:
     QMenu* trayMenu() const { return m_iconPop; }
     void PCostClick();
     void PAboutClick();
+    void PSettingsClick();
     void IconPopPopup();
 
     // FrontEnd

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/settings/SettingsPage.h"
+
+#include <array>
+
+class QLineEdit;
+
+namespace tallix {
+
+// "&Konten": the names of the three accounts.
+class PageAccounts : public SettingsPage
+{
+    Q_OBJECT
+public:
+    PageAccounts(ChargeEngine& engine, SettingsState& state, QWidget* parent = nullptr);
+
+    void load() override;
+    void save() override;
+
+private:
+    std::array<QLineEdit*, 3> m_names{};
+};
+
+} // namespace tallix

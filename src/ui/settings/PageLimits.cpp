@@ -1,0 +1,192 @@
+#include "ui/settings/PageLimits.h"
+
+#include "engine/ChargeEngine.h"
+#include "engine/Formatting.h"
+#include "engine/Messages.h"
+#include "ui/settings/SettingsWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tallix {
+
+namespace {
+
+const QString kNoLimit = QStringLiteral("Kein Limit");
+
+QString limitText(double limit)
+{
+    return limit == -1 ? kNoLimit : formatGeneral(limit);
+}
+
+} // namespace
+
+PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* parent)
+    : SettingsPage(engine, state, parent)
+{
+    setObjectName(QStringLiteral("TSLimits"));
+    auto* layout = new QVBoxLayout(this);
+    auto* unitRow = new QHBoxLayout;
+    auto* unitLabel = new QLabel(QStringLiteral("Limit-Art: "), this);
+    m_unit = new QComboBox(this);
+    m_unit->setObjectName(QStringLiteral("LimitUnit"));
+    m_unit->addItems({QStringLiteral("Geldbetrag"), QStringLiteral("Zeitdauer")});
+    unitLabel->setBuddy(m_unit);
+    unitRow->addWidget(unitLabel);
+    unitRow->addWidget(m_unit);
+    unitRow->addStretch();
+    layout->addLayout(unitRow);
+
+    auto* limitBox = new QGroupBox(QStringLiteral("Limits: "), this);
+    limitBox->setObjectName(QStringLiteral("GLimits"));
+    auto* grid = new QGridLayout(limitBox);
+    const QString captions[] = {QStringLiteral("Konto 1:"), QStringLiteral("Konto 2:"),
+                                QStringLiteral("Konto 3:"), QStringLiteral("Alle Konten:")};
+    const char* names[] = {"CAccount1", "CAccount2", "CAccount3", "CAccountAll"};
+    for (int i = 0; i < 4; ++i) {
+        m_limits[i] = new QComboBox(limitBox);
+        m_limits[i]->setObjectName(QLatin1String(names[i]));
+        m_limits[i]->setEditable(true);
+        m_limits[i]->setInsertPolicy(QComboBox::NoInsert);
+        m_limits[i]->addItem(kNoLimit);
+        if (i < 3) {
+            for (int v = 1; v <= 5; ++v)
+                m_limits[i]->addItem(QString::number(v));
+        }
+        for (int v = i < 3 ? 10 : 5; v <= 200; v += 5)
+            m_limits[i]->addItem(QString::number(v));
+        new KeyFilter(m_limits[i]->lineEdit(), KeyFilter::Kind::Limit);
+        connect(m_limits[i], &QComboBox::currentTextChanged, this, [this, i] { updateHint(i); });
+        auto* label = new QLabel(captions[i], limitBox);
+        label->setBuddy(m_limits[i]);
+        m_unitLabels[i] = new QLabel(limitBox);
+        m_unitLabels[i]->setObjectName(QStringLiteral("LUnit%1").arg(i + 1));
+        grid->addWidget(label, i, 0);
+        grid->addWidget(m_limits[i], i, 1);
+        grid->addWidget(m_unitLabels[i], i, 2);
+    }
+    grid->setColumnStretch(3, 1);
+    layout->addWidget(limitBox);
+
+    auto* reactionBox = new QGroupBox(QStringLiteral("Bei Erreichen eines Limits: "), this);
+    reactionBox->setObjectName(QStringLiteral("GReaction"));
+    auto* reactions = new QVBoxLayout(reactionBox);
+    m_showCost = new QCheckBox(QStringLiteral("Kosten-Fenster anzeigen."), reactionBox);
+    m_showCost->setObjectName(QStringLiteral("CShowCost"));
+    m_sendMessage =
+        new QCheckBox(QStringLiteral("&Nachricht auf dem Bildschirm ausgeben."), reactionBox);
+    m_sendMessage->setObjectName(QStringLiteral("CSendMessage"));
+    reactions->addWidget(m_showCost);
+    reactions->addWidget(m_sendMessage);
+    auto* disconnectRow = new QHBoxLayout;
+    m_disconnect = new QCheckBox(QStringLiteral("&Internetverbindung"), reactionBox);
+    m_disconnect->setObjectName(QStringLiteral("CDisconnect"));
+    m_disconnectTime = new QLineEdit(reactionBox);
+    m_disconnectTime->setObjectName(QStringLiteral("EDisconnect"));
+    m_disconnectTime->setMaxLength(2);
+    m_disconnectTime->setFixedWidth(
+        m_disconnectTime->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
+    m_disconnectTime->setToolTip(QStringLiteral("Die Trennung der Verbindung kann während "
+                                                "dieser Frist jederzeit unterbrochen werden"));
+    new KeyFilter(m_disconnectTime, KeyFilter::Kind::WholeNumber, 0, 60);
+    zeroWhenEmptied(m_disconnectTime);
+    m_disconnectArrows = new UpDown(m_disconnectTime, 0, 60, reactionBox);
+    m_disconnectArrows->setObjectName(QStringLiteral("UDDisconnect"));
+    m_disconnectLabel = new QLabel(QStringLiteral("Sekunden später trennen."), reactionBox);
+    m_disconnectLabel->setObjectName(QStringLiteral("LDisconnect"));
+    disconnectRow->addWidget(m_disconnect);
+    disconnectRow->addWidget(m_disconnectTime);
+    disconnectRow->addWidget(m_disconnectArrows);
+    disconnectRow->addWidget(m_disconnectLabel);
+    disconnectRow->addStretch();
+    reactions->addLayout(disconnectRow);
+    layout->addWidget(reactionBox);
+    layout->addStretch();
+
+    connect(m_unit, &QComboBox::currentIndexChanged, this, &PageLimits::showUnit);
+    connect(m_disconnect, &QCheckBox::toggled, this, [this](bool on) {
+        m_disconnectTime->setEnabled(on);
+        m_disconnectArrows->setEnabled(on);
+    });
+}
+
+void PageLimits::showUnit()
+{
+    const bool time = m_unit->currentIndex() == 1;
+    for (int i = 0; i < 4; ++i) {
+        m_unitLabels[i]->setText(time ? QStringLiteral("Stunden") : m_engine.settings.Einheit);
+        updateHint(i);
+    }
+}
+
+void PageLimits::updateHint(int box)
+{
+    const bool time = m_unit->currentIndex() == 1;
+    m_limits[box]->setToolTip(time ? limitDurationHint(m_engine, m_limits[box]->currentText())
+                                   : QString());
+}
+
+void PageLimits::load()
+{
+    const Settings& s = m_engine.settings;
+    m_unit->setCurrentIndex(s.LimitIndex == 1 ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        m_limits[i]->setEditText(limitText(m_engine.users[static_cast<std::size_t>(i)].Limit));
+    m_limits[3]->setEditText(limitText(s.AllUserLimit));
+    showUnit();
+    m_showCost->setChecked(s.LimitShowCost);
+    m_sendMessage->setChecked(s.LimitMessage);
+    m_disconnect->setChecked(s.LimitDisconnect);
+    m_disconnectTime->setEnabled(s.LimitDisconnect);
+    m_disconnectArrows->setEnabled(s.LimitDisconnect);
+    m_disconnectArrows->setPosition(s.LimitDisconnectTime);
+}
+
+void PageLimits::save()
+{
+    Settings& s = m_engine.settings;
+    s.LimitIndex = m_unit->currentIndex();
+    const auto take = [this](int box, int code, const QString& what) -> double {
+        const LimitText limit = parseLimit(m_limits[box]->currentText());
+        if (!limit.ok) {
+            tell(messages::codeTitle(code),
+                 QStringLiteral("Es trat folgender Fehler auf:\n") + limit.error +
+                     QStringLiteral("\nDeshalb wird ") + what + QStringLiteral(" auf 0 gesetzt.") +
+                     messages::kContactAuthor,
+                 MessageIcon::Error, MessageButtons::Ok, true);
+            return -1;
+        }
+        return limit.value ? *limit.value : -1;
+    };
+    const int codes[] = {9110, 9130, 9140};
+    for (int i = 0; i < 3; ++i) {
+        UserAccount& account = m_engine.users[static_cast<std::size_t>(i)];
+        account.Limit =
+            account.Name.isEmpty()
+                ? -1
+                : take(i, codes[i], QStringLiteral("das Limit von Konto %1").arg(i + 1));
+        account.LimitTime = account.Limit != -1 ? m_engine.EncTime(account.Limit) : 0;
+    }
+    s.AllUserLimit = take(3, 9150, QStringLiteral("das Gesamtlimit"));
+    m_engine.st.AllUserLimitTime = s.AllUserLimit != -1 ? m_engine.EncTime(s.AllUserLimit) : 0;
+
+    s.LimitShowCost = m_showCost->isChecked();
+    s.LimitMessage = m_sendMessage->isChecked();
+    s.LimitDisconnect = m_state.method == 1 && m_disconnect->isChecked();
+    s.LimitDisconnectTime = m_disconnectArrows->position();
+}
+
+void PageLimits::methodChanged()
+{
+    const bool dialUp = m_state.method == 1;
+    m_disconnect->setEnabled(dialUp);
+    m_disconnectLabel->setEnabled(dialUp);
+}
+
+} // namespace tallix

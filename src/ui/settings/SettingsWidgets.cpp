@@ -1,0 +1,183 @@
+#include "ui/settings/SettingsWidgets.h"
+
+#include "engine/ChargeEngine.h"
+#include "engine/DayNumber.h"
+#include "engine/Formatting.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tallix {
+
+UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent)
+    : QWidget(parent), m_buddy(buddy), m_minimum(minimum), m_maximum(maximum)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_up = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* button : {m_up, m_down}) {
+        button->setFixedSize(16, 11);
+        button->setAutoRepeat(true);
+        column->addWidget(button);
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { step(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
+    // The arrows follow what is typed into the field.
+    connect(m_buddy, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok && value >= m_minimum && value <= m_maximum)
+            m_position = value;
+    });
+}
+
+void UpDown::setPosition(int position)
+{
+    m_position = qBound(m_minimum, position, m_maximum);
+    const QString text = QString::number(m_position);
+    if (m_buddy->text() != text)
+        m_buddy->setText(text);
+}
+
+void UpDown::step(int delta)
+{
+    setPosition(m_position + delta);
+}
+
+KeyFilter::KeyFilter(QLineEdit* edit, Kind kind, int minimum, int maximum)
+    : QObject(edit), m_edit(edit), m_kind(kind), m_minimum(minimum), m_maximum(maximum)
+{
+    edit->installEventFilter(this);
+}
+
+namespace {
+
+// The text the field would hold after the key.
+QString textAfter(const QLineEdit* edit, const QString& typed, bool backspace)
+{
+    QString text = edit->text();
+    int cursor = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        cursor = edit->selectionStart();
+        text.remove(cursor, edit->selectedText().size());
+        if (backspace)
+            return text;
+    } else if (backspace) {
+        if (cursor > 0)
+            text.remove(cursor - 1, 1);
+        return text;
+    }
+    if (edit->maxLength() <= text.size())
+        return edit->text();
+    return text.insert(cursor, typed);
+}
+
+} // namespace
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_edit || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool backspace = key->key() == Qt::Key_Backspace;
+    const QString typed = key->text();
+    // Keys without a character (arrows, Delete, Tab) are not typing.
+    if (!backspace && (typed.isEmpty() || key->key() == Qt::Key_Tab ||
+                       key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||
+                       key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape))
+        return false;
+    if (m_kind == Kind::ReadOnly) {
+        if (onRefused)
+            onRefused();
+        return true;
+    }
+    const bool digit = typed.size() == 1 && typed.at(0).isDigit();
+    bool pass = false;
+    switch (m_kind) {
+    case Kind::WholeNumber: {
+        if (digit || backspace) {
+            const QString after = textAfter(m_edit, typed, backspace);
+            bool ok = false;
+            const int value = after.toInt(&ok);
+            pass = after.isEmpty() || (ok && value >= m_minimum && value <= m_maximum);
+        }
+        break;
+    }
+    case Kind::Digit:
+        pass = backspace || (digit && typed.at(0).digitValue() >= m_minimum &&
+                             typed.at(0).digitValue() <= m_maximum);
+        break;
+    case Kind::Limit:
+        if (typed == QLatin1String(".") || typed == QLatin1String(",")) {
+            if (!m_edit->text().contains(decimalPoint()))
+                m_edit->insert(decimalPoint());
+            else
+                QApplication::beep();
+            return true;
+        }
+        pass = digit || backspace;
+        break;
+    case Kind::NumberList:
+        pass = digit || backspace || typed == QLatin1String(";");
+        break;
+    case Kind::ReadOnly:
+        break;
+    }
+    if (!pass)
+        QApplication::beep();
+    return !pass;
+}
+
+void zeroWhenEmptied(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+        if (text.isEmpty()) {
+            edit->setText(QStringLiteral("0"));
+            edit->selectAll();
+        }
+    });
+}
+
+LimitText parseLimit(const QString& text)
+{
+    LimitText result;
+    if (text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("Kein Limit"))
+        return result;
+    QString plain = text;
+    plain.replace(decimalPoint(), QStringLiteral("."));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || plain.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        result.ok = false;
+        result.error =
+            QStringLiteral("'") + text + QStringLiteral("' ist kein gültiger Gleitkommawert");
+        return result;
+    }
+    result.value = value;
+    return result;
+}
+
+QString limitDurationHint(const ChargeEngine& engine, const QString& text)
+{
+    const LimitText limit = parseLimit(text);
+    if (!limit.ok || !limit.value)
+        return {};
+    const double duration = engine.EncTime(*limit.value);
+    const qint64 total = roundedMilliseconds(duration) / 1000;
+    const qint64 days = total / 86400;
+    const QString rest = QString::number(total / 3600 % 24) + QStringLiteral(" Stunde(n), ") +
+                         QString::number(total / 60 % 60) + QStringLiteral(" Minute(n) und ") +
+                         QString::number(total % 60) + QStringLiteral(" Sekunde(n)");
+    if (days >= 1)
+        return QStringLiteral("Entspricht ") + QString::number(days) +
+               QStringLiteral(" Tage(n), ") + rest;
+    return QStringLiteral("Entspricht ") + rest;
+}
+
+} // namespace tallix
