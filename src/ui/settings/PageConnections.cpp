@@ -1,8 +1,8 @@
 #include "ui/settings/PageConnections.h"
 
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
 #include "engine/Holidays.h"
-#include "engine/Messages.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #include "ui/settings/PageGeneral.h"
 
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/Messages.h"
 #include "storage/Autostart.h"
 #include "ui/settings/SettingsWidgets.h"
 

@@ -1,7 +1,7 @@
 #include "ui/settings/PageIntern.h"
 
+#include "common/Formatting.h"
 #include "engine/ChargeEngine.h"
-#include "engine/Formatting.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #include "ui/settings/PageLimits.h"
 
+#include "common/Formatting.h"
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/Formatting.h"
-#include "engine/Messages.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "ui/settings/PageReset.h"
 
+#include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsPage.h"
 
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
-#include "engine/Messages.h"
 
 namespace tallix {
 

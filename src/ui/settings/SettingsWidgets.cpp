@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsWidgets.h"
 
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
-#include "engine/Formatting.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
 #include "engine/ChargeEngine.h"
-#include "engine/DayNumber.h"
-#include "engine/Formatting.h"
 #include "support/FakeFrontEnd.h"
 #include "support/VirtualClock.h"
 #include "ui/settings/PageConnections.h"
