@@ -1,6 +1,7 @@
 // The connection log at the size of decades of use: 100,000 records in about
-// 14,000 day sections. Appending writes the whole file anew (parsing only the
-// record's day when the file is in the writer's layout); reading walks it all.
+// 14,000 day sections (16 MB), and ten times that. An append rewrites the
+// record's day section in place when it is the file's last, so its cost
+// should not follow the size of the file; reading walks it all.
 #include "log/CompactLog.h"
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
@@ -8,11 +9,15 @@
 #include "storage/ProfileDocument.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <unistd.h>
 
 using namespace tallix;
 
@@ -22,6 +27,7 @@ constexpr int kRecords = 100000;
 constexpr qint64 kFirstDay = 37329;
 
 QTemporaryDir* tempDir = nullptr;
+QTemporaryDir* ramDir = nullptr; // on tmpfs: the same work without waiting for the disk
 QString logPath;
 qint64 lastDay = kFirstDay;
 
@@ -30,15 +36,36 @@ QString path(const char* name)
     return tempDir->filePath(QString::fromLatin1(name));
 }
 
+struct GeneratedLog
+{
+    QString path;
+    qint64 lastDay = 0;
+};
+
 // Seven records a day on average, times to the millisecond, a user change
-// now and then, as the program writes them.
-void generateLog()
+// now and then, as the program writes them; built day by day so that a
+// million records do not need the whole log in a document.
+GeneratedLog generateLog(int records, const QString& target)
 {
     QRandomGenerator random(20020314);
-    ProfileDocument log;
+    std::map<qint64, ProfileDocument> days; // the last few, for the walk back
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the log");
     qint64 day = kFirstDay;
     double clock = double(day);
-    for (int i = 0; i < kRecords; ++i) {
+    // The walk back stops after ten days without a user change.
+    const auto forgetBefore = [&](qint64 first) {
+        while (!days.empty() && days.begin()->first < first)
+            days.erase(days.begin());
+    };
+    const auto writeDay = [&](qint64 d) {
+        const QByteArray bytes = days[d].toBytes(ProfileDocument::Layout::Compact);
+        if (file.write(bytes) != bytes.size())
+            qFatal("cannot write the log");
+    };
+    qint64 open = -1;
+    for (int i = 0; i < records; ++i) {
         // About 3.4 hours from one start to the next: 7.1 records a day.
         clock += (random.bounded(24192000) + 1000) / 86400000.0;
         LogEntry entry;
@@ -49,12 +76,35 @@ void generateLog()
         entry.now = clock + (random.bounded(2 * 3600 * 1000) + 1) / 86400000.0;
         entry.cost = random.bounded(500) / 100.0;
         entry.unit = QStringLiteral("Euro");
-        appendLogRecord(log, entry, QStringLiteral(","));
         day = qint64(clock);
+        if (day != open) {
+            if (open >= 0)
+                writeDay(open);
+            forgetBefore(day - 11);
+            open = day;
+        }
+        const LogDayLookup earlier = [&](qint64 d) -> const ProfileDocument* {
+            const auto it = days.find(d);
+            return it == days.end() ? nullptr : &it->second;
+        };
+        appendLogRecord(days[day], earlier, entry, QStringLiteral(","));
     }
-    lastDay = day;
-    if (!log.save(logPath, ProfileDocument::Layout::Compact))
-        qFatal("cannot write the log");
+    writeDay(open);
+    return {target, day};
+}
+
+const GeneratedLog& logOf(int records)
+{
+    static std::map<int, GeneratedLog> logs;
+    auto it = logs.find(records);
+    if (it == logs.end()) {
+        const QString target = tempDir->filePath(QStringLiteral("Tallix-%1.LOG").arg(records));
+        it = logs.emplace(records, generateLog(records, target)).first;
+        std::fprintf(stderr, "log: %d records, %lld bytes, days %lld..%lld\n", records,
+                     qlonglong(QFile(target).size()), qlonglong(kFirstDay),
+                     qlonglong(it->second.lastDay));
+    }
+    return it->second;
 }
 
 // One record after the last day of the log; each call a microsecond later.
@@ -72,19 +122,76 @@ bool appendOne(const QString& appendPath, double* start)
     return updateLogFile(appendPath, path("default.LOG"), entry, QStringLiteral(",")).ok();
 }
 
-void BM_AppendRecord(benchmark::State& state)
+// One append as the window thread runs it at the end of a connection, to
+// a log of state.range(0) records: the record goes to the last day. The log
+// stays the same from one append to the next, as in a running program.
+void appendRecords(benchmark::State& state, QTemporaryDir* dir, bool firstOfRun)
 {
-    const QString appendPath = path("append.LOG");
+    const GeneratedLog& log = logOf(int(state.range(0)));
+    const QString appendPath = dir->filePath(QStringLiteral("append.LOG"));
     QFile::remove(appendPath);
-    QFile::copy(logPath, appendPath);
-    double start = double(lastDay) + 0.9;
+    if (!QFile::copy(log.path, appendPath))
+        state.SkipWithError("cannot copy the log");
+    {
+        // On disk before timing starts: a sync of the log would otherwise
+        // write out the whole fresh copy.
+        QFile copy(appendPath);
+        if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+            state.SkipWithError("cannot sync the copy");
+    }
+    double start = double(log.lastDay) + 0.9;
+    // An earlier connection of the same run ended before this one.
+    if (!firstOfRun && !appendOne(appendPath, &start))
+        state.SkipWithError("append failed");
+    QDateTime touched = QDateTime::currentDateTime().addYears(-1);
     for (auto _ : state) {
+        if (firstOfRun) {
+            // Changed behind the writer's back, as at the first append of a
+            // program run: it knows nothing of the file.
+            state.PauseTiming();
+            touched = touched.addSecs(1);
+            QFile file(appendPath);
+            if (!file.open(QIODevice::ReadWrite) ||
+                !file.setFileTime(touched, QFileDevice::FileModificationTime))
+                state.SkipWithError("cannot touch the log");
+            file.close();
+            state.ResumeTiming();
+        }
         if (!appendOne(appendPath, &start))
             state.SkipWithError("append failed");
     }
     state.counters["bytes"] = double(QFile(appendPath).size());
+    QFile::remove(appendPath);
 }
-BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AppendRecord(benchmark::State& state)
+{
+    appendRecords(state, tempDir, false);
+}
+BENCHMARK(BM_AppendRecord)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first append of a program run.
+void BM_AppendRecordFirstOfRun(benchmark::State& state)
+{
+    appendRecords(state, tempDir, true);
+}
+BENCHMARK(BM_AppendRecordFirstOfRun)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same on tmpfs, where a sync costs nothing: what is left is the work
+// that could follow the size of the log.
+void BM_AppendRecordInMemory(benchmark::State& state)
+{
+    appendRecords(state, ramDir, false);
+}
+BENCHMARK(BM_AppendRecordInMemory)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same append to a log edited by hand (a comment line): the whole file
 // is read, parsed and rebuilt.
@@ -162,14 +269,16 @@ BENCHMARK(BM_ReadAllRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 // included, as it runs from a shell.
 void BM_CopyWithCp(benchmark::State& state)
 {
+    const QString source = logOf(int(state.range(0))).path;
     const QString copyPath = path("copy.LOG");
     for (auto _ : state) {
-        const int rc = QProcess::execute(QStringLiteral("cp"), {logPath, copyPath});
+        const int rc = QProcess::execute(QStringLiteral("cp"), {source, copyPath});
         if (rc != 0)
             state.SkipWithError("cp failed");
     }
+    QFile::remove(copyPath);
 }
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyWithCp)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What any rewrite of the file costs that survives a crash: the same bytes
 // through a synced temporary file renamed over the old one.
@@ -193,10 +302,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     tempDir = &dir;
-    logPath = path("Tallix.LOG");
-    generateLog();
-    std::fprintf(stderr, "log: %s, %lld bytes, days %lld..%lld\n", qPrintable(logPath),
-                 qlonglong(QFile(logPath).size()), qlonglong(kFirstDay), qlonglong(lastDay));
+    QTemporaryDir ram(QStringLiteral("/dev/shm/tallix-bench-XXXXXX"));
+    ramDir = ram.isValid() ? &ram : &dir;
+    const GeneratedLog& log = logOf(kRecords);
+    logPath = log.path;
+    lastDay = log.lastDay;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -75,6 +75,7 @@ std::optional<CompactLog> CompactLog::index(QByteArrayView bytes)
             openName = line.sliced(1, line.size() - 2);
         } else if (line.isEmpty()) {
             open->end = next;
+            log.m_last = *open;
             if (!log.m_sections.contains(openName))
                 log.m_sections.insert(openName, *open);
             open.reset();

@@ -35,10 +35,15 @@ public:
         return m_bytes.sliced(span.begin, span.end - span.begin);
     }
     qsizetype size() const { return m_bytes.size(); }
+    // The file's last section, whatever its name; empty for an empty file.
+    std::optional<Span> lastSection() const { return m_last; }
+    // Each name once, with its first section.
+    const QHash<QByteArrayView, Span>& sections() const { return m_sections; }
 
 private:
     QByteArrayView m_bytes;
     QHash<QByteArrayView, Span> m_sections;
+    std::optional<Span> m_last;
 };
 
 } // namespace tallix

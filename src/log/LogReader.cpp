@@ -1,6 +1,7 @@
 #include "log/LogReader.h"
 
 #include "log/LogFormat.h"
+#include "storage/TailJournal.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -28,6 +29,7 @@ LogReader::LogReader(ProfileDocument document, QString point)
 
 LogReader::Status LogReader::load(const QString& path)
 {
+    replayTailJournal(path); // an append cut short by a crash
     if (m_doc.load(path))
         return Status::Loaded;
     return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;

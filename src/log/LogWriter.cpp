@@ -4,11 +4,13 @@
 #include "log/CompactLog.h"
 #include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
+#include "storage/TailJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
 #include <map>
+#include <sys/stat.h>
 
 namespace tallix {
 
@@ -103,6 +105,167 @@ bool appendToCompactLog(const CompactLog& log, const QString& path, const LogEnt
 
 } // namespace
 
+namespace {
+
+// Tells whether the file is still as this process left it. A change by
+// anyone else moves the change time (and mostly the size or the inode).
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& st)
+{
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return identityOf(st);
+}
+
+// The day of a section name exactly as the writer spells it; only such
+// names are ever looked up.
+std::optional<qint64> dayOfName(QByteArrayView name)
+{
+    const qsizetype from = name.startsWith('-') ? 1 : 0;
+    const qsizetype digits = name.size() - from;
+    if (digits < 1 || digits > 15 || (name[from] == '0' && (digits > 1 || from)))
+        return std::nullopt;
+    qint64 day = 0;
+    for (qsizetype i = from; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return std::nullopt;
+        day = day * 10 + (name[i] - '0');
+    }
+    return from ? -day : day;
+}
+
+// Where the sections of a log in the writer's layout lie, kept from one
+// append to the next for as long as the file is as this process left it.
+struct LogIndex
+{
+    QString path; // empty: nothing known
+    FileIdentity file;
+    QHash<qint64, CompactLog::Span> days; // the first section of each day
+    std::optional<CompactLog::Span> last;
+};
+
+LogIndex& knownLog()
+{
+    static LogIndex index;
+    return index;
+}
+
+LogIndex indexOf(const CompactLog& log, const QString& path, const FileIdentity& file)
+{
+    LogIndex index;
+    index.path = path;
+    index.file = file;
+    index.days.reserve(log.sections().size());
+    for (auto it = log.sections().cbegin(); it != log.sections().cend(); ++it) {
+        if (const std::optional<qint64> day = dayOfName(it.key()))
+            index.days.insert(*day, it.value());
+    }
+    index.last = log.lastSection();
+    return index;
+}
+
+std::optional<QByteArray> readSpan(QFile& file, CompactLog::Span span)
+{
+    if (!file.seek(span.begin))
+        return std::nullopt;
+    QByteArray bytes = file.read(span.end - span.begin);
+    if (bytes.size() != span.end - span.begin)
+        return std::nullopt;
+    return bytes;
+}
+
+enum class InPlace
+{
+    NotTaken, // the record's section lies inside the file, or the end is not as known
+    Written,
+    Failed, // the file could not be written; it stays as it was
+};
+
+// The usual append: the record's day is the file's last section, or a new
+// day after it. Only the last section is read (and checked to be in the
+// writer's layout), plus the earlier days the walk back reaches; the new
+// section replaces it in place.
+InPlace appendInPlace(QFile& file, LogIndex& index, const LogEntry& entry, const QString& point,
+                      LogWriteResult& result)
+{
+    const qint64 size = index.file.size;
+    const qint64 day = dayOfStart(entry.start);
+    const CompactLog::Span end{size, size};
+    const CompactLog::Span last = index.last.value_or(end);
+    const auto found = index.days.constFind(day);
+    const bool newDay = found == index.days.constEnd();
+    if (!newDay && found->end != size)
+        return InPlace::NotTaken;
+
+    const std::optional<QByteArray> tail = readSpan(file, last);
+    if (!tail)
+        return InPlace::NotTaken;
+    if (index.last) {
+        const std::optional<CompactLog> check = CompactLog::index(*tail);
+        if (!check || !check->lastSection() || check->lastSection()->begin != 0)
+            return InPlace::NotTaken;
+    }
+
+    ProfileDocument section;
+    if (!newDay)
+        section.loadBytes(*tail);
+    std::map<qint64, ProfileDocument> earlier;
+    const LogDayLookup earlierDays = [&](qint64 d) -> const ProfileDocument* {
+        if (d == day)
+            return &section;
+        auto it = earlier.find(d);
+        if (it == earlier.end()) {
+            const auto span = index.days.constFind(d);
+            if (span == index.days.constEnd())
+                return nullptr;
+            const std::optional<QByteArray> bytes =
+                span->begin == last.begin ? tail : readSpan(file, *span);
+            it = earlier.emplace(d, ProfileDocument()).first;
+            if (bytes)
+                it->second.loadBytes(*bytes);
+        }
+        return &it->second;
+    };
+    result.step = 2;
+    result.record = appendLogRecord(section, earlierDays, entry, point, &result.cost);
+
+    result.step = 9;
+    const QByteArray rebuilt = section.toBytes(ProfileDocument::Layout::Compact);
+    const CompactLog::Span replaced = newDay ? end : last;
+    const QByteArrayView oldTail = newDay ? QByteArrayView() : QByteArrayView(*tail);
+    if (!writeTailDurably(index.path, replaced.begin, oldTail, rebuilt))
+        return InPlace::Failed;
+    const CompactLog::Span written{replaced.begin, replaced.begin + rebuilt.size()};
+    index.days.insert(day, written);
+    index.last = written;
+    const std::optional<FileIdentity> now = identityOf(index.path);
+    if (!now || now->size != written.end)
+        index.path.clear();
+    else
+        index.file = *now;
+    result.inPlace = true;
+    return InPlace::Written;
+}
+
+} // namespace
+
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point)
 {
@@ -114,23 +277,63 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     }
 
     result.step = 1;
-    QFile file(result.check.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString& logPath = result.check.path;
+    // An append cut short by a crash is completed (or dropped) first.
+    if (replayTailJournal(logPath) == TailReplay::Failed) {
         result.status = LogWriteResult::Status::NotOpened;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    const bool read = file.error() == QFileDevice::NoError;
-    file.close();
-    if (!read) {
+    QFile file(logPath);
+    struct stat st;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        ::fstat(file.handle(), &st) != 0) {
         result.status = LogWriteResult::Status::NotOpened;
         return result;
     }
     result.day = dayOfStart(entry.start);
 
+    LogIndex& index = knownLog();
+    QByteArray bytes;
+    bool readWhole = false;
+    const auto readAll = [&] {
+        file.seek(0);
+        bytes = file.readAll();
+        readWhole = true;
+        return file.error() == QFileDevice::NoError;
+    };
+    if (index.path != logPath || !(index.file == identityOf(st))) {
+        index = LogIndex();
+        if (!readAll()) {
+            result.status = LogWriteResult::Status::NotOpened;
+            return result;
+        }
+        if (const std::optional<CompactLog> compact = CompactLog::index(bytes))
+            index = indexOf(*compact, logPath, identityOf(st));
+    }
+    if (!index.path.isEmpty()) {
+        switch (appendInPlace(file, index, entry, point, result)) {
+        case InPlace::Written:
+            result.status = LogWriteResult::Status::Written;
+            return result;
+        case InPlace::Failed:
+            index = LogIndex();
+            result.status = LogWriteResult::Status::NotSaved;
+            return result;
+        case InPlace::NotTaken:
+            break;
+        }
+    }
+    // The whole file is written anew; what is known of it is no longer true.
+    index = LogIndex();
+    if (!readWhole && !readAll()) {
+        result.status = LogWriteResult::Status::NotOpened;
+        return result;
+    }
+    file.close();
+
     bool saved = false;
     if (const std::optional<CompactLog> compact = CompactLog::index(bytes)) {
-        saved = appendToCompactLog(*compact, result.check.path, entry, point, result);
+        saved = appendToCompactLog(*compact, logPath, entry, point, result);
     } else {
         // A header line, a byte order mark, comments, blank lines or blanks
         // around "=": the log is rebuilt in its own layout, and whatever stood
@@ -140,7 +343,7 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
         result.step = 2;
         result.record = appendLogRecord(log, entry, point, &result.cost);
         result.step = 9;
-        saved = log.save(result.check.path, ProfileDocument::Layout::Compact);
+        saved = log.save(logPath, ProfileDocument::Layout::Compact);
     }
     result.status = saved ? LogWriteResult::Status::Written : LogWriteResult::Status::NotSaved;
     return result;

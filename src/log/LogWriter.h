@@ -65,13 +65,23 @@ struct LogWriteResult
     qint64 day = 0;  // section of the record
     int record = -1; // its number there
     float cost = 0;  // what was written as its cost
+    // Only the end of the file was rewritten, in place (the record's day is
+    // the file's last section or a new one); otherwise the file was written
+    // anew.
+    bool inPlace = false;
 
     bool ok() const { return status == Status::Written; }
 };
 
-// UpdateLog on the file: checks the file (see checkLogFile), reads it whole,
-// adds the record and writes it back whole and atomically, so a failed write
-// loses this record only. Floats use `point` as decimal separator.
+// UpdateLog on the file: checks the file (see checkLogFile), adds the record
+// and writes it back so that a failure or a crash at any moment loses this
+// record only. A log in the writer's own layout whose last section is the
+// record's day (or precedes a new day) has only that section read, rebuilt
+// and rewritten in place through a journal (storage/TailJournal.h); where
+// the sections lie is kept from the last append while the file stays as it
+// was left, so only the first append of a run reads the whole file. Any
+// other log is read whole and written back whole and atomically. Floats use
+// `point` as decimal separator.
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point = decimalPoint());
 

@@ -11,6 +11,8 @@ add_library(tallix_storage STATIC
     storage/ProfileDocument.h
     storage/ProfileValues.cpp
     storage/ProfileValues.h
+    storage/TailJournal.cpp
+    storage/TailJournal.h
     storage/VersionInfo.cpp
     storage/VersionInfo.h
 )

@@ -4,11 +4,14 @@
 #include "log/CompactLog.h"
 #include "log/LogWriter.h"
 #include "storage/ProfileDocument.h"
+#include "storage/TailJournal.h"
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <sys/stat.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -41,6 +44,12 @@ Appended appendedTheLongWay(const QByteArray& before, const LogEntry& entry)
 }
 
 const QByteArray kRecord = "0_Event=Event_Offline\r\n0_Cost=1,5\r\n";
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 } // namespace
 
@@ -147,7 +156,9 @@ void TestCompactLog::sections()
 // Years of use in fast motion: connections with user changes across
 // midnight, records of earlier days, and a log edited by hand now and then
 // (lost keys, sections twice, comments, blanks around "="). Every append must
-// give the bytes, record number and cost of the long way.
+// give the bytes, record number and cost of the long way. An append to the
+// last day, or to a new one, of a log in the writer's layout changes the
+// file in place (same file, no journal left), other appends write it anew.
 void TestCompactLog::appendMatchesRebuild()
 {
     QTemporaryDir dir;
@@ -160,16 +171,34 @@ void TestCompactLog::appendMatchesRebuild()
     double clock = 37329.3;
     int compactAppends = 0;
     int rebuiltAppends = 0;
+    int inPlaceAppends = 0;
+    int inPlaceAfterEdits = 0; // the first append after a hand edit
+    bool edited = false;
 
     const auto append = [&](const LogEntry& entry) {
         const QByteArray before = readBytes(path);
         const Appended expected = appendedTheLongWay(before, entry);
-        if (CompactLog::index(before))
+        const std::optional<CompactLog> compact = CompactLog::index(before);
+        if (compact)
             ++compactAppends;
         else
             ++rebuiltAppends;
+        const QByteArray day = QByteArray::number(qint64(std::trunc(entry.start)));
+        const std::optional<CompactLog::Span> first =
+            compact ? compact->section(day) : std::nullopt;
+        const bool tailOnly = compact && (!first || first->end == before.size());
+        const ino_t inode = inodeOf(path);
         const LogWriteResult result = updateLogFile(path, path, entry, QStringLiteral(","));
         QVERIFY(result.ok());
+        QCOMPARE(result.inPlace, tailOnly);
+        QCOMPARE(inodeOf(path) == inode, tailOnly);
+        QVERIFY(!QFile::exists(tailJournalPath(path)));
+        if (tailOnly) {
+            ++inPlaceAppends;
+            if (edited)
+                ++inPlaceAfterEdits;
+        }
+        edited = false;
         QCOMPARE(result.record, expected.record);
         QCOMPARE(result.cost, expected.cost);
         const QByteArray after = readBytes(path);
@@ -209,6 +238,7 @@ void TestCompactLog::appendMatchesRebuild()
             break;
         }
         QVERIFY(writeBytes(path, bytes));
+        edited = true;
     };
 
     for (int connection = 0; connection < 150; ++connection) {
@@ -254,6 +284,10 @@ void TestCompactLog::appendMatchesRebuild()
     // Both ways were taken often enough to mean something.
     QVERIFY2(compactAppends > 200, qPrintable(QString::number(compactAppends)));
     QVERIFY2(rebuiltAppends > 5, qPrintable(QString::number(rebuiltAppends)));
+    QVERIFY2(inPlaceAppends > 150, qPrintable(QString::number(inPlaceAppends)));
+    QVERIFY2(compactAppends - inPlaceAppends > 5,
+             qPrintable(QString::number(compactAppends - inPlaceAppends)));
+    QVERIFY2(inPlaceAfterEdits > 3, qPrintable(QString::number(inPlaceAfterEdits)));
 }
 
 QTEST_GUILESS_MAIN(TestCompactLog)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tallix {
+
+// Rewriting the end of a file in place without a window in which a crash
+// leaves it torn: the new tail goes first into a journal beside the file
+// (synced, with a checksum), then into the file, and the journal is removed.
+// A journal found later is complete only if its checksum holds; a complete
+// one is applied again (which changes nothing when it had been applied), an
+// incomplete one is thrown away, since the file was not touched before the
+// journal was whole on disk.
+
+QString tailJournalPath(const QString& path);
+
+// The journal of replacing the bytes from `offset` on (`oldTail`, up to the
+// end of the file) by `newTail`.
+QByteArray tailJournal(qint64 offset, QByteArrayView oldTail, QByteArrayView newTail);
+
+// Replaces the file's bytes from `offset` to its end (`oldTail`) by `newTail`
+// and syncs. On failure the file is put back as it was where that is
+// possible; otherwise the journal stays, and the next replay completes the
+// change.
+bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail,
+                      QByteArrayView newTail);
+
+enum class TailReplay
+{
+    None,      // no journal
+    Applied,   // a complete journal was applied and removed
+    Discarded, // a torn journal, or one that does not fit the file, was removed
+    Failed,    // the file could not be written; the journal stays
+};
+
+// To be called before the file is read or changed.
+TailReplay replayTailJournal(const QString& path);
+
+} // namespace tallix

@@ -1,0 +1,305 @@
+// An append rewrites the log's last section in place behind a journal. These
+// tests leave journals as a crash would (whole, cut off, garbled, stale) and
+// kill a writing process at random moments: the log must always read back
+// as it was before an append or as it is after it.
+#include "KillTestEntries.h"
+#include "log/CompactLog.h"
+#include "log/LogReader.h"
+#include "log/LogWriter.h"
+#include "storage/ProfileDocument.h"
+#include "storage/TailJournal.h"
+#include "support/TestFiles.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tallix;
+using namespace tallix::test;
+
+namespace {
+
+const QString kPoint = QStringLiteral(",");
+
+// The long way: the whole log read, the record added, the log rebuilt.
+QByteArray appendedTheLongWay(const QByteArray& before, const LogEntry& entry)
+{
+    ProfileDocument log;
+    log.loadBytes(before);
+    appendLogRecord(log, entry, kPoint);
+    return log.toBytes(ProfileDocument::Layout::Compact);
+}
+
+// A log of `records` kill-test records, as the writer leaves it.
+QByteArray logOf(int records)
+{
+    ProfileDocument log;
+    for (int i = 0; i < records; ++i)
+        appendLogRecord(log, killTestEntry(i), kPoint);
+    return log.toBytes(ProfileDocument::Layout::Compact);
+}
+
+// Files of this process cannot grow beyond the limit while it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
+enum class LogState
+{
+    Before,  // the journal was written, the log not yet touched
+    PartWay, // half the new tail is in
+    After,   // the tail is in, the journal not yet removed
+    Grown,   // a later append went in: the journal is left from before it
+};
+
+enum class Replay
+{
+    ByReader, // the evaluation window loads the log
+    ByAppend, // the next record is appended
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(LogState)
+Q_DECLARE_METATYPE(Replay)
+
+class TestLogJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replay_data();
+    void replay();
+    void failedReplayStopsTheAppend();
+    void killedWhileAppending();
+};
+
+void TestLogJournal::replay_data()
+{
+    QTest::addColumn<LogState>("state");
+    QTest::addColumn<int>("cut");  // bytes taken off the journal's end
+    QTest::addColumn<int>("flip"); // a byte changed at this place, -1 none
+    QTest::addColumn<Replay>("by");
+    QTest::addColumn<bool>("applied");
+
+    // The checksum and header take 40 bytes.
+    for (const Replay by : {Replay::ByReader, Replay::ByAppend}) {
+        const char* const way = by == Replay::ByReader ? "read: " : "append: ";
+        const auto row = [&](const char* name) {
+            return &QTest::newRow(qPrintable(QString::fromLatin1(way) + QLatin1String(name)));
+        };
+        *row("whole journal, log untouched") << LogState::Before << 0 << -1 << by << true;
+        *row("whole journal, tail half written") << LogState::PartWay << 0 << -1 << by << true;
+        *row("whole journal, tail already in") << LogState::After << 0 << -1 << by << true;
+        *row("checksum cut off") << LogState::Before << 8 << -1 << by << false;
+        *row("one byte missing") << LogState::Before << 1 << -1 << by << false;
+        *row("cut inside the tail") << LogState::Before << 50 << -1 << by << false;
+        *row("only part of the header") << LogState::Before << -20 << -1 << by << false;
+        *row("empty journal") << LogState::Before << -1 << -1 << by << false;
+        *row("byte of the tail garbled") << LogState::Before << 0 << 45 << by << false;
+        *row("offset garbled") << LogState::Before << 0 << 9 << by << false;
+        *row("magic garbled") << LogState::Before << 0 << 0 << by << false;
+        *row("journal older than the log") << LogState::Grown << 0 << -1 << by << false;
+    }
+}
+
+// A whole journal brings the log to the state after the append, whatever
+// part of the tail was in; a cut-off or garbled one, or one that does not
+// fit the log, is dropped and the log stays as it is. The journal is gone
+// afterwards either way.
+void TestLogJournal::replay()
+{
+    QFETCH(LogState, state);
+    QFETCH(int, cut);
+    QFETCH(int, flip);
+    QFETCH(Replay, by);
+    QFETCH(bool, applied);
+
+    // Record 21 goes into the last section, that of day 40003, beside 20.
+    const QByteArray before = logOf(21);
+    const QByteArray after = appendedTheLongWay(before, killTestEntry(21));
+    const std::optional<CompactLog> compact = CompactLog::index(before);
+    QVERIFY(compact && compact->lastSection());
+    const qsizetype offset = compact->lastSection()->begin;
+    QVERIFY(after.startsWith(before.first(offset)));
+    const QByteArray oldTail = before.sliced(offset);
+    const QByteArray newTail = after.sliced(offset);
+
+    QByteArray log;
+    switch (state) {
+    case LogState::Before:
+        log = before;
+        break;
+    case LogState::PartWay:
+        log = before;
+        log.replace(offset, newTail.size() / 2, newTail.first(newTail.size() / 2));
+        break;
+    case LogState::After:
+        log = after;
+        break;
+    case LogState::Grown:
+        log = appendedTheLongWay(after, killTestEntry(22));
+        break;
+    }
+    QByteArray journal = tailJournal(offset, oldTail, newTail);
+    // -1: nothing left; below -1: that many bytes left.
+    journal = cut >= 0 ? journal.first(journal.size() - cut) : journal.first(-cut - 1);
+    if (flip >= 0)
+        journal[flip] = char(journal[flip] ^ 0x20);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(path, log));
+    QVERIFY(writeBytes(tailJournalPath(path), journal));
+
+    const QByteArray expected = applied ? after : log;
+    if (by == Replay::ByReader) {
+        LogReader reader(kPoint);
+        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        QCOMPARE(readBytes(path), expected);
+        QCOMPARE(reader.recordCount(40003), state == LogState::Grown ? 3 : applied ? 2 : 1);
+    } else {
+        const LogWriteResult result = updateLogFile(path, path, killTestEntry(23), kPoint);
+        QVERIFY(result.ok());
+        QVERIFY(result.inPlace);
+        QCOMPARE(readBytes(path), appendedTheLongWay(expected, killTestEntry(23)));
+    }
+    QVERIFY(!QFile::exists(tailJournalPath(path)));
+}
+
+// A whole journal that cannot be applied (the log may not grow) must not be
+// overwritten by the next append's own journal: the append is refused as
+// one that cannot open the log, and the journal completes the earlier
+// append once the log can be written again.
+void TestLogJournal::failedReplayStopsTheAppend()
+{
+    const QByteArray before = logOf(21);
+    const QByteArray after = appendedTheLongWay(before, killTestEntry(21));
+    const qsizetype offset = CompactLog::index(before)->lastSection()->begin;
+    const QByteArray journal = tailJournal(offset, before.sliced(offset), after.sliced(offset));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(path, before));
+    QVERIFY(writeBytes(tailJournalPath(path), journal));
+    {
+        FileSizeLimit limit(rlim_t(before.size()));
+        QVERIFY(limit.ok());
+        const LogWriteResult result = updateLogFile(path, path, killTestEntry(22), kPoint);
+        QCOMPARE(int(result.status), int(LogWriteResult::Status::NotOpened));
+    }
+    // The tail may be in part way; the journal still holds all of it.
+    QVERIFY(readBytes(path).startsWith(before.first(offset)));
+    QCOMPARE(readBytes(tailJournalPath(path)), journal);
+
+    QVERIFY(updateLogFile(path, path, killTestEntry(22), kPoint).ok());
+    QCOMPARE(readBytes(path), appendedTheLongWay(after, killTestEntry(22)));
+}
+
+// A process appending records is killed with SIGKILL at random moments and
+// started again where the log stands. After every kill the log must be byte
+// for byte the log after the last append the child reported, or after the
+// one it was busy with: every record written before the kill is there, and
+// nothing is torn.
+void TestLogJournal::killedWhileAppending()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(path, QByteArray()));
+
+    // states[k]: the log after the first k records.
+    std::vector<QByteArray> states{QByteArray()};
+    const auto state = [&](int k) -> const QByteArray& {
+        while (int(states.size()) <= k)
+            states.push_back(
+                appendedTheLongWay(states.back(), killTestEntry(int(states.size()) - 1)));
+        return states[size_t(k)];
+    };
+
+    QRandomGenerator random(4011);
+    QElapsedTimer clock;
+    clock.start();
+    int written = 0;
+    int kills = 0;
+    int appendsReported = 0;
+    int journalsLeft = 0;
+    int killedBusy = 0; // the append in progress had gone in
+    while ((written < 250 || kills < 40) && clock.elapsed() < 50000) {
+        QProcess child;
+        child.start(QStringLiteral(LOG_APPEND_CHILD),
+                    {path, QString::number(written), QStringLiteral("100000")});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        // Let it report a few appends, then kill it somewhere inside one.
+        const int lines = random.bounded(4);
+        QByteArray out;
+        while (out.count('\n') < lines && child.state() == QProcess::Running) {
+            child.waitForReadyRead(5000);
+            out += child.readAllStandardOutput();
+        }
+        QThread::usleep(random.bounded(25000));
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        out += child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit,
+                 child.readAllStandardError().constData());
+        ++kills;
+
+        int completed = written;
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            bool ok = false;
+            const int number = line.toInt(&ok);
+            QVERIFY2(ok && number == completed, line.constData());
+            completed = number + 1;
+            ++appendsReported;
+        }
+        if (QFile::exists(tailJournalPath(path)))
+            ++journalsLeft;
+        LogReader reader(kPoint);
+        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        const QByteArray bytes = readBytes(path);
+        if (bytes == state(completed + 1)) {
+            written = completed + 1;
+            ++killedBusy;
+        } else {
+            if (bytes != state(completed))
+                qInfo().noquote() << "after" << completed << "appends:\n" << bytes;
+            QCOMPARE(bytes, state(completed));
+            written = completed;
+        }
+        QVERIFY(!QFile::exists(tailJournalPath(path)));
+    }
+    qInfo("%d kills, %d appends reported, %d records written, %d kills left a journal, %d killed "
+          "after the busy append went in",
+          kills, appendsReported, written, journalsLeft, killedBusy);
+    QVERIFY2(written >= 200, qPrintable(QString::number(written)));
+    QVERIFY2(kills >= 40, qPrintable(QString::number(kills)));
+}
+
+QTEST_GUILESS_MAIN(TestLogJournal)
+#include "tst_logjournal.moc"
