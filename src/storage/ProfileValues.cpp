@@ -1,5 +1,6 @@
 #include "storage/ProfileValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -80,43 +81,69 @@ std::optional<int> parseProfileInteger(QStringView text)
     return int(value);
 }
 
-std::optional<double> parseProfileFloat(QStringView text, QStringView point)
+namespace {
+
+// Code units of either text: every character that matters here is ASCII,
+// which both encodings hold alike.
+template <typename Char> char32_t unit(Char c)
 {
-    text = trimmedProfileText(text);
+    if constexpr (sizeof(Char) == 1)
+        return static_cast<unsigned char>(c);
+    else
+        return c;
+}
+
+template <typename Char>
+std::optional<double> parseFloat(const Char* s, qsizetype n, const Char* point, qsizetype pointSize)
+{
+    const auto blank = [](Char c) {
+        const char32_t u = unit(c);
+        return u == U' ' || u == U'\t' || u == U'\r' || u == U'\v' || u == U'\f';
+    };
+    const auto digit = [](Char c) { return unit(c) >= U'0' && unit(c) <= U'9'; };
+    while (n > 0 && blank(s[0])) {
+        ++s;
+        --n;
+    }
+    while (n > 0 && blank(s[n - 1]))
+        --n;
     // Rebuilt in the C form so that the conversion does not depend on the
-    // process locale.
-    std::string c;
-    c.reserve(size_t(text.size()) + 1);
+    // process locale. It is never longer than the text.
+    char small[64];
+    std::string large;
+    if (n > qsizetype(sizeof small))
+        large.resize(size_t(n));
+    char* const c = n > qsizetype(sizeof small) ? large.data() : small;
+    qsizetype size = 0;
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        if (text[i] == u'-')
-            c.push_back('-');
+    if (i < n && (unit(s[i]) == U'-' || unit(s[i]) == U'+')) {
+        if (unit(s[i]) == U'-')
+            c[size++] = '-';
         ++i;
     }
     int digits = 0;
-    while (i < n && isDigit(text[i])) {
-        c.push_back(char(text[i++].unicode()));
+    while (i < n && digit(s[i])) {
+        c[size++] = char(unit(s[i++]));
         ++digits;
     }
-    if (!point.isEmpty() && text.sliced(i).startsWith(point)) {
-        i += point.size();
-        c.push_back('.');
-        while (i < n && isDigit(text[i])) {
-            c.push_back(char(text[i++].unicode()));
+    if (pointSize > 0 && n - i >= pointSize && std::equal(point, point + pointSize, s + i)) {
+        i += pointSize;
+        c[size++] = '.';
+        while (i < n && digit(s[i])) {
+            c[size++] = char(unit(s[i++]));
             ++digits;
         }
     }
     if (digits == 0)
         return std::nullopt;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        c.push_back('e');
+    if (i < n && (unit(s[i]) == U'e' || unit(s[i]) == U'E')) {
+        c[size++] = 'e';
         ++i;
-        if (i < n && (text[i] == u'-' || text[i] == u'+'))
-            c.push_back(char(text[i++].unicode()));
+        if (i < n && (unit(s[i]) == U'-' || unit(s[i]) == U'+'))
+            c[size++] = char(unit(s[i++]));
         int exponentDigits = 0;
-        while (i < n && isDigit(text[i])) {
-            c.push_back(char(text[i++].unicode()));
+        while (i < n && digit(s[i])) {
+            c[size++] = char(unit(s[i++]));
             ++exponentDigits;
         }
         if (exponentDigits == 0)
@@ -125,10 +152,22 @@ std::optional<double> parseProfileFloat(QStringView text, QStringView point)
     if (i != n)
         return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(c.data(), c.data() + c.size(), value);
-    if (error != std::errc() || end != c.data() + c.size())
+    const auto [end, error] = std::from_chars(c, c + size, value);
+    if (error != std::errc() || end != c + size)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<double> parseProfileFloat(QStringView text, QStringView point)
+{
+    return parseFloat(text.utf16(), text.size(), point.utf16(), point.size());
+}
+
+std::optional<double> parseProfileFloatBytes(QByteArrayView text, QByteArrayView point)
+{
+    return parseFloat(text.data(), text.size(), point.data(), point.size());
 }
 
 } // namespace tallix
