@@ -357,6 +357,15 @@ void TestLogReaderMatch::trickyLogs_data()
                ",5\r\n0_User=\"" + QByteArray(2047, 'u') + "\"\r\n"
         << comma;
 
+    // No character of the code page outside ASCII folds to a letter of a key.
+    QByteArray folded = "[37329]\r\n";
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const QByteArray c(1, char(b));
+        folded += "0_" + c + "vent=x\r\n0_Eve" + c + "t=x\r\n1_Ev" + c + "nt=x\r\n0_" + c +
+                  "ser=x\r\n0_Cos" + c + "=x\r\n";
+    }
+    QTest::newRow("letters outside ASCII") << folded + "0_Event=a\r\n1_Event=b\r\n" << comma;
+
     // A number far beyond the lines read so far, before and after its own
     // record arrives in order.
     QByteArray far = "[37329]\r\n100_Event=first\r\n100_Event=second\r\n5000_Event=far\r\n"
