@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -82,6 +83,250 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
 
+// The pass: lines go in as they are read, each value goes straight into the
+// slot of its record in the day being read.
+class LogReader::Parser
+{
+public:
+    explicit Parser(LogReader& reader) : m_reader(reader) {}
+
+    // Handles the lines in [p, end) and returns where the first line without
+    // its line end begins; with `last` that line is handled too.
+    const char* lines(const char* p, const char* end, bool last)
+    {
+        while (p < end) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!newline && !last)
+                return p;
+            const char* lineEnd = newline ? newline : end;
+            line(p, lineEnd);
+            p = newline ? newline + 1 : end;
+        }
+        return p;
+    }
+
+    void finish()
+    {
+        endSection();
+        std::vector<Day>& days = m_reader.m_days;
+        if (!m_ascending) {
+            // The first section of a name counts.
+            std::stable_sort(days.begin(), days.end(),
+                             [](const Day& a, const Day& b) { return a.day < b.day; });
+            days.erase(std::unique(days.begin(), days.end(),
+                                   [](const Day& a, const Day& b) { return a.day == b.day; }),
+                       days.end());
+        }
+    }
+
+private:
+    // A key line whose number lay far beyond the lines of its section so
+    // far: settled when the section ends.
+    struct Stray
+    {
+        int number;
+        int field;
+        Value value;
+    };
+
+    void line(const char* s, const char* lineEnd)
+    {
+        while (s < lineEnd && isBlank(*s))
+            ++s;
+        if (s == lineEnd)
+            return;
+        if (*s == '[') {
+            const char* close =
+                static_cast<const char*>(std::memchr(s + 1, ']', size_t(lineEnd - s - 1)));
+            if (close) {
+                section(s + 1, close);
+                return;
+            }
+        }
+        if (!m_day)
+            return;
+        ++m_lines;
+
+        // The record number, written as QString::number writes it.
+        const char* k = s;
+        const bool negative = *k == '-';
+        if (negative)
+            ++k;
+        if (k == lineEnd || !isDigit(*k) ||
+            (*k == '0' && (negative || (k + 1 < lineEnd && isDigit(k[1])))))
+            return;
+        qint64 number = 0;
+        const char* digitsEnd = k;
+        while (digitsEnd < lineEnd && isDigit(*digitsEnd) && digitsEnd - k < 11)
+            number = number * 10 + (*digitsEnd++ - '0');
+        if (negative)
+            number = -number;
+        if (number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min())
+            return;
+        k = digitsEnd;
+        if (k == lineEnd || *k != '_')
+            return;
+        ++k;
+
+        static constexpr struct
+        {
+            const char* lower;
+            qsizetype size;
+            int field;
+        } kSuffixes[] = {
+            {"event", 5, Event}, {"verbindung", 10, Connection}, {"user", 4, User},
+            {"start", 5, Start}, {"duration", 8, Duration},      {"cost", 4, Cost},
+            {"unit", 4, Unit},
+        };
+        int field = -1;
+        for (const auto& suffix : kSuffixes) {
+            if (lineEnd - k >= suffix.size && sameLetters(k, suffix.lower, suffix.size)) {
+                k += suffix.size;
+                field = suffix.field;
+                break;
+            }
+        }
+        if (field < 0)
+            return;
+        while (k < lineEnd && isBlank(*k))
+            ++k;
+        if (k == lineEnd || *k != '=')
+            return;
+
+        // A number far beyond this section's lines cannot be counted; it
+        // waits for the section's end instead of stretching the slots. Such a
+        // line always comes before any line of its number that goes
+        // straight into the slots, which are never shortened.
+        Value* slot = nullptr;
+        if (number >= 0 && (number < qint64(m_day->dense.size()) || number <= 2 * m_lines + 64)) {
+            if (number >= qint64(m_day->dense.size()))
+                m_day->dense.resize(size_t(number) + 1);
+            slot = &m_day->dense[size_t(number)].values[field];
+            if (*slot != kAbsent)
+                return; // the first line of a key counts
+        }
+
+        // The value: blanks trimmed, one pair of quotes dropped, cut.
+        const char* v = k + 1;
+        const char* vEnd = lineEnd;
+        while (v < vEnd && isBlank(*v))
+            ++v;
+        while (vEnd > v && isBlank(vEnd[-1]))
+            --vEnd;
+        if (vEnd - v >= 2 && *v == '"' && vEnd[-1] == '"') {
+            ++v;
+            --vEnd;
+        }
+        vEnd = std::min(vEnd, v + ProfileDocument::MaxValueLength);
+        const Value value =
+            field >= Start && field <= Cost ? number_(v, vEnd) : text(field, v, vEnd);
+        if (slot)
+            *slot = value;
+        else
+            m_strays.push_back(Stray{int(number), field, value});
+    }
+
+    void section(const char* name, const char* nameEnd)
+    {
+        endSection();
+        while (name < nameEnd && isBlank(*name))
+            ++name;
+        while (nameEnd > name && isBlank(nameEnd[-1]))
+            --nameEnd;
+        const std::optional<qint64> number = dayOfName(name, nameEnd);
+        if (!number)
+            return;
+        std::vector<Day>& days = m_reader.m_days;
+        if (!days.empty() && *number <= days.back().day)
+            m_ascending = false;
+        days.push_back(Day{*number, {}, {}, 0, 0});
+        m_day = &days.back();
+        // Days of a log look alike.
+        m_day->dense.reserve(m_lastSize);
+        m_lines = 0;
+    }
+
+    void endSection()
+    {
+        if (!m_day)
+            return;
+        Day& day = *m_day;
+        // Every number that can be counted lies below this bound: counting up
+        // to n takes n key lines.
+        const qint64 bound = 2 * m_lines + 64;
+        // Backwards, so that of two lines of a key the earlier one stays.
+        for (auto it = m_strays.rbegin(); it != m_strays.rend(); ++it) {
+            Slot* slot;
+            if (it->number >= 0 && it->number < bound) {
+                if (size_t(it->number) >= day.dense.size())
+                    day.dense.resize(size_t(it->number) + 1);
+                slot = &day.dense[size_t(it->number)];
+            } else {
+                auto at = std::lower_bound(
+                    day.sparse.begin(), day.sparse.end(), it->number,
+                    [](const std::pair<int, Slot>& entry, int n) { return entry.first < n; });
+                if (at == day.sparse.end() || at->first != it->number)
+                    at = day.sparse.insert(at, {it->number, Slot{}});
+                slot = &at->second;
+            }
+            slot->values[it->field] = it->value;
+        }
+        m_strays.clear();
+
+        const auto exists = [&](size_t n) {
+            return n < day.dense.size() && day.dense[n].values[Event] != kAbsent;
+        };
+        while (exists(size_t(day.count)))
+            ++day.count;
+        while (exists(size_t(day.highest) + 1))
+            ++day.highest;
+        if (day.dense.capacity() > day.dense.size() + day.dense.size() / 2 + 4)
+            day.dense.shrink_to_fit();
+        m_lastSize = std::max<size_t>(day.dense.size(), 1);
+        m_day = nullptr;
+    }
+
+    Value number_(const char* v, const char* vEnd) const
+    {
+        const std::optional<double> parsed =
+            parseProfileFloatBytes(QByteArrayView(v, vEnd - v), m_reader.m_pointBytes);
+        return parsed ? std::bit_cast<Value>(*parsed) : kBadNumber;
+    }
+
+    // Names repeat from record to record: a text equal to one of the last
+    // few of its field is kept once.
+    Value text(int field, const char* v, const char* vEnd)
+    {
+        const qsizetype size = vEnd - v;
+        QByteArray& texts = m_reader.m_texts;
+        Recent& recent = m_recent[field];
+        for (const Value span : recent.spans) {
+            if (span != kAbsent && qsizetype(span & 0xFFFF) == size &&
+                std::memcmp(texts.constData() + (span >> 16), v, size_t(size)) == 0)
+                return span;
+        }
+        const Value span = Value(texts.size()) << 16 | Value(size);
+        texts.append(v, size);
+        recent.spans[recent.next] = span;
+        recent.next = (recent.next + 1) % 4;
+        return span;
+    }
+
+    struct Recent
+    {
+        Value spans[4] = {kAbsent, kAbsent, kAbsent, kAbsent};
+        int next = 0;
+    };
+
+    LogReader& m_reader;
+    Day* m_day = nullptr; // the section being read, null outside a day
+    qint64 m_lines = 0;   // lines of that section so far
+    std::vector<Stray> m_strays;
+    size_t m_lastSize = 8;
+    bool m_ascending = true;
+    Recent m_recent[FieldCount];
+};
+
 LogReader::LogReader(QString point) : m_point(std::move(point))
 {
     // A point with a character the code page lacks never occurs in the file:
@@ -96,209 +341,63 @@ LogReader::LogReader(const ProfileDocument& document, QString point) : LogReader
     loadBytes(document.toBytes());
 }
 
-LogReader::Status LogReader::load(const QString& path)
-{
-    loadBytes(QByteArray());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Status::Unreadable;
-    loadBytes(std::move(bytes));
-    return Status::Loaded;
-}
-
-void LogReader::loadBytes(QByteArray bytes)
+void LogReader::clear()
 {
     for (TextCache& cache : m_cache)
         cache = TextCache();
-    m_bytes = std::move(bytes);
-    parse();
-}
-
-// One pass over the lines: a section line opens a day (or a section passed
-// over), a key line of a record number and one of the seven suffixes notes
-// where its value lies; every other line carries nothing for the log.
-void LogReader::parse()
-{
+    m_texts.clear();
     m_days.clear();
-    const char* const base = m_bytes.constData();
-    const char* const end = base + m_bytes.size();
-    const char* p = base;
-    if (QByteArrayView(m_bytes).startsWith(QByteArrayView(kByteOrderMark)))
-        p += 3;
-
-    Day* day = nullptr; // the section being read, null outside a day
-    qint64 lines = 0;   // lines of that section so far
-    std::vector<Stray> strays;
-    size_t lastSize = 8;
-    bool ascending = true;
-
-    const auto finish = [&] {
-        if (day) {
-            finishDay(*day, lines, strays);
-            lastSize = std::max<size_t>(day->dense.size(), 1);
-        }
-        day = nullptr;
-    };
-
-    while (p < end) {
-        const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = newline ? newline : end;
-        const char* s = p;
-        p = newline ? newline + 1 : end;
-        while (s < lineEnd && isBlank(*s))
-            ++s;
-        if (s == lineEnd)
-            continue;
-
-        if (*s == '[') {
-            const char* close =
-                static_cast<const char*>(std::memchr(s + 1, ']', size_t(lineEnd - s - 1)));
-            if (close) {
-                finish();
-                const char* nameBegin = s + 1;
-                const char* nameEnd = close;
-                while (nameBegin < nameEnd && isBlank(*nameBegin))
-                    ++nameBegin;
-                while (nameEnd > nameBegin && isBlank(nameEnd[-1]))
-                    --nameEnd;
-                if (const std::optional<qint64> number = dayOfName(nameBegin, nameEnd)) {
-                    if (!m_days.empty() && *number <= m_days.back().day)
-                        ascending = false;
-                    m_days.push_back(Day{*number, {}, {}, 0, 0});
-                    day = &m_days.back();
-                    day->dense.reserve(lastSize);
-                    lines = 0;
-                }
-                continue;
-            }
-        }
-        if (!day)
-            continue;
-        ++lines;
-
-        {
-            // The record number, written as QString::number writes it.
-            const char* k = s;
-            const bool negative = *k == '-';
-            if (negative)
-                ++k;
-            if (k == lineEnd || !isDigit(*k) ||
-                (*k == '0' && (negative || (k + 1 < lineEnd && isDigit(k[1])))))
-                continue;
-            qint64 number = 0;
-            const char* digitsEnd = k;
-            while (digitsEnd < lineEnd && isDigit(*digitsEnd) && digitsEnd - k < 11)
-                number = number * 10 + (*digitsEnd++ - '0');
-            if (negative)
-                number = -number;
-            if (number > std::numeric_limits<int>::max() ||
-                number < std::numeric_limits<int>::min())
-                continue;
-            k = digitsEnd;
-            if (k == lineEnd || *k != '_')
-                continue;
-            ++k;
-
-            // The suffix without regard to case.
-            static constexpr struct
-            {
-                const char* lower;
-                qsizetype size;
-                int field;
-            } kSuffixes[] = {
-                {"event", 5, Event}, {"verbindung", 10, Connection}, {"user", 4, User},
-                {"start", 5, Start}, {"duration", 8, Duration},      {"cost", 4, Cost},
-                {"unit", 4, Unit},
-            };
-            int field = -1;
-            for (const auto& suffix : kSuffixes) {
-                if (lineEnd - k >= suffix.size && sameLetters(k, suffix.lower, suffix.size)) {
-                    k += suffix.size;
-                    field = suffix.field;
-                    break;
-                }
-            }
-            if (field < 0)
-                continue;
-            while (k < lineEnd && isBlank(*k))
-                ++k;
-            if (k == lineEnd || *k != '=')
-                continue;
-
-            // The value: blanks trimmed, one pair of quotes dropped, cut.
-            const char* v = k + 1;
-            const char* vEnd = lineEnd;
-            while (v < vEnd && isBlank(*v))
-                ++v;
-            while (vEnd > v && isBlank(vEnd[-1]))
-                --vEnd;
-            if (vEnd - v >= 2 && *v == '"' && vEnd[-1] == '"') {
-                ++v;
-                --vEnd;
-            }
-            vEnd = std::min(vEnd, v + ProfileDocument::MaxValueLength);
-            const Span span = Span(v - base) << 16 | Span(vEnd - v);
-
-            // A number far beyond this section's lines cannot be counted;
-            // it waits for the section's end instead of stretching the slots.
-            if (number >= 0 && (number < qint64(day->dense.size()) || number <= 2 * lines + 64)) {
-                if (number >= qint64(day->dense.size()))
-                    day->dense.resize(size_t(number) + 1);
-                Span& slot = day->dense[size_t(number)].values[field];
-                if (slot == kAbsent) // the first line of a key counts
-                    slot = span;
-            } else {
-                strays.push_back(Stray{int(number), field, span});
-            }
-        }
-    }
-    finish();
-
-    if (!ascending) {
-        // The first section of a name counts.
-        std::stable_sort(m_days.begin(), m_days.end(),
-                         [](const Day& a, const Day& b) { return a.day < b.day; });
-        m_days.erase(std::unique(m_days.begin(), m_days.end(),
-                                 [](const Day& a, const Day& b) { return a.day == b.day; }),
-                     m_days.end());
-    }
 }
 
-void LogReader::finishDay(Day& day, qint64 lines, std::vector<Stray>& strays)
+LogReader::Status LogReader::load(const QString& path)
 {
-    // Every number that can be counted is below this bound: counting up to n
-    // takes n key lines.
-    const qint64 bound = 2 * lines + 64;
-    for (const Stray& stray : strays) {
-        if (stray.number >= 0 && stray.number < bound) {
-            if (size_t(stray.number) >= day.dense.size())
-                day.dense.resize(size_t(stray.number) + 1);
-            // Spans order as their offsets do: the earlier line counts.
-            Span& slot = day.dense[size_t(stray.number)].values[stray.field];
-            slot = std::min(slot, stray.value);
-            continue;
+    clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;
+    // Pieces of the file through one buffer, as grep reads: a whole copy of
+    // a large log would cost more in fresh memory than the pass itself.
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qsizetype filled = 0;
+    bool atStart = true;
+    Parser parser(*this);
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0) {
+            clear();
+            return Status::Unreadable;
         }
-        auto at = std::lower_bound(day.sparse.begin(), day.sparse.end(), stray.number,
-                                   [](const auto& entry, int n) { return entry.first < n; });
-        if (at == day.sparse.end() || at->first != stray.number)
-            at = day.sparse.insert(at, {stray.number, Slot{}});
-        Span& slot = at->second.values[stray.field];
-        slot = std::min(slot, stray.value);
+        filled += qsizetype(got);
+        const bool last = got == 0;
+        if (atStart && (filled >= 3 || last)) {
+            atStart = false;
+            if (QByteArrayView(buffer.constData(), filled).startsWith(kByteOrderMark)) {
+                std::memmove(buffer.data(), buffer.constData() + 3, size_t(filled - 3));
+                filled -= 3;
+            }
+        }
+        if (atStart)
+            continue;
+        const char* rest = parser.lines(buffer.constData(), buffer.constData() + filled, last);
+        filled -= rest - buffer.constData();
+        std::memmove(buffer.data(), rest, size_t(filled));
+        if (last)
+            break;
     }
-    strays.clear();
+    parser.finish();
+    return Status::Loaded;
+}
 
-    const auto exists = [&](size_t n) {
-        return n < day.dense.size() && day.dense[n].values[Event] != kAbsent;
-    };
-    while (exists(size_t(day.count)))
-        ++day.count;
-    while (exists(size_t(day.highest) + 1))
-        ++day.highest;
-    if (day.dense.capacity() > day.dense.size() + day.dense.size() / 2 + 4)
-        day.dense.shrink_to_fit();
+void LogReader::loadBytes(QByteArrayView bytes)
+{
+    clear();
+    if (bytes.startsWith(kByteOrderMark))
+        bytes = bytes.sliced(3);
+    Parser parser(*this);
+    parser.lines(bytes.data(), bytes.data() + bytes.size(), true);
+    parser.finish();
 }
 
 const LogReader::Day* LogReader::findDay(qint64 day) const
@@ -317,40 +416,35 @@ const LogReader::Slot* LogReader::findSlot(const Day& day, int number) const
     return at != day.sparse.end() && at->first == number ? &at->second : nullptr;
 }
 
-QByteArrayView LogReader::valueOf(Span span) const
-{
-    return QByteArrayView(m_bytes.constData() + (span >> 16), qsizetype(span & 0xFFFF));
-}
-
 LogRecord LogReader::makeRecord(const Slot& slot, int number) const
 {
     LogRecord r;
     r.number = number;
     const auto text = [&](int field) -> std::optional<QString> {
-        const Span span = slot.values[field];
+        const Value span = slot.values[field];
         if (span == kAbsent) {
             r.damaged = true;
             return std::nullopt;
         }
-        // Names repeat from record to record: decode each once in a row.
-        const QByteArrayView bytes = valueOf(span);
         TextCache& cache = m_cache[field];
-        if (cache.bytes != bytes) {
-            cache.bytes = bytes;
-            cache.text = fromWindows1252(bytes);
+        for (int i = 0; i < 4; ++i) {
+            if (cache.spans[i] == span)
+                return cache.texts[i];
         }
-        return cache.text;
+        const int i = cache.next;
+        cache.next = (i + 1) % 4;
+        cache.spans[i] = span;
+        cache.texts[i] = fromWindows1252(
+            QByteArrayView(m_texts.constData() + (span >> 16), qsizetype(span & 0xFFFF)));
+        return cache.texts[i];
     };
     const auto number_ = [&](int field) {
-        const Span span = slot.values[field];
-        if (span == kAbsent) {
+        const Value value = slot.values[field];
+        if (value == kAbsent || value == kBadNumber) {
             r.damaged = true;
             return 0.0;
         }
-        const std::optional<double> value = parseProfileFloatBytes(valueOf(span), m_pointBytes);
-        if (!value)
-            r.damaged = true;
-        return value.value_or(0.0);
+        return std::bit_cast<double>(value);
     };
     r.event = *text(Event);
     r.connection = text(Connection);

@@ -38,8 +38,9 @@ struct LogRecord
 // The file is read as the profile document reads it (names without regard
 // to case, the first section of a name and the first line of a key count,
 // blanks around "=" and one pair of quotes around a value are no part of
-// it), but in one pass over its bytes that notes where each record's values
-// lie; values are decoded and numbers parsed when a record is asked for.
+// it), but in one pass over its bytes that puts each value in its record's
+// slot: numbers parsed, names kept as bytes and decoded when a record is
+// asked for.
 class LogReader
 {
 public:
@@ -55,8 +56,9 @@ public:
     // reads as "?".
     explicit LogReader(const ProfileDocument& document, QString point = decimalPoint());
 
+    // Read in pieces: the whole file is never held.
     Status load(const QString& path);
-    void loadBytes(QByteArray bytes);
+    void loadBytes(QByteArrayView bytes);
 
     // Days that have a section, ascending; sections whose name is not a day
     // number are passed over.
@@ -75,10 +77,13 @@ public:
     std::vector<LogRecord> records(qint64 day) const;
 
 private:
-    // Where the value of one key lies in m_bytes: offset << 16 | length
-    // (values are cut to 2047 characters), or kAbsent.
-    using Span = quint64;
-    static constexpr Span kAbsent = ~Span(0);
+    // A key's value as the pass keeps it: for a name, where its text lies in
+    // m_texts (offset << 16 | length; values are cut to 2047 characters); for
+    // a number, the double's bits, or kBadNumber when it does not parse.
+    // kAbsent when the key is missing.
+    using Value = quint64;
+    static constexpr Value kAbsent = ~Value(0);
+    static constexpr Value kBadNumber = ~Value(1); // a NaN no parse gives
     enum Field
     {
         Event,
@@ -92,15 +97,7 @@ private:
     };
     struct Slot
     {
-        Span values[FieldCount] = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
-    };
-    // A key line whose number lay far beyond the lines of its section so far:
-    // settled when the section ends.
-    struct Stray
-    {
-        int number;
-        int field;
-        Span value;
+        Value values[FieldCount] = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
     };
     struct Day
     {
@@ -114,23 +111,23 @@ private:
         int count = 0;   // records from 0 up
         int highest = 0; // records from 1 up
     };
+    class Parser;
 
-    void parse();
-    void finishDay(Day& day, qint64 keyLines, std::vector<Stray>& strays);
+    void clear();
     const Day* findDay(qint64 day) const;
     const Slot* findSlot(const Day& day, int number) const;
     LogRecord makeRecord(const Slot& slot, int number) const;
-    QByteArrayView valueOf(Span span) const;
 
-    // The last text decoded for each field: names repeat from record to
+    // The last texts decoded for each field: names repeat from record to
     // record. So even const reads are not for concurrent threads.
     struct TextCache
     {
-        QByteArrayView bytes;
-        QString text;
+        Value spans[4] = {kAbsent, kAbsent, kAbsent, kAbsent};
+        QString texts[4];
+        int next = 0;
     };
 
-    QByteArray m_bytes;
+    QByteArray m_texts; // the names' bytes, each repeated run once
     mutable TextCache m_cache[FieldCount];
     QString m_point;
     QByteArray m_pointBytes; // empty when the point cannot occur in the file

@@ -426,6 +426,28 @@ void TestLogReaderMatch::fromFile()
         const QString d = difference(reader, slow, kProbeDays, kProbeNumbers);
         QVERIFY2(d.isEmpty(), qPrintable(d));
     }
+    // A file of many pieces as it is read, lines across their borders and
+    // one line longer than a piece.
+    QByteArray large;
+    while (large.size() < 1500000) {
+        large += maker.log() + "\r\n";
+        if (large.size() > 700000 && large.size() < 800000)
+            large += "[37329]\r\n0_Event=" + QByteArray(400000, 'e') + "\r\n0_Cost=1,5\r\n";
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(large), large.size());
+    file.close();
+    QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+    LogReader fromBytes(QStringLiteral(","));
+    fromBytes.loadBytes(large);
+    reference::ProfileLogReader slow(QStringLiteral(","));
+    QCOMPARE(slow.load(path), LogReader::Status::Loaded);
+    QString d = difference(reader, slow, kProbeDays, kProbeNumbers);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    d = difference(fromBytes, slow, kProbeDays, kProbeNumbers);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+
     QVERIFY(QFile::remove(path));
     QCOMPARE(reader.load(path), LogReader::Status::Missing);
     QVERIFY(reader.days().empty());
