@@ -198,10 +198,8 @@ private:
         // line always comes before any line of its number that goes
         // straight into the slots, which are never shortened.
         Value* slot = nullptr;
-        if (number >= 0 && (number < qint64(m_day->dense.size()) || number <= 2 * m_lines + 64)) {
-            if (number >= qint64(m_day->dense.size()))
-                m_day->dense.resize(size_t(number) + 1);
-            slot = &m_day->dense[size_t(number)].values[field];
+        if (number >= 0 && (number < qint64(m_day->size) || number <= 2 * m_lines + 64)) {
+            slot = &dense(*m_day, size_t(number)).values[field];
             if (*slot != kAbsent)
                 return; // the first line of a key counts
         }
@@ -239,10 +237,8 @@ private:
         std::vector<Day>& days = m_reader.m_days;
         if (!days.empty() && *number <= days.back().day)
             m_ascending = false;
-        days.push_back(Day{*number, {}, {}, 0, 0});
+        days.push_back(Day{*number, m_reader.m_slots.size(), 0, {}, 0, 0});
         m_day = &days.back();
-        // Days of a log look alike.
-        m_day->dense.reserve(m_lastSize);
         m_lines = 0;
     }
 
@@ -258,9 +254,7 @@ private:
         for (auto it = m_strays.rbegin(); it != m_strays.rend(); ++it) {
             Slot* slot;
             if (it->number >= 0 && it->number < bound) {
-                if (size_t(it->number) >= day.dense.size())
-                    day.dense.resize(size_t(it->number) + 1);
-                slot = &day.dense[size_t(it->number)];
+                slot = &dense(day, size_t(it->number));
             } else {
                 auto at = std::lower_bound(
                     day.sparse.begin(), day.sparse.end(), it->number,
@@ -273,17 +267,28 @@ private:
         }
         m_strays.clear();
 
+        const Slot* daySlots = m_reader.m_slots.data() + day.first;
         const auto exists = [&](size_t n) {
-            return n < day.dense.size() && day.dense[n].values[Event] != kAbsent;
+            return n < day.size && daySlots[n].values[Event] != kAbsent;
         };
         while (exists(size_t(day.count)))
             ++day.count;
         while (exists(size_t(day.highest) + 1))
             ++day.highest;
-        if (day.dense.capacity() > day.dense.size() + day.dense.size() / 2 + 4)
-            day.dense.shrink_to_fit();
-        m_lastSize = std::max<size_t>(day.dense.size(), 1);
         m_day = nullptr;
+    }
+
+    // The slot of record n of the day being read, made when missing: the
+    // day's slots are the last ones.
+    Slot& dense(Day& day, size_t n)
+    {
+        std::vector<Slot>& all = m_reader.m_slots;
+        if (n >= day.size) {
+            day.size = n + 1;
+            while (all.size() < day.first + day.size)
+                all.emplace_back();
+        }
+        return all[day.first + n];
     }
 
     Value number_(const char* v, const char* vEnd) const
@@ -322,7 +327,6 @@ private:
     Day* m_day = nullptr; // the section being read, null outside a day
     qint64 m_lines = 0;   // lines of that section so far
     std::vector<Stray> m_strays;
-    size_t m_lastSize = 8;
     bool m_ascending = true;
     Recent m_recent[FieldCount];
 };
@@ -347,6 +351,15 @@ void LogReader::clear()
         cache = TextCache();
     m_texts.clear();
     m_days.clear();
+    m_slots.clear();
+}
+
+void LogReader::reserveFor(qint64 bytes)
+{
+    // A record the program writes takes some 160 bytes; a little more room
+    // than that spares the copies of a growing vector.
+    m_slots.reserve(size_t(bytes / 140 + 16));
+    m_days.reserve(size_t(bytes / 1000 + 16));
 }
 
 LogReader::Status LogReader::load(const QString& path)
@@ -357,6 +370,7 @@ LogReader::Status LogReader::load(const QString& path)
         return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;
     // Pieces of the file through one buffer, as grep reads: a whole copy of
     // a large log would cost more in fresh memory than the pass itself.
+    reserveFor(file.size());
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qsizetype filled = 0;
     bool atStart = true;
@@ -395,6 +409,7 @@ void LogReader::loadBytes(QByteArrayView bytes)
     clear();
     if (bytes.startsWith(kByteOrderMark))
         bytes = bytes.sliced(3);
+    reserveFor(bytes.size());
     Parser parser(*this);
     parser.lines(bytes.data(), bytes.data() + bytes.size(), true);
     parser.finish();
@@ -409,8 +424,8 @@ const LogReader::Day* LogReader::findDay(qint64 day) const
 
 const LogReader::Slot* LogReader::findSlot(const Day& day, int number) const
 {
-    if (number >= 0 && size_t(number) < day.dense.size())
-        return &day.dense[size_t(number)];
+    if (number >= 0 && size_t(number) < day.size)
+        return &m_slots[day.first + size_t(number)];
     const auto at = std::lower_bound(day.sparse.begin(), day.sparse.end(), number,
                                      [](const auto& entry, int n) { return entry.first < n; });
     return at != day.sparse.end() && at->first == number ? &at->second : nullptr;
@@ -505,7 +520,7 @@ std::vector<LogRecord> LogReader::records(qint64 day) const
         return result;
     result.reserve(size_t(d->count));
     for (int n = 0; n < d->count; ++n)
-        result.push_back(makeRecord(d->dense[size_t(n)], n));
+        result.push_back(makeRecord(m_slots[d->first + size_t(n)], n));
     return result;
 }
 

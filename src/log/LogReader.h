@@ -102,9 +102,10 @@ private:
     struct Day
     {
         qint64 day;
-        // Record n at n, for 0 <= n < size; every record that can be counted
-        // lies here.
-        std::vector<Slot> dense;
+        // Record n at m_slots[first + n], for 0 <= n < size; every record
+        // that can be counted lies there.
+        size_t first = 0;
+        size_t size = 0;
         // Other numbers (negative ones, or far beyond the section's lines),
         // ascending.
         std::vector<std::pair<int, Slot>> sparse;
@@ -116,6 +117,7 @@ private:
     void clear();
     const Day* findDay(qint64 day) const;
     const Slot* findSlot(const Day& day, int number) const;
+    void reserveFor(qint64 bytes);
     LogRecord makeRecord(const Slot& slot, int number) const;
 
     // The last texts decoded for each field: names repeat from record to
@@ -130,8 +132,9 @@ private:
     QByteArray m_texts; // the names' bytes, each repeated run once
     mutable TextCache m_cache[FieldCount];
     QString m_point;
-    QByteArray m_pointBytes; // empty when the point cannot occur in the file
-    std::vector<Day> m_days; // ascending by day, each day once
+    QByteArray m_pointBytes;   // empty when the point cannot occur in the file
+    std::vector<Day> m_days;   // ascending by day, each day once
+    std::vector<Slot> m_slots; // the days' records in file order
 };
 
 } // namespace tallix
