@@ -57,7 +57,6 @@ std::optional<qint64> dayOfName(const char* s, const char* end)
         ++s;
     if (s == end || (*s == '0' && (end - s > 1 || negative)))
         return std::nullopt;
-    // 19 digits hold every qint64 but its lowest; that one is never a day.
     if (end - s > 19)
         return std::nullopt;
     quint64 value = 0;
@@ -66,9 +65,10 @@ std::optional<qint64> dayOfName(const char* s, const char* end)
             return std::nullopt;
         value = value * 10 + quint64(*s - '0');
     }
-    if (value > quint64(std::numeric_limits<qint64>::max()))
+    constexpr quint64 max = quint64(std::numeric_limits<qint64>::max());
+    if (value > max + (negative ? 1 : 0))
         return std::nullopt;
-    return negative ? -qint64(value) : qint64(value);
+    return negative ? qint64(0 - value) : qint64(value);
 }
 
 // Only names of up to 15 digits are listed as days (logDayOfSection), though

@@ -107,6 +107,46 @@ std::optional<double> parseFloat(const Char* s, qsizetype n, const Char* point, 
     }
     while (n > 0 && blank(s[n - 1]))
         --n;
+    // Most values are plain decimals of at most 15 significant digits: an
+    // integer of them divided by a power of ten that a double holds exactly
+    // is the correctly rounded value, as the conversion below would give.
+    {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        qsizetype i = 0;
+        const bool negative = n > 0 && unit(s[0]) == U'-';
+        if (n > 0 && (negative || unit(s[0]) == U'+'))
+            ++i;
+        quint64 mantissa = 0;
+        bool anyDigit = false;
+        int significant = 0; // from the first digit that is not 0
+        int decimals = 0;
+        const auto take = [&](bool decimal) {
+            while (i < n && digit(s[i])) {
+                const unsigned d = unsigned(unit(s[i++]) - U'0');
+                anyDigit = true;
+                if (significant > 0 || d != 0)
+                    ++significant;
+                mantissa = mantissa * 10 + d;
+                decimals += decimal ? 1 : 0;
+                if (significant > 15)
+                    return false;
+            }
+            return true;
+        };
+        bool plain = take(false);
+        if (plain && pointSize > 0 && n - i >= pointSize &&
+            std::equal(point, point + pointSize, s + i)) {
+            i += pointSize;
+            plain = take(true);
+        }
+        if (plain && i == n && anyDigit && decimals <= 22) {
+            const double value = double(mantissa) / kPowers[decimals];
+            return negative ? -value : value;
+        }
+    }
+
     // Rebuilt in the C form so that the conversion does not depend on the
     // process locale. It is never longer than the text.
     char small[64];

@@ -7,13 +7,67 @@
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
 #include "storage/ProfileDocument.h"
+#include "storage/ProfileValues.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace tallix::reference {
+
+// Numbers as the profile document has always read them: the text rebuilt in
+// the C form and converted by the standard library.
+inline std::optional<double> parseFloat(QStringView text, QStringView point)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    text = trimmedProfileText(text);
+    std::string c;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        if (text[i] == u'-')
+            c.push_back('-');
+        ++i;
+    }
+    int digits = 0;
+    while (i < n && isDigit(text[i])) {
+        c.push_back(char(text[i++].unicode()));
+        ++digits;
+    }
+    if (!point.isEmpty() && text.sliced(i).startsWith(point)) {
+        i += point.size();
+        c.push_back('.');
+        while (i < n && isDigit(text[i])) {
+            c.push_back(char(text[i++].unicode()));
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        c.push_back('e');
+        ++i;
+        if (i < n && (text[i] == u'-' || text[i] == u'+'))
+            c.push_back(char(text[i++].unicode()));
+        int exponentDigits = 0;
+        while (i < n && isDigit(text[i])) {
+            c.push_back(char(text[i++].unicode()));
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(c.data(), c.data() + c.size(), value);
+    if (error != std::errc() || end != c.data() + c.size())
+        return std::nullopt;
+    return value;
+}
 
 class ProfileLogReader
 {
@@ -117,8 +171,11 @@ private:
             return value;
         };
         const auto number_ = [&](QStringView suffix) {
-            const double value = m_doc.readFloat(section, keyOf(suffix),
-                                                 std::numeric_limits<double>::quiet_NaN(), m_point);
+            const QString text = m_doc.readString(section, keyOf(suffix), missing);
+            const double value =
+                text == missing
+                    ? std::numeric_limits<double>::quiet_NaN()
+                    : parseFloat(text, m_point).value_or(std::numeric_limits<double>::quiet_NaN());
             if (std::isnan(value)) {
                 r.damaged = true;
                 return 0.0;

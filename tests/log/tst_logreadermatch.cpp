@@ -2,10 +2,13 @@
 // for tricky and damaged logs both give the same days, counts and records.
 #include "ReferenceLogReader.h"
 #include "log/LogReader.h"
+#include "storage/ProfileValues.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <bit>
+#include <cmath>
 #include <set>
 
 using namespace tallix;
@@ -118,7 +121,8 @@ QString compareOn(const QByteArray& bytes, const QString& point, const std::set<
     return d.isEmpty() ? d : QStringLiteral("from a document: ") + d;
 }
 
-const std::set<qint64> kProbeDays = {-3, 0, 37327, 37328, 37329, 37330, 37331, 1000000000000000};
+const std::set<qint64> kProbeDays = {
+    std::numeric_limits<qint64>::min(), -3, 0, 37327, 37328, 37329, 37330, 37331, 1000000000000000};
 const std::set<int> kProbeNumbers = {-2147483647 - 1, -7, -1, 100, 1000, 5000, 2147483647};
 
 // Logs with damage of every kind, from one seed.
@@ -310,6 +314,7 @@ private slots:
     void randomLogs_data();
     void randomLogs();
     void fromFile();
+    void numbers();
 };
 
 void TestLogReaderMatch::trickyLogs_data()
@@ -328,7 +333,8 @@ void TestLogReaderMatch::trickyLogs_data()
         << "[37329]\r\n" + record0 + "[37330]\r\n[37329]\r\n1_Event=x\r\n" + record0 << comma;
     QTest::newRow("section forms")
         << "[ 37329 ] ; Notiz\r\n" + record0 + "[037330]\r\n" + record0 + "[-0]\r\n" + record0 +
-               "[37331]]\r\n" + record0 + "[1000000000000000]\r\n" + record0
+               "[37331]]\r\n" + record0 + "[1000000000000000]\r\n" + record0 +
+               "[-9223372036854775808]\r\n" + record0 + "[9223372036854775808]\r\n" + record0
         << comma;
     QTest::newRow("sections out of order")
         << "[37331]\r\n" + record0 + "[37328]\r\n" + record0 + "[37329]\r\n" + record0 << comma;
@@ -452,6 +458,40 @@ void TestLogReaderMatch::fromFile()
     QCOMPARE(reader.load(path), LogReader::Status::Missing);
     QVERIFY(reader.days().empty());
     QVERIFY(!reader.hasDay(37329));
+}
+
+void TestLogReaderMatch::numbers()
+{
+    // Numbers as the writer gives them and decimals of every length: the
+    // quick way for short decimals gives what the standard conversion gives,
+    // bit for bit.
+    QRandomGenerator random(5);
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    for (int i = 0; i < 200000; ++i) {
+        QString text;
+        if (i % 2 == 0) {
+            const double magnitude = std::pow(10.0, int(random.bounded(40)) - 20);
+            text = formatGeneral((random.generateDouble() - 0.3) * magnitude, QStringLiteral(","));
+        } else {
+            const int whole = int(random.bounded(20));
+            const int fraction = int(random.bounded(25));
+            if (random.bounded(3) == 0)
+                text += random.bounded(2) ? u'-' : u'+';
+            for (int d = 0; d < whole; ++d)
+                text += QChar(u'0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
+            if (fraction > 0 || random.bounded(2))
+                text += u',';
+            for (int d = 0; d < fraction; ++d)
+                text += QChar(u'0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
+        }
+        const std::optional<double> expected = reference::parseFloat(text, u",");
+        const std::optional<double> quick = parseProfileFloatBytes(text.toLatin1(), ",");
+        const std::optional<double> wide = parseProfileFloat(text, u",");
+        QVERIFY2(bool(quick) == bool(expected) && (!quick || bits(*quick) == bits(*expected)),
+                 qPrintable(text));
+        QVERIFY2(bool(wide) == bool(expected) && (!wide || bits(*wide) == bits(*expected)),
+                 qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogReaderMatch)
