@@ -168,21 +168,36 @@ private:
             return;
         ++k;
 
-        static constexpr struct
-        {
-            const char* lower;
-            qsizetype size;
-            int field;
-        } kSuffixes[] = {
-            {"event", 5, Event}, {"verbindung", 10, Connection}, {"user", 4, User},
-            {"start", 5, Start}, {"duration", 8, Duration},      {"cost", 4, Cost},
-            {"unit", 4, Unit},
-        };
+        // The suffix by its first letter (two begin with "u").
         int field = -1;
-        for (const auto& suffix : kSuffixes) {
-            if (lineEnd - k >= suffix.size && sameLetters(k, suffix.lower, suffix.size)) {
-                k += suffix.size;
-                field = suffix.field;
+        const auto is = [&](const char* lower, qsizetype size, int which) {
+            if (lineEnd - k < size || !sameLetters(k, lower, size))
+                return false;
+            k += size;
+            field = which;
+            return true;
+        };
+        if (k < lineEnd) {
+            switch (static_cast<unsigned char>(*k) | 0x20) {
+            case 'e':
+                is("event", 5, Event);
+                break;
+            case 'v':
+                is("verbindung", 10, Connection);
+                break;
+            case 'u':
+                is("user", 4, User) || is("unit", 4, Unit);
+                break;
+            case 's':
+                is("start", 5, Start);
+                break;
+            case 'd':
+                is("duration", 8, Duration);
+                break;
+            case 'c':
+                is("cost", 4, Cost);
+                break;
+            default:
                 break;
             }
         }
@@ -307,7 +322,7 @@ private:
         Recent& recent = m_recent[field];
         for (const Value span : recent.spans) {
             if (span != kAbsent && qsizetype(span & 0xFFFF) == size &&
-                std::memcmp(texts.constData() + (span >> 16), v, size_t(size)) == 0)
+                std::equal(v, vEnd, texts.constData() + (span >> 16)))
                 return span;
         }
         const Value span = Value(texts.size()) << 16 | Value(size);
