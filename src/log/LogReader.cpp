@@ -1,11 +1,16 @@
 #include "log/LogReader.h"
 
+#include "common/Windows1252.h"
 #include "log/LogFormat.h"
+#include "storage/ProfileDocument.h"
+#include "storage/ProfileValues.h"
 #include "storage/TailJournal.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace tallix {
@@ -20,19 +25,467 @@ QString LogRecord::userOrUnknown() const
     return user.value_or(kUnknownName);
 }
 
-LogReader::LogReader(QString point) : m_point(std::move(point)) {}
+namespace {
 
-LogReader::LogReader(ProfileDocument document, QString point)
-    : m_doc(std::move(document)), m_point(std::move(point))
+// The blanks the profile document trims: ASCII only.
+inline bool isBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// ASCII letters without regard to case: `lower` is a lower-case letter, and
+// no other Windows-1252 character folds to one.
+inline bool sameLetters(const char* s, const char* lower, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if ((static_cast<unsigned char>(s[i]) | 0x20) != static_cast<unsigned char>(lower[i]))
+            return false;
+    }
+    return true;
+}
+
+// The day a section name stands for when it is the name logSectionName
+// gives: "-" or nothing, then digits without a leading zero.
+std::optional<qint64> dayOfName(const char* s, const char* end)
+{
+    const bool negative = s < end && *s == '-';
+    if (negative)
+        ++s;
+    if (s == end || (*s == '0' && (end - s > 1 || negative)))
+        return std::nullopt;
+    if (end - s > 19)
+        return std::nullopt;
+    quint64 value = 0;
+    for (; s < end; ++s) {
+        if (!isDigit(*s))
+            return std::nullopt;
+        value = value * 10 + quint64(*s - '0');
+    }
+    constexpr quint64 max = quint64(std::numeric_limits<qint64>::max());
+    if (value > max + (negative ? 1 : 0))
+        return std::nullopt;
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
+// Only names of up to 15 digits are listed as days (logDayOfSection), though
+// a longer one is found by its name.
+bool listed(qint64 day)
+{
+    constexpr qint64 bound = 999'999'999'999'999; // 15 digits
+    return day >= -bound && day <= bound;
+}
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+} // namespace
+
+// The pass: lines go in as they are read, each value goes straight into the
+// slot of its record in the day being read.
+class LogReader::Parser
+{
+public:
+    explicit Parser(LogReader& reader) : m_reader(reader) {}
+
+    // Handles the lines in [p, end) and returns where the first line without
+    // its line end begins; with `last` that line is handled too.
+    const char* lines(const char* p, const char* end, bool last)
+    {
+        while (p < end) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!newline && !last)
+                return p;
+            const char* lineEnd = newline ? newline : end;
+            line(p, lineEnd);
+            p = newline ? newline + 1 : end;
+        }
+        return p;
+    }
+
+    void finish()
+    {
+        endSection();
+        std::vector<Day>& days = m_reader.m_days;
+        if (!m_ascending) {
+            // The first section of a name counts.
+            std::stable_sort(days.begin(), days.end(),
+                             [](const Day& a, const Day& b) { return a.day < b.day; });
+            days.erase(std::unique(days.begin(), days.end(),
+                                   [](const Day& a, const Day& b) { return a.day == b.day; }),
+                       days.end());
+        }
+    }
+
+private:
+    // A key line whose number lay far beyond the lines of its section so
+    // far: settled when the section ends.
+    struct Stray
+    {
+        int number;
+        int field;
+        Value value;
+    };
+
+    void line(const char* s, const char* lineEnd)
+    {
+        while (s < lineEnd && isBlank(*s))
+            ++s;
+        if (s == lineEnd)
+            return;
+        if (*s == '[') {
+            const char* close =
+                static_cast<const char*>(std::memchr(s + 1, ']', size_t(lineEnd - s - 1)));
+            if (close) {
+                section(s + 1, close);
+                return;
+            }
+        }
+        if (!m_day)
+            return;
+        ++m_lines;
+
+        // The record number, written as QString::number writes it.
+        const char* k = s;
+        const bool negative = *k == '-';
+        if (negative)
+            ++k;
+        if (k == lineEnd || !isDigit(*k) ||
+            (*k == '0' && (negative || (k + 1 < lineEnd && isDigit(k[1])))))
+            return;
+        qint64 number = 0;
+        const char* digitsEnd = k;
+        while (digitsEnd < lineEnd && isDigit(*digitsEnd) && digitsEnd - k < 11)
+            number = number * 10 + (*digitsEnd++ - '0');
+        if (negative)
+            number = -number;
+        if (number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min())
+            return;
+        k = digitsEnd;
+        if (k == lineEnd || *k != '_')
+            return;
+        ++k;
+
+        // The suffix by its first letter (two begin with "u").
+        int field = -1;
+        const auto is = [&](const char* lower, qsizetype size, int which) {
+            if (lineEnd - k < size || !sameLetters(k, lower, size))
+                return false;
+            k += size;
+            field = which;
+            return true;
+        };
+        if (k < lineEnd) {
+            switch (static_cast<unsigned char>(*k) | 0x20) {
+            case 'e':
+                is("event", 5, Event);
+                break;
+            case 'v':
+                is("verbindung", 10, Connection);
+                break;
+            case 'u':
+                is("user", 4, User) || is("unit", 4, Unit);
+                break;
+            case 's':
+                is("start", 5, Start);
+                break;
+            case 'd':
+                is("duration", 8, Duration);
+                break;
+            case 'c':
+                is("cost", 4, Cost);
+                break;
+            default:
+                break;
+            }
+        }
+        if (field < 0)
+            return;
+        while (k < lineEnd && isBlank(*k))
+            ++k;
+        if (k == lineEnd || *k != '=')
+            return;
+
+        // A number far beyond this section's lines cannot be counted; it
+        // waits for the section's end instead of stretching the slots. Such a
+        // line always comes before any line of its number that goes
+        // straight into the slots, which are never shortened.
+        Value* slot = nullptr;
+        if (number >= 0 && (number < qint64(m_day->size) || number <= 2 * m_lines + 64)) {
+            slot = &dense(*m_day, size_t(number)).values[field];
+            if (*slot != kAbsent)
+                return; // the first line of a key counts
+        }
+
+        // The value: blanks trimmed, one pair of quotes dropped, cut.
+        const char* v = k + 1;
+        const char* vEnd = lineEnd;
+        while (v < vEnd && isBlank(*v))
+            ++v;
+        while (vEnd > v && isBlank(vEnd[-1]))
+            --vEnd;
+        if (vEnd - v >= 2 && *v == '"' && vEnd[-1] == '"') {
+            ++v;
+            --vEnd;
+        }
+        vEnd = std::min(vEnd, v + ProfileDocument::MaxValueLength);
+        const Value value =
+            field >= Start && field <= Cost ? number_(v, vEnd) : text(field, v, vEnd);
+        if (slot)
+            *slot = value;
+        else
+            m_strays.push_back(Stray{int(number), field, value});
+    }
+
+    void section(const char* name, const char* nameEnd)
+    {
+        endSection();
+        while (name < nameEnd && isBlank(*name))
+            ++name;
+        while (nameEnd > name && isBlank(nameEnd[-1]))
+            --nameEnd;
+        const std::optional<qint64> number = dayOfName(name, nameEnd);
+        if (!number)
+            return;
+        std::vector<Day>& days = m_reader.m_days;
+        if (!days.empty() && *number <= days.back().day)
+            m_ascending = false;
+        days.push_back(Day{*number, m_reader.m_slots.size(), 0, {}, 0, 0});
+        m_day = &days.back();
+        m_lines = 0;
+    }
+
+    void endSection()
+    {
+        if (!m_day)
+            return;
+        Day& day = *m_day;
+        // Every number that can be counted lies below this bound: counting up
+        // to n takes n key lines.
+        const qint64 bound = 2 * m_lines + 64;
+        // Backwards, so that of two lines of a key the earlier one stays.
+        for (auto it = m_strays.rbegin(); it != m_strays.rend(); ++it) {
+            Slot* slot;
+            if (it->number >= 0 && it->number < bound) {
+                slot = &dense(day, size_t(it->number));
+            } else {
+                auto at = std::lower_bound(
+                    day.sparse.begin(), day.sparse.end(), it->number,
+                    [](const std::pair<int, Slot>& entry, int n) { return entry.first < n; });
+                if (at == day.sparse.end() || at->first != it->number)
+                    at = day.sparse.insert(at, {it->number, Slot{}});
+                slot = &at->second;
+            }
+            slot->values[it->field] = it->value;
+        }
+        m_strays.clear();
+
+        const Slot* daySlots = m_reader.m_slots.data() + day.first;
+        const auto exists = [&](size_t n) {
+            return n < day.size && daySlots[n].values[Event] != kAbsent;
+        };
+        while (exists(size_t(day.count)))
+            ++day.count;
+        while (exists(size_t(day.highest) + 1))
+            ++day.highest;
+        m_day = nullptr;
+    }
+
+    // The slot of record n of the day being read, made when missing: the
+    // day's slots are the last ones.
+    Slot& dense(Day& day, size_t n)
+    {
+        std::vector<Slot>& all = m_reader.m_slots;
+        if (n >= day.size) {
+            day.size = n + 1;
+            while (all.size() < day.first + day.size)
+                all.emplace_back();
+        }
+        return all[day.first + n];
+    }
+
+    Value number_(const char* v, const char* vEnd) const
+    {
+        const std::optional<double> parsed =
+            parseProfileFloatBytes(QByteArrayView(v, vEnd - v), m_reader.m_pointBytes);
+        return parsed ? std::bit_cast<Value>(*parsed) : kBadNumber;
+    }
+
+    // Names repeat from record to record: a text equal to one of the last
+    // few of its field is kept once.
+    Value text(int field, const char* v, const char* vEnd)
+    {
+        const qsizetype size = vEnd - v;
+        QByteArray& texts = m_reader.m_texts;
+        Recent& recent = m_recent[field];
+        for (const Value span : recent.spans) {
+            if (span != kAbsent && qsizetype(span & 0xFFFF) == size &&
+                std::equal(v, vEnd, texts.constData() + (span >> 16)))
+                return span;
+        }
+        const Value span = Value(texts.size()) << 16 | Value(size);
+        texts.append(v, size);
+        recent.spans[recent.next] = span;
+        recent.next = (recent.next + 1) % 4;
+        return span;
+    }
+
+    struct Recent
+    {
+        Value spans[4] = {kAbsent, kAbsent, kAbsent, kAbsent};
+        int next = 0;
+    };
+
+    LogReader& m_reader;
+    Day* m_day = nullptr; // the section being read, null outside a day
+    qint64 m_lines = 0;   // lines of that section so far
+    std::vector<Stray> m_strays;
+    bool m_ascending = true;
+    Recent m_recent[FieldCount];
+};
+
+LogReader::LogReader(QString point) : m_point(std::move(point))
+{
+    // A point with a character the code page lacks never occurs in the file:
+    // then no fraction reads, as with an empty one.
+    const QByteArray encoded = toWindows1252(m_point);
+    if (fromWindows1252(encoded) == m_point)
+        m_pointBytes = encoded;
+}
+
+LogReader::LogReader(const ProfileDocument& document, QString point) : LogReader(std::move(point))
+{
+    loadBytes(document.toBytes());
+}
+
+void LogReader::clear()
+{
+    for (TextCache& cache : m_cache)
+        cache = TextCache();
+    m_texts.clear();
+    m_days.clear();
+    m_slots.clear();
+}
+
+void LogReader::reserveFor(qint64 bytes)
+{
+    // A record the program writes takes some 160 bytes; a little more room
+    // than that spares the copies of a growing vector.
+    m_slots.reserve(size_t(bytes / 140 + 16));
+    m_days.reserve(size_t(bytes / 1000 + 16));
 }
 
 LogReader::Status LogReader::load(const QString& path)
 {
     replayTailJournal(path); // an append cut short by a crash
-    if (m_doc.load(path))
-        return Status::Loaded;
-    return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;
+    clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;
+    // Pieces of the file through one buffer, as grep reads: a whole copy of
+    // a large log would cost more in fresh memory than the pass itself.
+    reserveFor(file.size());
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qsizetype filled = 0;
+    bool atStart = true;
+    Parser parser(*this);
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0) {
+            clear();
+            return Status::Unreadable;
+        }
+        filled += qsizetype(got);
+        const bool last = got == 0;
+        if (atStart && (filled >= 3 || last)) {
+            atStart = false;
+            if (QByteArrayView(buffer.constData(), filled).startsWith(kByteOrderMark)) {
+                std::memmove(buffer.data(), buffer.constData() + 3, size_t(filled - 3));
+                filled -= 3;
+            }
+        }
+        if (atStart)
+            continue;
+        const char* rest = parser.lines(buffer.constData(), buffer.constData() + filled, last);
+        filled -= rest - buffer.constData();
+        std::memmove(buffer.data(), rest, size_t(filled));
+        if (last)
+            break;
+    }
+    parser.finish();
+    return Status::Loaded;
+}
+
+void LogReader::loadBytes(QByteArrayView bytes)
+{
+    clear();
+    if (bytes.startsWith(kByteOrderMark))
+        bytes = bytes.sliced(3);
+    reserveFor(bytes.size());
+    Parser parser(*this);
+    parser.lines(bytes.data(), bytes.data() + bytes.size(), true);
+    parser.finish();
+}
+
+const LogReader::Day* LogReader::findDay(qint64 day) const
+{
+    const auto at = std::lower_bound(m_days.begin(), m_days.end(), day,
+                                     [](const Day& d, qint64 n) { return d.day < n; });
+    return at != m_days.end() && at->day == day ? &*at : nullptr;
+}
+
+const LogReader::Slot* LogReader::findSlot(const Day& day, int number) const
+{
+    if (number >= 0 && size_t(number) < day.size)
+        return &m_slots[day.first + size_t(number)];
+    const auto at = std::lower_bound(day.sparse.begin(), day.sparse.end(), number,
+                                     [](const auto& entry, int n) { return entry.first < n; });
+    return at != day.sparse.end() && at->first == number ? &at->second : nullptr;
+}
+
+LogRecord LogReader::makeRecord(const Slot& slot, int number) const
+{
+    LogRecord r;
+    r.number = number;
+    const auto text = [&](int field) -> std::optional<QString> {
+        const Value span = slot.values[field];
+        if (span == kAbsent) {
+            r.damaged = true;
+            return std::nullopt;
+        }
+        TextCache& cache = m_cache[field];
+        for (int i = 0; i < 4; ++i) {
+            if (cache.spans[i] == span)
+                return cache.texts[i];
+        }
+        const int i = cache.next;
+        cache.next = (i + 1) % 4;
+        cache.spans[i] = span;
+        cache.texts[i] = fromWindows1252(
+            QByteArrayView(m_texts.constData() + (span >> 16), qsizetype(span & 0xFFFF)));
+        return cache.texts[i];
+    };
+    const auto number_ = [&](int field) {
+        const Value value = slot.values[field];
+        if (value == kAbsent || value == kBadNumber) {
+            r.damaged = true;
+            return 0.0;
+        }
+        return std::bit_cast<double>(value);
+    };
+    r.event = *text(Event);
+    r.connection = text(Connection);
+    r.user = text(User);
+    r.start = number_(Start);
+    r.duration = number_(Duration);
+    r.cost = number_(Cost);
+    r.unit = text(Unit).value_or(QString());
+    return r;
 }
 
 std::vector<qint64> LogReader::days() const
@@ -43,113 +496,49 @@ std::vector<qint64> LogReader::days() const
 std::vector<qint64> LogReader::days(qint64 first, qint64 last) const
 {
     std::vector<qint64> result;
-    for (const QString& name : m_doc.sections()) {
-        const std::optional<qint64> day = logDayOfSection(name);
-        if (day && *day >= first && *day <= last)
-            result.push_back(*day);
+    for (const Day& d : m_days) {
+        if (d.day >= first && d.day <= last && listed(d.day))
+            result.push_back(d.day);
     }
-    std::sort(result.begin(), result.end());
     return result;
 }
 
 bool LogReader::hasDay(qint64 day) const
 {
-    return m_doc.hasSection(logSectionName(day));
+    return findDay(day) != nullptr;
 }
 
 int LogReader::recordCount(qint64 day) const
 {
-    const QString section = logSectionName(day);
-    int n = 0;
-    while (m_doc.hasKey(section, logKey(n, logkeys::Event)))
-        ++n;
-    return n;
+    const Day* d = findDay(day);
+    return d ? d->count : 0;
 }
 
 int LogReader::highestRecordNumber(qint64 day) const
 {
-    const QString section = logSectionName(day);
-    int n = 0;
-    while (m_doc.hasKey(section, logKey(n + 1, logkeys::Event)))
-        ++n;
-    return n;
+    const Day* d = findDay(day);
+    return d ? d->highest : 0;
 }
 
 std::optional<LogRecord> LogReader::record(qint64 day, int number) const
 {
-    return readRecord(logSectionName(day), number);
+    const Day* d = findDay(day);
+    const Slot* slot = d ? findSlot(*d, number) : nullptr;
+    if (!slot || slot->values[Event] == kAbsent)
+        return std::nullopt;
+    return makeRecord(*slot, number);
 }
 
 std::vector<LogRecord> LogReader::records(qint64 day) const
 {
     std::vector<LogRecord> result;
-    const QString section = logSectionName(day);
-    if (!m_doc.hasSection(section))
+    const Day* d = findDay(day);
+    if (!d)
         return result;
-    for (int n = 0;; ++n) {
-        std::optional<LogRecord> r = readRecord(section, n);
-        if (!r)
-            break;
-        result.push_back(std::move(*r));
-    }
+    result.reserve(size_t(d->count));
+    for (int n = 0; n < d->count; ++n)
+        result.push_back(makeRecord(m_slots[d->first + size_t(n)], n));
     return result;
-}
-
-namespace {
-
-// A value text never holds a line break, so this default tells a missing key
-// from an empty value in a single lookup.
-const QString& missingValue()
-{
-    static const QString missing = QStringLiteral("\n");
-    return missing;
-}
-
-} // namespace
-
-std::optional<LogRecord> LogReader::readRecord(const QString& section, int number) const
-{
-    const QString& missing = missingValue();
-    // One key buffer for the seven keys: a large log has hundreds of
-    // thousands of them.
-    QString key = QString::number(number);
-    const qsizetype prefix = key.size();
-    const auto keyOf = [&](QStringView suffix) -> const QString& {
-        key.truncate(prefix);
-        key.append(suffix);
-        return key;
-    };
-    QString event = m_doc.readString(section, keyOf(logkeys::Event), missing);
-    if (event == missing)
-        return std::nullopt;
-    LogRecord r;
-    r.number = number;
-    r.event = std::move(event);
-
-    const auto text = [&](QStringView suffix) -> std::optional<QString> {
-        QString value = m_doc.readString(section, keyOf(suffix), missing);
-        if (value == missing) {
-            r.damaged = true;
-            return std::nullopt;
-        }
-        return value;
-    };
-    const auto number_ = [&](QStringView suffix) {
-        const double value = m_doc.readFloat(section, keyOf(suffix),
-                                             std::numeric_limits<double>::quiet_NaN(), m_point);
-        if (std::isnan(value)) {
-            r.damaged = true;
-            return 0.0;
-        }
-        return value;
-    };
-    r.connection = text(logkeys::Connection);
-    r.user = text(logkeys::User);
-    r.start = number_(logkeys::Start);
-    r.duration = number_(logkeys::Duration);
-    r.cost = number_(logkeys::Cost);
-    r.unit = text(logkeys::Unit).value_or(QString());
-    return r;
 }
 
 } // namespace tallix

@@ -3,6 +3,8 @@
 #include "common/Formatting.h"
 #include "storage/ProfileDocument.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -32,6 +34,13 @@ struct LogRecord
 // Read access to the log for the evaluation window. A record exists while
 // its section has the event key of its number; records are counted from 0
 // upward and the first missing number ends them.
+//
+// The file is read as the profile document reads it (names without regard
+// to case, the first section of a name and the first line of a key count,
+// blanks around "=" and one pair of quotes around a value are no part of
+// it), but in one pass over its bytes that puts each value in its record's
+// slot: numbers parsed, names kept as bytes and decoded when a record is
+// asked for.
 class LogReader
 {
 public:
@@ -43,13 +52,13 @@ public:
     };
 
     explicit LogReader(QString point = decimalPoint());
-    explicit LogReader(ProfileDocument document, QString point = decimalPoint());
+    // The document as it would be saved; text it cannot hold in Windows-1252
+    // reads as "?".
+    explicit LogReader(const ProfileDocument& document, QString point = decimalPoint());
 
+    // Read in pieces: the whole file is never held.
     Status load(const QString& path);
-
-    // For deleting records: edit here, then save in the compact layout.
-    const ProfileDocument& document() const { return m_doc; }
-    ProfileDocument& document() { return m_doc; }
+    void loadBytes(QByteArrayView bytes);
 
     // Days that have a section, ascending; sections whose name is not a day
     // number are passed over.
@@ -68,10 +77,64 @@ public:
     std::vector<LogRecord> records(qint64 day) const;
 
 private:
-    std::optional<LogRecord> readRecord(const QString& section, int number) const;
+    // A key's value as the pass keeps it: for a name, where its text lies in
+    // m_texts (offset << 16 | length; values are cut to 2047 characters); for
+    // a number, the double's bits, or kBadNumber when it does not parse.
+    // kAbsent when the key is missing.
+    using Value = quint64;
+    static constexpr Value kAbsent = ~Value(0);
+    static constexpr Value kBadNumber = ~Value(1); // a NaN no parse gives
+    enum Field
+    {
+        Event,
+        Connection,
+        User,
+        Start,
+        Duration,
+        Cost,
+        Unit,
+        FieldCount,
+    };
+    struct Slot
+    {
+        Value values[FieldCount] = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
+    };
+    struct Day
+    {
+        qint64 day;
+        // Record n at m_slots[first + n], for 0 <= n < size; every record
+        // that can be counted lies there.
+        size_t first = 0;
+        size_t size = 0;
+        // Other numbers (negative ones, or far beyond the section's lines),
+        // ascending.
+        std::vector<std::pair<int, Slot>> sparse;
+        int count = 0;   // records from 0 up
+        int highest = 0; // records from 1 up
+    };
+    class Parser;
 
-    ProfileDocument m_doc;
+    void clear();
+    const Day* findDay(qint64 day) const;
+    const Slot* findSlot(const Day& day, int number) const;
+    void reserveFor(qint64 bytes);
+    LogRecord makeRecord(const Slot& slot, int number) const;
+
+    // The last texts decoded for each field: names repeat from record to
+    // record. So even const reads are not for concurrent threads.
+    struct TextCache
+    {
+        Value spans[4] = {kAbsent, kAbsent, kAbsent, kAbsent};
+        QString texts[4];
+        int next = 0;
+    };
+
+    QByteArray m_texts; // the names' bytes, each repeated run once
+    mutable TextCache m_cache[FieldCount];
     QString m_point;
+    QByteArray m_pointBytes;   // empty when the point cannot occur in the file
+    std::vector<Day> m_days;   // ascending by day, each day once
+    std::vector<Slot> m_slots; // the days' records in file order
 };
 
 } // namespace tallix

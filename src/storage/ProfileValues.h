@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -17,6 +18,8 @@ std::optional<int> parseProfileInteger(QStringView text);
 // Digits with `point` as decimal separator and an optional exponent ("1,5E-6").
 // No grouping, no other separator: "1.5" has no value where `point` is ",".
 std::optional<double> parseProfileFloat(QStringView text, QStringView point);
+// The same on Windows-1252 bytes, `point` encoded alike.
+std::optional<double> parseProfileFloatBytes(QByteArrayView text, QByteArrayView point);
 
 // ASCII blanks only: a no-break space (0xA0) belongs to the value.
 QStringView trimmedProfileText(QStringView text);
