@@ -601,20 +601,33 @@ QByteArray PppdDialUp::linkTraces() const
     return traces;
 }
 
+std::optional<std::vector<qint64>> PppdDialUp::processIds() const
+{
+    ++m_filesOpened;
+    DIR* dir = ::opendir(QFile::encodeName(m_paths.proc).constData());
+    if (!dir)
+        return std::nullopt;
+    std::vector<qint64> pids;
+    pids.reserve(m_pids.size() + 16);
+    while (const dirent* entry = ::readdir(dir)) {
+        qint64 pid = 0;
+        const char* c = entry->d_name;
+        for (; *c >= '0' && *c <= '9' && pid < (qint64(1) << 40); ++c)
+            pid = pid * 10 + (*c - '0');
+        if (*c == '\0' && pid > 0)
+            pids.push_back(pid);
+    }
+    ::closedir(dir);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
 DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
 {
-    const std::optional<QList<QByteArray>> names = folderNames(m_paths.proc);
-    if (!names)
+    std::optional<std::vector<qint64>> listed = processIds();
+    if (!listed)
         return {dialup::ConnectionsUnreadable, {}};
-    QList<qint64> pids;
-    pids.reserve(names->size());
-    for (const QByteArray& name : *names) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (ok && pid > 0)
-            pids << pid;
-    }
-    std::sort(pids.begin(), pids.end());
+    const std::vector<qint64>& pids = *listed;
 
     // A new interface, pid file or lock may belong to a pppd not yet known.
     const QByteArray traces = linkTraces();
@@ -622,18 +635,20 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
     m_listed = true;
     m_traces = traces;
 
-    QHash<qint64, Seen> seen;
-    seen.reserve(pids.size());
+    // Processes that ended are forgotten; most ticks the table is the same.
+    if (pids != m_pids) {
+        for (auto it = m_seen.begin(); it != m_seen.end();)
+            it = std::binary_search(pids.begin(), pids.end(), it.key()) ? std::next(it)
+                                                                        : m_seen.erase(it);
+    }
     QList<ActiveConnection> connections;
     QSet<qint64> running;
     for (const qint64 pid : pids) {
-        const auto known = m_seen.constFind(pid);
-        Seen& now = seen[pid];
-        if (known != m_seen.cend()) {
-            now = *known;
+        Seen& now = m_seen[pid]; // a new one starts with no listings
+        const bool old = now.listings >= kYoungListings;
+        if (!old)
             ++now.listings;
-        }
-        if (!readAll && known != m_seen.cend() && !known->pppd && now.listings >= kYoungListings)
+        if (!readAll && old && !now.pppd)
             continue;
         const std::optional<Process> process = readProcess(pid);
         now.pppd = process && process->name == QLatin1String("pppd");
@@ -653,7 +668,7 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
             connections << ActiveConnection{ConnectionHandle{pid, process->startTime, link},
                                             connectionName(*arguments)};
     }
-    m_seen = std::move(seen);
+    m_pids = std::move(*listed);
     for (auto it = m_links.begin(); it != m_links.end();)
         it = running.contains(it.key()) ? std::next(it) : m_links.erase(it);
     return {dialup::Success, connections};

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace tallix {
 
@@ -112,6 +113,8 @@ private:
     // recognisable; nullopt when a file it needs cannot be read.
     std::optional<QString> dialledBy(const QString& connectCommand) const;
     QString connectionName(const QStringList& arguments) const;
+    // The process ids in the process table, in order; nullopt when unreadable.
+    std::optional<std::vector<qint64>> processIds() const;
     // Names in a folder, "." and ".." left out; nullopt when unreadable.
     std::optional<QList<QByteArray>> folderNames(const QString& folder) const;
     // What pppd leaves outside the process table, as one text to compare.
@@ -128,6 +131,7 @@ private:
     int m_countryCode;
     QHash<qint64, Links> m_links; // by process id
     QHash<qint64, Seen> m_seen;   // by process id
+    std::vector<qint64> m_pids;   // as the last listing found them
     QByteArray m_traces;
     bool m_listed = false;
     mutable quint64 m_filesOpened = 0;
