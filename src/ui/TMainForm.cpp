@@ -547,11 +547,12 @@ void TMainForm::showStatus(const StatusView& status)
 // brings them up to date.
 void TMainForm::updateLabels()
 {
-    if (!isVisible()) {
+    if (isVisible())
+        refreshLabels();
+    else
         m_labelsStale = true;
-        return;
-    }
-    refreshLabels();
+    // Not yet built: the overview window's texts, to be refreshed here
+    // whether or not the cost window is shown.
 }
 
 void TMainForm::refreshLabels()
@@ -595,7 +596,6 @@ void TMainForm::refreshLabels()
     shareHints(m_userTime, column(&UserAccount::ActualTime));
     shareHints(m_totalCost, column(&UserAccount::AllCost));
     shareHints(m_totalTime, column(&UserAccount::AllTime));
-    // Not yet built: the overview window's texts.
 }
 
 void TMainForm::markActiveUser(int account)
