@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -97,9 +98,10 @@ QStringList splitWords(const QString& text, Syntax syntax)
     return words;
 }
 
-std::optional<QString> readText(const QString& path)
+std::optional<QString> readText(const QString& path, quint64& opened)
 {
     QFile file(path);
+    ++opened;
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return QString::fromLocal8Bit(file.read(kMaxFileSize));
@@ -322,7 +324,7 @@ void PppdDialUp::readOptions(const QString& path, int depth, Options& options) c
 {
     if (depth > kMaxIncludeDepth)
         return;
-    if (const std::optional<QString> text = readText(path))
+    if (const std::optional<QString> text = readText(path, m_filesOpened))
         applyOptions(splitWords(*text, Syntax::Options), depth, options);
 }
 
@@ -360,7 +362,7 @@ std::optional<QString> PppdDialUp::dialledBy(const QString& connectCommand) cons
 {
     ChatCommand chat = parseChatCommand(splitWords(connectCommand, Syntax::Shell));
     if (!chat.file.isEmpty()) {
-        const std::optional<QString> script = readText(mapPath(chat.file, true));
+        const std::optional<QString> script = readText(mapPath(chat.file, true), m_filesOpened);
         if (!script)
             return std::nullopt;
         chat.script = splitWords(*script, Syntax::Chat);
@@ -393,6 +395,7 @@ DialUpResult<EntryNumber> PppdDialUp::getEntryProperties(const QString& entry)
 std::optional<PppdDialUp::Process> PppdDialUp::readProcess(qint64 pid) const
 {
     QFile file(m_paths.proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
+    ++m_filesOpened;
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // "pid (name) state ppid ..."; the name may itself hold blanks and ")".
@@ -420,6 +423,7 @@ std::optional<QStringList> PppdDialUp::readArguments(qint64 pid) const
 {
     QFile cmdline(m_paths.proc + QLatin1Char('/') + QString::number(pid) +
                   QStringLiteral("/cmdline"));
+    ++m_filesOpened;
     if (!cmdline.open(QIODevice::ReadOnly))
         return std::nullopt; // ended meanwhile
     QStringList arguments;
@@ -443,6 +447,7 @@ QList<qint64> PppdDialUp::childrenOf(qint64 pid) const
     const QString self = QString::number(pid);
     QFile file(m_paths.proc + QLatin1Char('/') + self + QStringLiteral("/task/") + self +
                QStringLiteral("/children"));
+    ++m_filesOpened;
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray& child : file.readAll().simplified().split(' ')) {
             if (const qint64 id = child.toLongLong(); id > 0)
@@ -451,8 +456,7 @@ QList<qint64> PppdDialUp::childrenOf(qint64 pid) const
         return children;
     }
     // Kernels built without that list: ask every process for its parent.
-    const QStringList names = QDir(m_paths.proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    for (const QByteArray& name : folderNames(m_paths.proc).value_or(QList<QByteArray>())) {
         const qint64 id = name.toLongLong();
         if (id <= 0 || id == pid)
             continue;
@@ -483,10 +487,11 @@ bool PppdDialUp::runsLinkProgram(qint64 pid) const
 bool PppdDialUp::holdsDeviceLock(qint64 pid) const
 {
     for (const QString& folder : m_paths.locks) {
-        const QStringList locks =
-            QDir(folder).entryList({QStringLiteral("LCK..*")}, QDir::Files | QDir::System);
-        for (const QString& lock : locks) {
-            QFile file(folder + QLatin1Char('/') + lock);
+        for (const QByteArray& lock : folderNames(folder).value_or(QList<QByteArray>())) {
+            if (!lock.startsWith("LCK.."))
+                continue;
+            QFile file(folder + QLatin1Char('/') + QFile::decodeName(lock));
+            ++m_filesOpened;
             if (file.open(QIODevice::ReadOnly) && file.read(64).trimmed().toLongLong() == pid)
                 return true;
         }
@@ -498,11 +503,11 @@ bool PppdDialUp::holdsDeviceLock(qint64 pid) const
 // on demand, removes it and the interface when the link ends.
 bool PppdDialUp::ownsInterface(qint64 pid) const
 {
-    const QStringList interfaces =
-        QDir(m_paths.net).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    for (const QString& name : interfaces) {
+    for (const QByteArray& name : folderNames(m_paths.net).value_or(QList<QByteArray>())) {
         for (const QString& folder : m_paths.run) {
-            QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".pid"));
+            QFile file(folder + QLatin1Char('/') + QFile::decodeName(name) +
+                       QStringLiteral(".pid"));
+            ++m_filesOpened;
             if (file.open(QIODevice::ReadOnly) && file.readLine(64).trimmed().toLongLong() == pid)
                 return true;
         }
@@ -560,26 +565,94 @@ QString PppdDialUp::connectionName(const QStringList& arguments) const
     return QLatin1Char('.') + (number ? number->dialled() : QString());
 }
 
+std::optional<QList<QByteArray>> PppdDialUp::folderNames(const QString& folder) const
+{
+    ++m_filesOpened;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
+QByteArray PppdDialUp::linkTraces() const
+{
+    QByteArray traces;
+    const auto add = [&](const QString& folder, bool (*wanted)(const QByteArray&)) {
+        QList<QByteArray> names = folderNames(folder).value_or(QList<QByteArray>());
+        std::sort(names.begin(), names.end());
+        traces += QFile::encodeName(folder) + '\0';
+        for (const QByteArray& name : names) {
+            if (wanted(name))
+                traces += name + '\0';
+        }
+    };
+    add(m_paths.net, [](const QByteArray&) { return true; });
+    for (const QString& folder : m_paths.run)
+        add(folder, [](const QByteArray& name) { return name.endsWith(".pid"); });
+    for (const QString& folder : m_paths.locks)
+        add(folder, [](const QByteArray& name) { return name.startsWith("LCK.."); });
+    return traces;
+}
+
+std::optional<std::vector<qint64>> PppdDialUp::processIds() const
+{
+    ++m_filesOpened;
+    DIR* dir = ::opendir(QFile::encodeName(m_paths.proc).constData());
+    if (!dir)
+        return std::nullopt;
+    std::vector<qint64> pids;
+    pids.reserve(m_pids.size() + 16);
+    while (const dirent* entry = ::readdir(dir)) {
+        qint64 pid = 0;
+        const char* c = entry->d_name;
+        for (; *c >= '0' && *c <= '9' && pid < (qint64(1) << 40); ++c)
+            pid = pid * 10 + (*c - '0');
+        if (*c == '\0' && pid > 0)
+            pids.push_back(pid);
+    }
+    ::closedir(dir);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
 DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
 {
-    const QFileInfo folder(m_paths.proc);
-    if (!folder.isDir() || !folder.isReadable())
+    std::optional<std::vector<qint64>> listed = processIds();
+    if (!listed)
         return {dialup::ConnectionsUnreadable, {}};
-    QList<qint64> pids;
-    const QStringList names = QDir(m_paths.proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (ok && pid > 0)
-            pids << pid;
-    }
-    std::sort(pids.begin(), pids.end());
+    const std::vector<qint64>& pids = *listed;
 
+    // A new interface, pid file or lock may belong to a pppd not yet known.
+    const QByteArray traces = linkTraces();
+    const bool readAll = !m_listed || traces != m_traces;
+    m_listed = true;
+    m_traces = traces;
+
+    // Processes that ended are forgotten; most ticks the table is the same.
+    if (pids != m_pids) {
+        for (auto it = m_seen.begin(); it != m_seen.end();)
+            it = std::binary_search(pids.begin(), pids.end(), it.key()) ? std::next(it)
+                                                                        : m_seen.erase(it);
+    }
     QList<ActiveConnection> connections;
     QSet<qint64> running;
     for (const qint64 pid : pids) {
+        Seen& now = m_seen[pid]; // a new one starts with no listings
+        const bool old = now.listings >= kYoungListings;
+        if (!old)
+            ++now.listings;
+        if (!readAll && old && !now.pppd)
+            continue;
         const std::optional<Process> process = readProcess(pid);
-        if (!process || process->name != QLatin1String("pppd") || isGone(process->state))
+        now.pppd = process && process->name == QLatin1String("pppd");
+        if (!now.pppd || isGone(process->state))
             continue;
         // A pppd forks children that run scripts; only the parent is the connection.
         const std::optional<Process> parent = readProcess(process->parent);
@@ -595,6 +668,7 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
             connections << ActiveConnection{ConnectionHandle{pid, process->startTime, link},
                                             connectionName(*arguments)};
     }
+    m_pids = std::move(*listed);
     for (auto it = m_links.begin(); it != m_links.end();)
         it = running.contains(it.key()) ? std::next(it) : m_links.erase(it);
     return {dialup::Success, connections};

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace tallix {
 
@@ -38,6 +39,14 @@ struct PppdPaths
 //
 // hangUp() signals real processes, so `proc` must describe the processes of
 // this machine whenever hangUp() is called.
+//
+// Listing the connections runs on every engine tick, also offline, so it does
+// not read every process each time: a process is read when it first appears
+// and on the few listings after (a script may still exec pppd then), a pppd
+// on every listing, and all of them again whenever what pppd leaves outside
+// the process table changes (network interfaces, pid files, device locks). A
+// pppd that an older process becomes by exec without locking its device is
+// thus seen once its interface comes up.
 class PppdDialUp : public DialUpApi
 {
 public:
@@ -53,6 +62,12 @@ public:
     DialUpResult<EntryNumber> getEntryProperties(const QString& entry) override;
     int hangUp(ConnectionHandle handle) override;
     int deleteEntry(const QString& entry) override;
+
+    // Files and folders opened so far, for measuring what a listing costs.
+    quint64 filesOpened() const { return m_filesOpened; }
+
+    // How many listings read a new process again.
+    static constexpr int kYoungListings = 5;
 
 private:
     struct Process
@@ -98,10 +113,28 @@ private:
     // recognisable; nullopt when a file it needs cannot be read.
     std::optional<QString> dialledBy(const QString& connectCommand) const;
     QString connectionName(const QStringList& arguments) const;
+    // The process ids in the process table, in order; nullopt when unreadable.
+    std::optional<std::vector<qint64>> processIds() const;
+    // Names in a folder, "." and ".." left out; nullopt when unreadable.
+    std::optional<QList<QByteArray>> folderNames(const QString& folder) const;
+    // What pppd leaves outside the process table, as one text to compare.
+    QByteArray linkTraces() const;
+
+    // A process as the last listing knew it.
+    struct Seen
+    {
+        bool pppd = false;
+        int listings = 0; // since it appeared
+    };
 
     PppdPaths m_paths;
     int m_countryCode;
     QHash<qint64, Links> m_links; // by process id
+    QHash<qint64, Seen> m_seen;   // by process id
+    std::vector<qint64> m_pids;   // as the last listing found them
+    QByteArray m_traces;
+    bool m_listed = false;
+    mutable quint64 m_filesOpened = 0;
 };
 
 } // namespace tallix

@@ -10,7 +10,22 @@ namespace tallix {
 
 double SystemClock::now() const
 {
-    return dayNumberFrom(QDateTime::currentDateTime());
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
+    if (second != m_offsetSecond) {
+        m_offsetSecond = second;
+        m_offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+    }
+    // Days since 1 January 1970 in local time, then counted from day zero.
+    const qint64 local = utc + m_offsetMs;
+    qint64 days = local / kMsPerDay;
+    qint64 ms = local % kMsPerDay;
+    if (ms < 0) {
+        --days;
+        ms += kMsPerDay;
+    }
+    static const qint64 epoch = dayZero().daysTo(QDate(1970, 1, 1));
+    return static_cast<double>(epoch + days) + static_cast<double>(ms) / kMsPerDay;
 }
 
 void SystemClock::wait(int milliseconds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace tallix {
 
 // The engine's only source of time. Tests drive it with a virtual clock.
@@ -21,6 +23,13 @@ public:
     double now() const override;
     void wait(int milliseconds) override;
     void waitServingEvents(int milliseconds) override;
+
+private:
+    // A tick asks for the time many times; the zone (a look at the zone
+    // file each time) is asked once per second of UTC time, within which
+    // the offset cannot change.
+    mutable qint64 m_offsetSecond = -1;
+    mutable qint64 m_offsetMs = 0;
 };
 
 } // namespace tallix

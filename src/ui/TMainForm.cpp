@@ -511,10 +511,17 @@ void TMainForm::requestTermination()
     QCoreApplication::exit(0);
 }
 
+// Called on every tick; the tray is told only what changed.
 void TMainForm::showTray(int picture, const QString& tip)
 {
-    m_tray.setIcon(QIcon(trayPicture(picture)));
-    m_tray.setToolTip(tip);
+    if (picture != m_trayPicture) {
+        m_trayPicture = picture;
+        m_tray.setIcon(QIcon(trayPicture(picture)));
+    }
+    if (tip != m_trayTip) {
+        m_trayTip = tip;
+        m_tray.setToolTip(tip);
+    }
     if (!m_tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray.show();
 }
@@ -531,15 +538,30 @@ void TMainForm::showStatus(const StatusView& status)
     m_status->setPalette(palette);
     m_status->setText(status.caption);
     m_status->setToolTip(status.hint);
-    if (status.online)
+    m_statusOnline = status.online;
+    // Scrolling nobody sees would wake the program four times a second.
+    if (status.online && isVisible())
         m_scrollTimer.start();
     else
         m_scrollTimer.stop();
     setText(m_ratePanel, status.ratePanel);
 }
 
+// While the window is hidden the ticks leave its fields alone; showing it
+// brings them up to date.
 void TMainForm::updateLabels()
 {
+    if (isVisible())
+        refreshLabels();
+    else
+        m_labelsStale = true;
+    // Not yet built: the overview window's texts, to be refreshed here
+    // whether or not the cost window is shown.
+}
+
+void TMainForm::refreshLabels()
+{
+    m_labelsStale = false;
     const auto& users = m_engine.users;
     double allCost = 0, allTime = 0;
     for (int i = 0; i < 3; ++i) {
@@ -578,7 +600,6 @@ void TMainForm::updateLabels()
     shareHints(m_userTime, column(&UserAccount::ActualTime));
     shareHints(m_totalCost, column(&UserAccount::AllCost));
     shareHints(m_totalTime, column(&UserAccount::AllTime));
-    // Not yet built: the overview window's texts.
 }
 
 void TMainForm::markActiveUser(int account)
@@ -655,6 +676,7 @@ void TMainForm::setBusy(bool busy)
         m_status->setPalette(palette);
         m_status->clear();
         m_status->setToolTip(QString());
+        m_statusOnline = false; // until leaving the busy state sets the status again
         m_scrollTimer.stop();
     }
 }
@@ -676,6 +698,10 @@ void TMainForm::placeMainWindow()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (m_labelsStale)
+        refreshLabels();
+    if (m_statusOnline)
+        m_scrollTimer.start();
     if (!m_placeAgainWhenFramed)
         return;
     m_placeAgainWhenFramed = false;
@@ -684,6 +710,12 @@ void TMainForm::showEvent(QShowEvent* event)
             placeMainWindow();
         m_placeAgainWhenFramed = false;
     });
+}
+
+void TMainForm::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    m_scrollTimer.stop();
 }
 
 QPoint TMainForm::mainWindowPos() const

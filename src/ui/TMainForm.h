@@ -39,6 +39,7 @@ public:
     void comeForward();
 
     QMenu* trayMenu() const { return m_iconPop; }
+    const QSystemTrayIcon& trayIcon() const { return m_tray; }
     void PCostClick();
     void PAboutClick();
     void PSettingsClick();
@@ -79,12 +80,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
     void buildTrayMenu();
     void AppMinimize();
     void showUserName(int account);
+    void refreshLabels();
     void ScrollStatus();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
@@ -105,7 +108,11 @@ private:
     QLineEdit* m_lastCost = nullptr;
     QLabel* m_ratePanel = nullptr;
     QLabel* m_datePanel = nullptr;
-    QTimer m_scrollTimer;
+    QTimer m_scrollTimer{this};
+    bool m_statusOnline = false; // the status text scrolls while shown
+    bool m_labelsStale = true;   // ticks while hidden left the counters alone
+    int m_trayPicture = -1;
+    QString m_trayTip;
 
     QSystemTrayIcon m_tray;
     QMenu* m_iconPop = nullptr;

@@ -144,6 +144,10 @@ private slots:
     void onlyLinksAreConnections();
     void handleLastsAsLongAsTheLink();
     void unreadableProcessTable();
+    void listingReadsWhatChanged_data();
+    void listingReadsWhatChanged();
+    void newPppdIsFound_data();
+    void newPppdIsFound();
     void hangUpSignalsOnlyThatPppd_data();
     void hangUpSignalsOnlyThatPppd();
     void deleteEntry_data();
@@ -609,6 +613,114 @@ void TestPppdDialUp::unreadableProcessTable()
     Tree tree;
     PppdDialUp api(tree.paths(tree.path(QStringLiteral("no-proc"))));
     QCOMPARE(api.enumConnections().code, int(dialup::ConnectionsUnreadable));
+}
+
+// Listing runs on every tick: once the processes are known it opens a
+// handful of files however many processes run, and reads a process again
+// only while it is new or when pppd left a trace outside the table.
+void TestPppdDialUp::listingReadsWhatChanged_data()
+{
+    QTest::addColumn<int>("processes");
+    QTest::addColumn<bool>("idlePppd"); // waits with "persist" to dial again
+    QTest::newRow("50 processes") << 50 << false;
+    QTest::newRow("500 processes") << 500 << false;
+    QTest::newRow("500 processes and an idle pppd") << 500 << true;
+}
+
+void TestPppdDialUp::listingReadsWhatChanged()
+{
+    QFETCH(int, processes);
+    QFETCH(bool, idlePppd);
+    Tree tree;
+    tree.write(QStringLiteral("peers/provider"), "connect \"chat '' ATDT0191011 CONNECT ''\"\n");
+    tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
+    for (int i = 0; i < processes; ++i)
+        tree.process(1000 + i, "bash", 'S', 1, 6000 + i, {"/bin/bash"});
+    if (idlePppd)
+        tree.process(100, "pppd", 'S', 1, 9000, {"pppd", "call", "provider", "persist"});
+    QDir().mkpath(tree.path(QStringLiteral("net/eth0")));
+    PppdDialUp api(tree.paths());
+    const auto opened = [&] {
+        const quint64 before = api.filesOpened();
+        [&] { QVERIFY(api.enumConnections().value.isEmpty()); }();
+        return api.filesOpened() - before;
+    };
+
+    QVERIFY(opened() > quint64(processes)); // everything once
+    for (int i = 1; i < PppdDialUp::kYoungListings; ++i)
+        opened();
+    // Folders (process table, interfaces, pid files, locks), and for the
+    // idle pppd its own files.
+    const quint64 quiet = idlePppd ? 25 : 10;
+    const quint64 settled = opened();
+    QVERIFY2(settled <= quiet, qPrintable(QString::number(settled)));
+    QVERIFY(opened() <= quiet);
+
+    // A new process is read on its first listings, then no more.
+    tree.process(50000, "bash", 'S', 1, 20000, {"/bin/bash"});
+    QVERIFY(opened() > 0);
+    for (int i = 1; i < PppdDialUp::kYoungListings; ++i)
+        opened();
+    QVERIFY(opened() <= quiet);
+
+    // A trace of pppd outside the table has every process read again.
+    tree.lock(QStringLiteral("ttyS0"), 4242);
+    QVERIFY(opened() > quint64(processes));
+    QVERIFY(opened() <= quiet + 1); // the lock's file for the idle pppd
+}
+
+// However a pppd comes, it is found on the first listing that can tell it
+// dials or has a link, without reading every process on every listing.
+void TestPppdDialUp::newPppdIsFound_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("foundAtOnce"); // else once its interface is up
+    QTest::newRow("started, dialling") << "new" << true;
+    QTest::newRow("a new script execs it") << "young exec" << true;
+    QTest::newRow("an old process execs it, device locked") << "old exec, lock" << true;
+    QTest::newRow("an old process execs it, no lock") << "old exec" << false;
+}
+
+void TestPppdDialUp::newPppdIsFound()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, foundAtOnce);
+    Tree tree;
+    tree.write(QStringLiteral("peers/provider"), "connect \"chat '' ATDT0191011 CONNECT ''\"\n");
+    tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
+    for (int i = 0; i < 100; ++i)
+        tree.process(1000 + i, "bash", 'S', 1, 6000 + i, {"/bin/bash"});
+    if (how.startsWith(QLatin1String("old")))
+        tree.process(300, "pon", 'S', 1, 8000, {"/bin/sh", "/usr/bin/pon"});
+    PppdDialUp api(tree.paths());
+    const auto listed = [&] { return api.enumConnections().value; };
+    for (int i = 0; i < PppdDialUp::kYoungListings + 1; ++i)
+        QVERIFY(listed().isEmpty());
+
+    const QList<QByteArray> pppd = {"/usr/sbin/pppd", "call", "provider"};
+    if (how == QLatin1String("young exec")) {
+        tree.process(300, "pon", 'S', 1, 8000, {"/bin/sh", "/usr/bin/pon"});
+        QVERIFY(listed().isEmpty());
+    }
+    // pppd takes the place of the process, or comes as a new one, and dials.
+    tree.process(300, "pppd", 'S', 1, 8000, pppd);
+    tree.process(301, "chat", 'S', 300, 8001, {"chat", "", "ATDT0191011"});
+    if (how.contains(QLatin1String("lock")))
+        tree.lock(QStringLiteral("ttyS0"), 300);
+    const quint64 before = api.filesOpened();
+    QList<ActiveConnection> found = listed();
+    if (!foundAtOnce) {
+        QVERIFY(found.isEmpty());
+        QVERIFY(api.filesOpened() - before < 20); // it did not read everything
+        // The carrier comes, chat ends, the interface is up.
+        tree.end(301, 300);
+        tree.interface(QStringLiteral("ppp0"), 300);
+        found = listed();
+    }
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].entryName, QStringLiteral("provider"));
+    QCOMPARE(found[0].handle, (ConnectionHandle{300, 8000, 1}));
+    QCOMPARE(listed().size(), 1);
 }
 
 void TestPppdDialUp::hangUpSignalsOnlyThatPppd_data()

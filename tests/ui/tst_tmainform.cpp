@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +122,9 @@ private slots:
     void titleBarButtons();
     void busyGreysLastConnection();
     void helpWithoutBrowserNamesThePage();
+    void hiddenWindowCatchesUpWhenShown_data();
+    void hiddenWindowCatchesUpWhenShown();
+    void trayIsToldOnlyChanges();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -210,6 +214,7 @@ void TestMainForm::startShowsCounters()
     QCOMPARE(rig.child<QLabel>("Status")->toolTip(),
              QStringLiteral("Es besteht keine Internet-Verbindung"));
     QCOMPARE(rig.text("ELastStart"), QStringLiteral("---"));
+    rig.form->comeForward(); // the counters are filled in when the window is shown
     QCOMPARE(rig.text("EUser1"), QStringLiteral("0,00 Euro"));
     QCOMPARE(rig.text("ETimeAll"), QStringLiteral("00:00:00"));
     QCOMPARE(rig.child<QLabel>("LUser2")->text(), QStringLiteral("Nutzer 2"));
@@ -252,6 +257,7 @@ void TestMainForm::onlineConnectionOnScreen()
 {
     Rig rig("[Connect 0]\nName=Test\nHourCost 0=3,9\n");
     rig.form->start();
+    rig.form->comeForward();
     rig.probe.online = true;
     rig.form->engine().TimerTimer();
     QCOMPARE(rig.text("EUser1"), QStringLiteral("0,04 Euro"));
@@ -376,6 +382,7 @@ void TestMainForm::labelTexts()
 {
     Rig rig("[Anzeige]\nRound=3\n[User 0]\nName=Anna\nAllCost=3\n[User 1]\nName=\nAllCost=1\n");
     rig.form->start();
+    rig.form->comeForward();
     QCOMPARE(rig.text("EUser1"), QStringLiteral("0,000 Euro"));
     QCOMPARE(rig.child<QLineEdit>("EUser1")->toolTip(), QString()); // all counters 0
     QCOMPARE(rig.text("EUserAll1"), QStringLiteral("3,000 Euro"));
@@ -476,6 +483,7 @@ void TestMainForm::longAccountNameIsCut()
 {
     Rig rig;
     rig.form->start();
+    rig.form->comeForward();
     auto* label = rig.child<QLabel>("LUser1");
     const int width = label->width();
     const QString name = QStringLiteral("Maximiliane Mustermann-Lüdenscheidt");
@@ -607,3 +615,104 @@ void TestMainForm::helpWithoutBrowserNamesThePage()
 
 QTEST_MAIN(TestMainForm)
 #include "tst_tmainform.moc"
+
+// While the window is hidden the ticks leave its fields and the scrolling
+// status alone; whichever way it is shown again, it shows the counters of
+// that moment and the status runs again.
+void TestMainForm::hiddenWindowCatchesUpWhenShown_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("tray menu") << "PCost";
+    QTest::newRow("second copy") << "comeForward";
+    QTest::newRow("limit brings it up on the tick") << "RestoreOnTick";
+}
+
+void TestMainForm::hiddenWindowCatchesUpWhenShown()
+{
+    QFETCH(QString, way);
+    Rig rig("[Connect 0]\nName=Test\nHourCost 0=3,9\n[Hint]\nShowNoHint0=1\n");
+    rig.form->start();
+    auto* scroll = rig.form->findChild<QTimer*>("ScrollTimer");
+    QVERIFY(scroll);
+    rig.form->comeForward();
+    rig.probe.online = true;
+    rig.form->engine().TimerTimer();
+    QCOMPARE(rig.text("EUser1"), QStringLiteral("0,04 Euro"));
+    QVERIFY(scroll->isActive());
+
+    QVERIFY(!rig.form->close()); // into the tray
+    QVERIFY(!rig.form->isVisible());
+    QVERIFY(!scroll->isActive());
+    const QString statusShown = rig.child<QLabel>("Status")->text();
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.advanceSeconds(25);
+        rig.form->engine().TimerTimer();
+    }
+    rig.form->engine().users[0].Name = QStringLiteral("Anna");
+    rig.form->engine().UpdateLabels();
+    // Nothing on the hidden window was touched, and nothing scrolls.
+    QCOMPARE(rig.text("EUser1"), QStringLiteral("0,04 Euro"));
+    QCOMPARE(rig.text("ETime1"), QStringLiteral("00:00:00"));
+    QCOMPARE(rig.child<QLabel>("LUser1")->text(), QStringLiteral("Nutzer 1"));
+    QVERIFY(!scroll->isActive());
+    QTest::qWait(300);
+    QCOMPARE(rig.child<QLabel>("Status")->text(), statusShown);
+
+    if (way == QLatin1String("PCost"))
+        rig.form->findChild<QAction*>("PCost")->trigger();
+    else if (way == QLatin1String("comeForward"))
+        rig.form->comeForward();
+    else {
+        rig.form->engine().st.RestoreOnTick = true;
+        rig.form->engine().TimerTimer();
+    }
+    QVERIFY(rig.form->isVisible());
+    QCOMPARE(rig.text("EUser1"), QStringLiteral("0,08 Euro"));
+    QCOMPARE(rig.text("ETime1"), QStringLiteral("00:01:15"));
+    QCOMPARE(rig.text("EUserAll"), QStringLiteral("0,08 Euro"));
+    QCOMPARE(rig.text("ELastDuration"), QStringLiteral("00:01:15"));
+    QCOMPARE(rig.child<QLabel>("LUser1")->text(), QStringLiteral("Anna"));
+    QVERIFY(scroll->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.child<QLabel>("Status")->text() != statusShown, 1000);
+
+    // Offline while hidden: shown again, nothing scrolls.
+    QVERIFY(!rig.form->close());
+    rig.probe.online = false;
+    rig.form->engine().TimerTimer();
+    rig.form->comeForward();
+    QVERIFY(!scroll->isActive());
+    QCOMPARE(rig.child<QLabel>("Status")->text(), QStringLiteral("Offline"));
+    rig.form->shutdown();
+}
+
+// The tray picture is set again only when it changes; the tooltip follows
+// the counters.
+void TestMainForm::trayIsToldOnlyChanges()
+{
+    Rig rig("[Connect 0]\nName=Test\nHourCost 0=3,9\n");
+    rig.form->start();
+    const QSystemTrayIcon& tray = rig.form->trayIcon();
+    const qint64 offline = tray.icon().cacheKey();
+    rig.form->engine().TimerTimer();
+    QCOMPARE(tray.icon().cacheKey(), offline);
+
+    rig.probe.online = true;
+    rig.form->engine().TimerTimer();
+    const qint64 online = tray.icon().cacheKey();
+    QVERIFY(online != offline);
+    const QString tip = tray.toolTip();
+    // Set as the connection begins, before its first interval is charged.
+    QCOMPARE(tip, QStringLiteral("Benutzer: Nutzer 1; Kosten: 0,00 Euro; Zeit: 00:00:00"));
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.advanceSeconds(1);
+        rig.form->engine().TimerTimer();
+        QCOMPARE(tray.icon().cacheKey(), online);
+    }
+    QCOMPARE(tray.toolTip(),
+             QStringLiteral("Benutzer: Nutzer 1; Kosten: 0,04 Euro; Zeit: 00:00:03"));
+
+    rig.probe.online = false;
+    rig.form->engine().TimerTimer();
+    QVERIFY(tray.icon().cacheKey() != online);
+    rig.form->shutdown();
+}

@@ -1,0 +1,91 @@
+// One engine tick of the real cost window while a connection runs, with the
+// window hidden and shown (offscreen platform). Run it under callgrind, see
+// window_tick.sh:
+//   window_tick --ticks N     N measured ticks hidden, then N shown
+//   window_tick --run S       the running program's event loop for S seconds,
+//                             online and hidden (count its wake-ups with strace)
+#include "engine/Clock.h"
+#include "support/TestFiles.h"
+#include "support/VirtualClock.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TMainForm.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <valgrind/callgrind.h>
+
+using namespace tallix;
+
+namespace {
+
+// The system's clock, moved on one second per tick so that every tick has
+// new counters to show, as the running program has.
+class SteppingClock : public SystemClock
+{
+public:
+    double now() const override { return SystemClock::now() + m_shift; }
+    void step() { m_shift += 1.0 / 86400; }
+
+private:
+    double m_shift = 0;
+};
+
+void tick(TMainForm& form, SteppingClock& clock)
+{
+    clock.step();
+    form.engine().TimerTimer();
+    QCoreApplication::processEvents(); // what the tick left to paint
+}
+
+void measure(TMainForm& form, SteppingClock& clock, int ticks, const char* name)
+{
+    for (int i = 0; i < 5; ++i)
+        tick(form, clock); // warm caches
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < ticks; ++i)
+        tick(form, clock);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(name);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int ticks = args.size() > 2 && args[1] == QLatin1String("--ticks") ? args[2].toInt() : 0;
+    const int seconds = args.size() > 2 && args[1] == QLatin1String("--run") ? args[2].toInt() : 0;
+    if (ticks <= 0 && seconds <= 0) {
+        std::fprintf(stderr, "usage: window_tick --ticks N | --run SECONDS\n");
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    const EngineFiles files = test::engineFilesIn(dir.path());
+    test::writeProfile(files.configFile, test::quietConfiguration("[Hint]\nShowNoHint0=1\n"));
+    MessageBoxes::setAnswerer([](const MessageBox&) { return MessageAnswer::Ok; });
+    SteppingClock clock;
+    test::FakeProbe probe;
+    probe.online = true;
+    TMainForm form(clock, &probe, files);
+    form.start(); // the first tick finds the connection
+    QCoreApplication::processEvents();
+
+    if (seconds > 0) {
+        QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+        const int rc = QApplication::exec();
+        form.shutdown();
+        return rc;
+    }
+    measure(form, clock, ticks, "hidden");
+    form.PCostClick(); // shows the window
+    QCoreApplication::processEvents();
+    measure(form, clock, ticks, "shown");
+    form.shutdown();
+    return 0;
+}
