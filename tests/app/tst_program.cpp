@@ -381,8 +381,17 @@ void TestProgram::windowsAsAWindowManagerSeesThem()
     QRegularExpressionMatch found;
     QTRY_VERIFY_WITH_TIMEOUT((found = listed.match(x("xwininfo", {"-root", "-tree"}))).hasMatch(),
                              15000);
-    const QString properties = x(
-        "xprop", {"-id", found.captured(1), "_NET_WM_NAME", "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"});
+    // A window is listed as soon as it exists; its size hints may follow a
+    // moment later, so ask until they are there.
+    const QRegularExpression minimum("program specified minimum size: (\\d+) by (\\d+)");
+    const QRegularExpression maximum("program specified maximum size: (\\d+) by (\\d+)");
+    QString properties;
+    const auto readProperties = [&] {
+        properties = x("xprop", {"-id", found.captured(1), "_NET_WM_NAME", "WM_NORMAL_HINTS",
+                                 "_MOTIF_WM_HINTS"});
+        return minimum.match(properties).hasMatch() && maximum.match(properties).hasMatch();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readProperties(), 10000);
     tallix.kill();
     tallix.waitForFinished(5000);
     xserver.terminate();
@@ -390,8 +399,6 @@ void TestProgram::windowsAsAWindowManagerSeesThem()
 
     QVERIFY2(properties.contains("_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"\n"),
              qPrintable(properties));
-    const QRegularExpression minimum("program specified minimum size: (\\d+) by (\\d+)");
-    const QRegularExpression maximum("program specified maximum size: (\\d+) by (\\d+)");
     const QRegularExpressionMatch least = minimum.match(properties);
     const QRegularExpressionMatch most = maximum.match(properties);
     QVERIFY2(least.hasMatch() && most.hasMatch(), qPrintable(properties));
