@@ -8,6 +8,7 @@
 #include "log/LogWriter.h"
 #include "storage/ProfileDocument.h"
 #include "storage/TailJournal.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <QElapsedTimer>
@@ -17,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -44,26 +43,6 @@ QByteArray logOf(int records)
         appendLogRecord(log, killTestEntry(i), kPoint);
     return log.toBytes(ProfileDocument::Layout::Compact);
 }
-
-// Files of this process cannot grow beyond the limit while it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    bool m_ok = false;
-};
 
 enum class LogState
 {
