@@ -11,6 +11,7 @@
 #include "ui/TSelector.h"
 #include "ui/TrayPictures.h"
 #include "ui/UrlOpener.h"
+#include "ui/editor/TNewConnect.h"
 #include "ui/settings/TFSettings.h"
 
 #include <QAction>
@@ -745,7 +746,8 @@ DialogOutcome TMainForm::openSettings(int page)
 {
     TFSettings dialog(m_engine, TFSettings::defaultAutostart(m_engine),
                       isVisible() ? this : nullptr);
-    // Not yet built: the connection editor and the log evaluation.
+    dialog.setEditor(TNewConnect::editor(m_engine));
+    // Not yet built: the log evaluation.
     dialog.setCurrentPage(page);
     dialog.exec();
     return DialogOutcome::Shown;
