@@ -7,11 +7,15 @@
 #include "ui/TFInfo.h"
 #include "ui/TFWait.h"
 #include "ui/TMainForm.h"
+#include "ui/editor/TFFeiertage.h"
+#include "ui/editor/TFWeekend.h"
+#include "ui/editor/TNewConnect.h"
 #include "ui/settings/TFSettings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -112,6 +116,37 @@ int main(int argc, char** argv)
         for (int page = 0; page < 9; ++page) {
             settings.setCurrentPage(page);
             ok &= save(settings, dir, QStringLiteral("tfsettings_page%1").arg(page));
+        }
+    }
+
+    // The connection editor and its dialogs on the first working entry, with
+    // a weekend table of its own.
+    {
+        ChargeEngine& engine = form.engine();
+        engine.tempConnections = engine.connections;
+        engine.st.EditConnect = 0;
+        ConnectEntry& entry = engine.tempConnections.entries[0];
+        entry.Number = QStringLiteral("0191011");
+        entry.SpecialforWeekend = true;
+        entry.Feiertage = true;
+        entry.weekend.Hour = {8, 18, 24, -1, -1};
+        entry.weekend.HourCost = {1.2, 2.5, 0.9, -1, -1};
+        EditorRequest request;
+        int country = 0;
+        request.country = [&country] { return country; };
+        request.chooseCountry = [&country](int chosen) { country = chosen; };
+        TNewConnect editor(engine, request);
+        auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        for (int page = 0; page < 2; ++page) {
+            pages->setCurrentIndex(page);
+            ok &= save(editor, dir, QStringLiteral("tnewconnect_page%1").arg(page));
+        }
+        TFWeekend weekend(engine, request);
+        ok &= save(weekend, dir, QStringLiteral("tfweekend"));
+        for (int chosen : {0, 1}) {
+            country = chosen;
+            TFFeiertage holidays(engine, request);
+            ok &= save(holidays, dir, QStringLiteral("tffeiertage_country%1").arg(chosen));
         }
     }
     form.shutdown();
