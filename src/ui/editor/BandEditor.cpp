@@ -99,7 +99,7 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
     m_to[0]->setCurrentIndex(-1);
     grid->setColumnStretch(4, 1);
 
-    m_interval = new QComboBox;
+    m_interval = new QComboBox(this);
     m_interval->setObjectName(QStringLiteral("CIntervall"));
     m_interval->addItems({QStringLiteral("1 Sekunde"), QStringLiteral("10 Sekunden"),
                           QStringLiteral("1 Minute"), QStringLiteral("3 Minuten")});
