@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -83,6 +84,32 @@ QString shareHint(double active, const std::array<double, 3>& values)
     return QStringLiteral("entspricht ") + formatFixed(active / sum * 100, 1) + QLatin1Char('%');
 }
 
+// A frame whose etched line runs through the middle of its caption, so the
+// values 14 pixels below its top sit inside it whatever the style does.
+class SmallGroup : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+        if (title().isEmpty())
+            return;
+        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+        painter.fillRect(caption.adjusted(-2, 0, 2, 0), palette().brush(QPalette::Window));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
+    }
+};
+
 } // namespace
 
 void TFSmallCost::setMover(Mover m)
@@ -135,7 +162,7 @@ void TFSmallCost::buildControls()
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         const Spec& spec = specs[i];
         Group& group = m_groups[i];
-        group.box = new QGroupBox(m_panel);
+        group.box = new SmallGroup(m_panel);
         group.box->setObjectName(QLatin1String(spec.box));
         setTextColour(group.box, spec.colour);
         group.box->installEventFilter(this);

@@ -44,6 +44,7 @@ struct Rig
     FakeProbe probe;
     QList<MessageBox> shown;
     std::unique_ptr<TMainForm> form;
+    bool down = false;
 
     explicit Rig(const QByteArray& config = {})
     {
@@ -65,7 +66,8 @@ struct Rig
     }
     ~Rig()
     {
-        form->shutdown();
+        if (!down)
+            form->shutdown();
         MessageBoxes::setAnswerer({});
         TFSmallCost::setMover({});
     }
@@ -136,6 +138,10 @@ private slots:
     void labelTexts();
     void closing_data();
     void closing();
+    void closedFromOutside_data();
+    void closedFromOutside();
+    void opensAtStart_data();
+    void opensAtStart();
     void opensAtConnectionStart_data();
     void opensAtConnectionStart();
     void limitMarks();
@@ -589,6 +595,69 @@ void TestSmallCost::closing()
     // Opened again, it comes back where it was.
     QVERIFY(rig.open());
     QCOMPARE(rig.small()->pos(), QPoint(70, 80));
+}
+
+// Whatever brings up the cost window closes the overview; the end of the
+// program closes it too, keeping its place for the next start.
+void TestSmallCost::closedFromOutside_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("costWindowShown");
+    QTest::newRow("tray menu") << "PCost" << true;
+    QTest::newRow("second copy") << "comeForward" << true;
+    QTest::newRow("limit") << "limit" << true;
+    QTest::newRow("end of the program") << "shutdown" << false;
+}
+
+void TestSmallCost::closedFromOutside()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, costWindowShown);
+    Rig rig("[Limits]\nLimitMessage=0\nLimitShowCost=1\n");
+    QPointer<TFSmallCost> small = rig.open();
+    QVERIFY(small);
+    small->move(70, 80);
+    if (how == QLatin1String("PCost")) {
+        rig.form->findChild<QAction*>(QStringLiteral("PCost"))->trigger();
+    } else if (how == QLatin1String("comeForward")) {
+        rig.form->comeForward();
+    } else if (how == QLatin1String("limit")) {
+        rig.engine().users[0].Limit = 1.0;
+        rig.engine().users[0].ActualCost = 2.0;
+        rig.engine().CheckLimits();
+    } else {
+        rig.form->shutdown();
+        rig.down = true;
+        const QByteArray saved = readBytes(rig.engine().files().configFile);
+        QVERIFY2(saved.contains("SmallXPos=70\r\nSmallYPos=80\r\n"), saved.constData());
+    }
+    QVERIFY(!rig.form->isOverviewShown());
+    QCOMPARE(rig.form->isVisible(), costWindowShown);
+    QCOMPARE(rig.engine().settings.SmallXPos, 70.0);
+    QCOMPARE(rig.engine().settings.SmallYPos, 80.0);
+    QTRY_VERIFY(!small);
+}
+
+// "ShowOnStart" 1 opens the overview during start-up.
+void TestSmallCost::opensAtStart_data()
+{
+    QTest::addColumn<int>("showOnStart");
+    QTest::newRow("cost window") << 0;
+    QTest::newRow("overview") << 1;
+    QTest::newRow("tray only") << 2;
+}
+
+void TestSmallCost::opensAtStart()
+{
+    QFETCH(int, showOnStart);
+    Rig rig("[General]\nAskUser=0\nShowOnStart=" + QByteArray::number(showOnStart) + "\n");
+    QCOMPARE(rig.form->isOverviewShown(), showOnStart == 1);
+    QVERIFY(!rig.engine().st.Busy);
+    if (showOnStart == 1) {
+        QVERIFY(rig.small()->isVisible());
+        QVERIFY(!rig.form->isVisible());
+        QCOMPARE(rig.child<QLabel>("LCost")->text(), QStringLiteral("Kosten: 0,00 Euro"));
+    }
 }
 
 // With "OnOnline" the window comes up when a connection starts, unless the
