@@ -148,6 +148,8 @@ private slots:
     void accountSwitchRewritesCaptions();
     void dragging_data();
     void dragging();
+    void popupOnEveryPart_data();
+    void popupOnEveryPart();
     void settingsFromItsMenu();
     void helpFromItsMenu();
 };
@@ -807,6 +809,44 @@ void TestSmallCost::dragging()
     QVERIFY(rig.form->isOverviewShown());
 }
 
+// The menu opens on the window, the panel, the frames and the labels, with
+// the caption of its button item set for the moment; not on the button.
+void TestSmallCost::popupOnEveryPart_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("closeButton");
+    QTest::newRow("panel") << "Panel1" << true;
+    QTest::newRow("frame") << "GActualAll" << false;
+    QTest::newRow("label") << "LLDuration" << true;
+    QTest::newRow("connection") << "LConnect" << false;
+    QTest::newRow("window") << "TFSmallCost" << true;
+    QTest::newRow("close button") << "BClose" << true;
+}
+
+void TestSmallCost::popupOnEveryPart()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, closeButton);
+    Rig rig(switches("111111111", closeButton));
+    TFSmallCost* small = rig.open();
+    QVERIFY(small);
+    QVERIFY(QTest::qWaitForWindowExposed(small));
+    QWidget* widget =
+        where == QLatin1String("TFSmallCost") ? small : rig.child<QWidget>(qPrintable(where));
+    QVERIFY(widget);
+    const QPoint at(2, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    QMenu* menu = small->popSmall();
+    const bool opens = where != QLatin1String("BClose");
+    QCOMPARE(menu->isVisible(), opens);
+    if (opens)
+        QCOMPARE(rig.item("PShowClose")->text(), closeButton
+                                                     ? QStringLiteral("\"S&chließen\" ausblenden")
+                                                     : QStringLiteral("\"S&chließen\" einblenden"));
+    menu->close();
+}
+
 // "Einstellungen..." opens the settings on the overview page; the window is
 // laid out for what was set there.
 void TestSmallCost::settingsFromItsMenu()
@@ -824,12 +864,16 @@ void TestSmallCost::settingsFromItsMenu()
         page = dialog->currentPage();
         busy = rig.engine().st.Busy;
         smallEnabled = small->isEnabled();
-        // As if the user switched on the last connection and said OK.
+        // As if the user switched on the last connection, chose other tray
+        // pictures and said OK.
         rig.engine().settings.OvLastCost = true;
+        rig.engine().settings.TrayIconIndex = 1;
         dialog->reject();
     });
+    const qint64 trayPicture = rig.form->trayIcon().icon().cacheKey();
     rig.item("PSettings")->trigger();
     QTRY_VERIFY(page != -1);
+    QVERIFY(rig.form->trayIcon().icon().cacheKey() != trayPicture);
     QCOMPARE(page, int(TFSettings::Overview));
     QVERIFY(busy);
     QVERIFY(!smallEnabled);
