@@ -878,7 +878,7 @@ void TMainForm::overviewClosing()
 
 void TMainForm::closeOverview()
 {
-    if (m_small)
+    if (isOverviewShown())
         m_small->close();
 }
 

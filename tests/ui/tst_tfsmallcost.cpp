@@ -592,6 +592,12 @@ void TestSmallCost::closing()
     QCOMPARE(rig.form->isVisible(), costWindowShown);
     QCOMPARE(rig.engine().settings.SmallXPos, 70.0);
     QCOMPARE(rig.engine().settings.SmallYPos, 80.0);
+    // Until it is freed, closing it again gives nothing back twice.
+    QVERIFY(small);
+    rig.form->hide();
+    small->close();
+    rig.form->closeOverview();
+    QVERIFY(!rig.form->isVisible());
     QTRY_VERIFY(!small); // freed
 
     // Opened again, it comes back where it was.
