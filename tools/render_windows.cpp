@@ -5,6 +5,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
 #include "ui/TFInfo.h"
+#include "ui/TFSmallCost.h"
 #include "ui/TFWait.h"
 #include "ui/TMainForm.h"
 #include "ui/editor/TFFeiertage.h"
@@ -107,6 +108,45 @@ int main(int argc, char** argv)
     form.engine().UpdateLabels();
     form.adjustSize();
     ok &= save(form, dir, QStringLiteral("tmainform"));
+
+    // The overview window: as it comes, with everything during a connection
+    // and with its limits crossed, and two groups without the close button.
+    {
+        Settings& s = form.engine().settings;
+        const auto overview = [&](const QString& name) {
+            form.ShowSmallWindow();
+            if (!form.overview()) {
+                std::fprintf(stderr, "no overview window for %s\n", qPrintable(name));
+                return false;
+            }
+            const bool saved = save(*form.overview(), dir, name);
+            form.closeOverview();
+            return saved;
+        };
+        ok &= overview(QStringLiteral("tfsmallcost_default"));
+
+        for (bool* on : {&s.OvActualAllCost, &s.OvActualAllDuration, &s.OvAllCost, &s.OvAllDuration,
+                         &s.OvLastCost, &s.OvLastDuration, &s.OvConnect})
+            *on = true;
+        form.engine().st.WasOnline = true;
+        form.engine().settings.LimitMessage = false;
+        form.engine().settings.LimitShowCost = false;
+        form.engine().users[1].Limit = 1.0;
+        form.engine().settings.AllUserLimit = 5.0;
+        form.ShowSmallWindow();
+        form.engine().CheckLimits();
+        if (form.overview())
+            ok &= save(*form.overview(), dir, QStringLiteral("tfsmallcost_all_online_limits"));
+        else
+            ok = false;
+        form.closeOverview();
+        form.engine().st.WasOnline = false;
+
+        s.OvActualCost = s.OvActualDuration = s.OvActualAllCost = s.OvActualAllDuration = false;
+        s.OvLastDuration = false;
+        s.ShowCloseButton = false;
+        ok &= overview(QStringLiteral("tfsmallcost_two_groups_offline"));
+    }
 
     // The settings dialog on each of its pages, with the same sample data.
     {

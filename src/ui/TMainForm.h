@@ -3,6 +3,7 @@
 #include "engine/ChargeEngine.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
@@ -17,6 +18,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace tallix {
+
+class TFSmallCost;
 
 // The cost window. It owns the engine and is its window side: message boxes,
 // the tray icon and menu, and the counters on screen.
@@ -44,6 +47,12 @@ public:
     void PAboutClick();
     void PSettingsClick();
     void IconPopPopup();
+    // The overview window: opened by the tray menu and the cost window's
+    // button (busy around it), and its own settings item.
+    void PSmallCostClick();
+    void ShowSmallWindow();
+    void overviewSettings();
+    TFSmallCost* overview() const;
 
     // FrontEnd
     MessageAnswer showMessage(const MessageBox& box) override;
@@ -90,6 +99,7 @@ private:
     void refreshLabels();
     void ScrollStatus();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void overviewClosing();
 
     EngineFiles m_files;
     ChargeEngine m_engine;
@@ -119,6 +129,9 @@ private:
     QAction* m_reactivate = nullptr;
     std::array<QAction*, 3> m_userItems{};
     std::array<QPushButton*, 4> m_clearButtons{};
+
+    QPointer<TFSmallCost> m_small;
+    bool m_costWindowWasVisible = false;
 };
 
 } // namespace tallix
