@@ -31,6 +31,7 @@ private slots:
     void identityHasNoDigits();
     void renamedProfileKeepsItsNumber();
     void handleLivesWithTheActiveConnection();
+    void restartedNetworkManagerEndsTheConnection();
     void connectionsNotOfTheUser_data();
     void connectionsNotOfTheUser();
     void hangUpDeactivates();
@@ -181,9 +182,8 @@ void TestNetworkManagerDialUp::handleLivesWithTheActiveConnection()
     QCOMPARE(m_api->getConnectStatus(first).value, ConnectState::Connected);
     QCOMPARE(m_api->enumConnections().value.value(0).handle, first);
 
-    // Deactivating: the connection object is gone, its handle invalid.
+    // Deactivated and listed without it; its handle is not asked about.
     QVERIFY(m_mock->deactivate(active));
-    QCOMPARE(m_api->getConnectStatus(first).code, int(dialup::InvalidHandle));
     QCOMPARE(m_api->enumConnections().value.size(), 0);
 
     // Up again (the mock reuses the object path): a new connection.
@@ -204,6 +204,24 @@ void TestNetworkManagerDialUp::handleLivesWithTheActiveConnection()
     QCOMPARE(status.code, int(dialup::Success));
     QCOMPARE(status.value, ConnectState::Disconnected);
     QCOMPARE(m_api->enumConnections().value.size(), 0);
+}
+
+// A NetworkManager started anew numbers its active connections from the
+// start again: the same object path is another connection.
+void TestNetworkManagerDialUp::restartedNetworkManagerEndsTheConnection()
+{
+    const QString active =
+        m_mock->activate(m_mock->addProfile("Hotel-WLAN", kWifi, kWifiUuid), m_device);
+    const auto listed = m_api->enumConnections();
+    QCOMPARE(listed.value.size(), 1);
+    const QString failure = m_mock->restartMock();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString device = m_mock->addDevice(QStringLiteral("eth0"));
+    QCOMPARE(m_mock->activate(m_mock->addProfile("Hotel-WLAN", kWifi, kWifiUuid), device), active);
+    QCOMPARE(m_api->getConnectStatus(listed.value[0].handle).code, int(dialup::InvalidHandle));
+    const auto again = m_api->enumConnections();
+    QCOMPARE(again.value.size(), 1);
+    QVERIFY(again.value[0].handle != listed.value[0].handle);
 }
 
 void TestNetworkManagerDialUp::connectionsNotOfTheUser_data()

@@ -79,15 +79,6 @@ public:
         while (!QFile::exists(socket) && !deadline.hasExpired())
             QThread::msleep(20);
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
-        m_mock.setProcessEnvironment(env);
-        m_mock.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                      QStringLiteral("--template"), QStringLiteral("networkmanager")});
-        if (!m_mock.waitForStarted())
-            return QStringLiteral("/usr/bin/python3 does not start");
-
         // The socket may be there a moment before the daemon listens on it.
         static int serial = 0;
         for (;;) {
@@ -101,23 +92,14 @@ public:
                        m_bus.lastError().message();
             QThread::msleep(20);
         }
-        while (!deadline.hasExpired()) {
-            if (m_mock.state() == QProcess::NotRunning) {
-                return QStringLiteral("the NetworkManager mock ended (is python3-dbusmock "
-                                      "installed? scripts/deps.sh): ") +
-                       QString::fromLocal8Bit(m_mock.readAllStandardError());
-            }
-            QDBusMessage has = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-            has << kService;
-            const QDBusMessage reply = m_bus.call(has);
-            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
-                return {};
-            QThread::msleep(50);
-        }
-        return QStringLiteral("the NetworkManager mock does not come up: ") +
-               QString::fromLocal8Bit(m_mock.readAllStandardError());
+        return startMock();
+    }
+
+    // A NetworkManager that starts afresh on the same bus, with nothing set up.
+    QString restartMock()
+    {
+        stopMock();
+        return startMock();
     }
 
     QString address() const { return m_address; }
@@ -127,6 +109,9 @@ public:
     {
         m_mock.kill();
         m_mock.waitForFinished(5000);
+        QDeadlineTimer deadline(5000);
+        while (ownerPresent() && !deadline.hasExpired())
+            QThread::msleep(20);
     }
 
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
@@ -222,6 +207,39 @@ public:
     }
 
 private:
+    QString startMock()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+        m_mock.setProcessEnvironment(env);
+        m_mock.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                      QStringLiteral("--template"), QStringLiteral("networkmanager")});
+        if (!m_mock.waitForStarted())
+            return QStringLiteral("/usr/bin/python3 does not start");
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (m_mock.state() == QProcess::NotRunning) {
+                return QStringLiteral("the NetworkManager mock ended (is python3-dbusmock "
+                                      "installed? scripts/deps.sh): ") +
+                       QString::fromLocal8Bit(m_mock.readAllStandardError());
+            }
+            if (ownerPresent())
+                return {};
+            QThread::msleep(50);
+        }
+        return QStringLiteral("the NetworkManager mock does not come up: ") +
+               QString::fromLocal8Bit(m_mock.readAllStandardError());
+    }
+    bool ownerPresent()
+    {
+        QDBusMessage has = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        has << kService;
+        const QDBusMessage reply = m_bus.call(has);
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
     bool replaceMethod(const QString& path, const QString& interface, const QString& method,
                        const QString& inSignature, const QString& code)
     {
