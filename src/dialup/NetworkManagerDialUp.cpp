@@ -72,11 +72,11 @@ int codeOf(const QDBusMessage& error, int vanished, int other)
     return other;
 }
 
-// A variant as it comes off the bus: an unwrapped "v" and demarshalled
-// containers stay QDBusArgument until cast.
+// The value inside a "v" as it comes off the bus; containers in it stay
+// QDBusArgument until cast.
 QVariant unwrapped(const QVariant& value)
 {
-    if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
         return value.value<QDBusVariant>().variant();
     return value;
 }
@@ -287,6 +287,11 @@ DialUpResult<QList<ActiveConnection>> NetworkManagerDialUp::enumConnections()
         ActiveConnection connection;
         connection.handle.id = id;
         connection.entryName = properties.value(QStringLiteral("Id")).toString();
+        // Its profile, as a hint for reading the entry's number next.
+        const QString profile =
+            properties.value(QStringLiteral("Connection")).value<QDBusObjectPath>().path();
+        if (!profile.isEmpty() && !m_pathOfId.contains(connection.entryName))
+            m_pathOfId.insert(connection.entryName, profile);
         result << connection;
     }
     // What is not listed any more is over; its handle stays invalid.
@@ -305,15 +310,17 @@ DialUpResult<ConnectState> NetworkManagerDialUp::getConnectStatus(ConnectionHand
     if (handle.isNull() || tracked == m_tracked.cend())
         return {dialup::InvalidHandle, ConnectState::Disconnected};
     const QString key = tracked->key;
+    const QString path = tracked->path;
     const auto reply =
-        call(tracked->path, kProperties, QStringLiteral("Get"), {kActive, QStringLiteral("State")});
+        call(path, kProperties, QStringLiteral("Get"), {kActive, QStringLiteral("State")});
     if (!reply.ok()) {
         const int code = codeOf(reply.value, dialup::InvalidHandle, dialup::BusRefused);
         if (code == dialup::InvalidHandle)
             m_tracked.remove(handle.id);
         return {code, ConnectState::Disconnected};
     }
-    if (reply.value.service() + QLatin1Char(' ') + m_tracked.value(handle.id).path != key) {
+    // Another NetworkManager answers for the same path: not this connection.
+    if (reply.value.service() + QLatin1Char(' ') + path != key) {
         m_tracked.remove(handle.id);
         return {dialup::InvalidHandle, ConnectState::Disconnected};
     }
