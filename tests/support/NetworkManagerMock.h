@@ -70,7 +70,8 @@ public:
                      "<allow receive_type=\"method_return\"/><allow receive_type=\"error\"/>"
                      "</policy></busconfig>\n");
         config.close();
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // It complains about the file limit it may not raise; nothing else.
+        m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_daemon.start(daemon, {QStringLiteral("--config-file=") + config.fileName(),
                                 QStringLiteral("--nofork"), QStringLiteral("--nosyslog")});
         if (!m_daemon.waitForStarted())
@@ -226,7 +227,7 @@ private:
             }
             if (ownerPresent())
                 return {};
-            QThread::msleep(50);
+            m_mock.waitForFinished(50); // notes an early end
         }
         return QStringLiteral("the NetworkManager mock does not come up: ") +
                QString::fromLocal8Bit(m_mock.readAllStandardError());
