@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace tallix::test {
 
@@ -70,6 +72,9 @@ public:
                      "<allow receive_type=\"method_return\"/><allow receive_type=\"error\"/>"
                      "</policy></busconfig>\n");
         config.close();
+        // A test that dies leaves no bus behind.
+        for (QProcess* process : {&m_daemon, &m_mock})
+            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         // It complains about the file limit it may not raise; nothing else.
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_daemon.start(daemon, {QStringLiteral("--config-file=") + config.fileName(),
