@@ -80,7 +80,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
         }
         for (const auto& [option, field] :
              {std::pair{QStringLiteral("--home"), &result.home},
-              std::pair{QStringLiteral("--simulate"), &result.simulate}}) {
+              std::pair{QStringLiteral("--simulate"), &result.simulate},
+              std::pair{QStringLiteral("--dialup"), &result.dialup}}) {
             if (arg == option || arg.startsWith(option + QLatin1Char('='))) {
                 target = field;
                 name = option;
@@ -103,6 +104,13 @@ CommandLine parseCommandLine(const QStringList& arguments)
         }
         *target = value;
     }
+    if (!result.dialup.isEmpty() && result.dialup != QLatin1String("nm") &&
+        result.dialup != QLatin1String("pppd")) {
+        result.error = QStringLiteral("Die Option --dialup kennt nur die Werte nm und pppd.");
+    } else if (!result.dialup.isEmpty() && !result.simulate.isEmpty()) {
+        result.error = QStringLiteral("Die Optionen --dialup und --simulate schließen sich aus: "
+                                      "die Simulation ersetzt das DFÜ-Netzwerk.");
+    }
     return result;
 }
 
@@ -118,6 +126,12 @@ QString commandLineHelp()
         "                       $XDG_DATA_HOME/Tallix ablegen.\n"
         "  --simulate DATEI     Online-Zustand und DFÜ-Netzwerk aus der INI-Datei DATEI\n"
         "                       lesen statt vom System (für Tests ohne Modem).\n"
+        "  --dialup nm|pppd     DFÜ-Netzwerk über NetworkManager (nm: jedes\n"
+        "                       Verbindungsprofil ein DFÜ-Eintrag) oder über pppd (die\n"
+        "                       Einträge in /etc/ppp/peers). Ohne die Option wird\n"
+        "                       NetworkManager genommen, wenn er auf dem Systembus\n"
+        "                       antwortet, sonst pppd. Ist der genannte nicht da,\n"
+        "                       startet Tallix nicht.\n"
         "  --help               Diese Hilfe anzeigen.\n");
 }
 

@@ -9,6 +9,7 @@ struct CommandLine
 {
     QString home;     // --home DIR
     QString simulate; // --simulate FILE
+    QString dialup;   // --dialup nm|pppd; empty: chosen at start
     bool help = false;
     QString error; // set when the arguments could not be understood
 };

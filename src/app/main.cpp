@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
+#include "app/DialUpChoice.h"
 #include "app/SimulationCheck.h"
 #include "common/Messages.h"
+#include "dialup/NetworkManagerDialUp.h"
 #include "dialup/PppdDialUp.h"
 #include "dialup/SimulatedNetwork.h"
 #include "engine/Clock.h"
@@ -67,13 +69,23 @@ int main(int argc, char* argv[])
     // The simulation stands in for both the online state and the dial-up
     // networking; otherwise the system answers each.
     std::unique_ptr<OnlineProbe> probe;
-    std::unique_ptr<PppdDialUp> pppd;
+    std::unique_ptr<DialUpApi> system;
     std::unique_ptr<SimulatedNetwork> simulation;
     DialUpApi* dialUp = nullptr;
     if (options.simulate.isEmpty()) {
+        const bool networkManager = options.dialup != QLatin1String("pppd") &&
+                                    NetworkManagerDialUp::answers(QDBusConnection::systemBus());
+        const DialUpChoice choice = chooseDialUp(options.dialup, networkManager, pppdInstalled());
+        if (!choice.kind) {
+            reportStartFailure(choice.error, stderr);
+            return 1;
+        }
+        if (*choice.kind == DialUpKind::NetworkManager)
+            system = std::make_unique<NetworkManagerDialUp>();
+        else
+            system = std::make_unique<PppdDialUp>();
+        dialUp = system.get();
         probe = makeSystemOnlineProbe();
-        pppd = std::make_unique<PppdDialUp>();
-        dialUp = pppd.get();
     } else {
         simulation = std::make_unique<SimulatedNetwork>(options.simulate);
         dialUp = simulation.get();

@@ -32,6 +32,12 @@ QString errorText(int code)
         return QStringLiteral("Die Simulationsdatei kann nicht gelesen werden.");
     case SimulationUnwritable:
         return QStringLiteral("Die Simulationsdatei kann nicht geschrieben werden.");
+    case NoNetworkManager:
+        return QStringLiteral("NetworkManager antwortet nicht auf dem Systembus (D-Bus).");
+    case BusTimeout:
+        return QStringLiteral("NetworkManager hat nicht rechtzeitig geantwortet.");
+    case BusRefused:
+        return QStringLiteral("NetworkManager hat den Aufruf mit einem Fehler abgelehnt.");
     default:
         return QStringLiteral("Unbekannter Fehler (Fehlernummer %1).").arg(code);
     }

@@ -26,6 +26,9 @@ enum Code : int
     DeleteFailed = 906,
     SimulationUnreadable = 907,
     SimulationUnwritable = 908,
+    NoNetworkManager = 909, // nobody answers for NetworkManager on the system bus
+    BusTimeout = 910,       // NetworkManager did not answer in time
+    BusRefused = 911,       // NetworkManager answered the call with an error
 };
 
 // The German text of a code, for the program's own messages.
@@ -69,10 +72,18 @@ struct EntryNumber
     int countryCode = 0;
     QString areaCode;
     QString localNumber;
+    // Set where the phonebook keeps the number as one text that is used as it
+    // stands; the parts above are then unused.
+    QString verbatim;
 
     // Country code, area code and local number run together: the form the
     // connection list stores in ConnectEntry::Number.
-    QString dialled() const { return QString::number(countryCode) + areaCode + localNumber; }
+    QString dialled() const
+    {
+        if (!verbatim.isEmpty())
+            return verbatim;
+        return QString::number(countryCode) + areaCode + localNumber;
+    }
     friend bool operator==(const EntryNumber&, const EntryNumber&) = default;
 };
 

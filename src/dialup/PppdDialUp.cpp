@@ -232,7 +232,7 @@ std::optional<EntryNumber> homeNumber(const QString& dial, int homeCountryCode)
     if (digits.isEmpty())
         return std::nullopt;
     if (!international)
-        return EntryNumber{homeCountryCode, QString(), digits};
+        return EntryNumber{homeCountryCode, QString(), digits, QString()};
     const qsizetype length = std::min<qsizetype>(countryCodeLength(digits), digits.size());
     const int countryCode = digits.left(length).toInt();
     QString national = digits.mid(length);
@@ -240,7 +240,7 @@ std::optional<EntryNumber> homeNumber(const QString& dial, int homeCountryCode)
     if (!national.isEmpty() && dialsNationalZero(countryCode) &&
         !national.startsWith(QLatin1Char('0')))
         national.prepend(QLatin1Char('0'));
-    return EntryNumber{countryCode, QString(), national};
+    return EntryNumber{countryCode, QString(), national, QString()};
 }
 
 bool isBackupName(const QString& name)

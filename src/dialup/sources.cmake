@@ -4,10 +4,13 @@ add_library(tallix_dialup STATIC
     dialup/DialUpApi.h
     dialup/IniDocument.cpp
     dialup/IniDocument.h
+    dialup/NetworkManagerDialUp.cpp
+    dialup/NetworkManagerDialUp.h
     dialup/OnlineProbe.h
     dialup/PppdDialUp.cpp
     dialup/PppdDialUp.h
     dialup/SimulatedNetwork.cpp
     dialup/SimulatedNetwork.h
 )
-target_link_libraries(tallix_dialup PUBLIC tallix_common)
+# Qt D-Bus speaks to NetworkManager; nothing else of the core uses it.
+target_link_libraries(tallix_dialup PUBLIC tallix_common Qt6::DBus)

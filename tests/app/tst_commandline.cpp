@@ -11,6 +11,8 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void dialUpBackEnd_data();
+    void dialUpBackEnd();
     void helpIsGerman();
 };
 
@@ -76,12 +78,47 @@ void TestCommandLine::parse()
     QCOMPARE(line.help, help);
 }
 
+void TestCommandLine::dialUpBackEnd_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("dialup");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("chosen at start") << QStringList{"--home", "/h"} << ""
+                                     << "";
+    QTest::newRow("NetworkManager") << QStringList{"--dialup", "nm"} << "nm"
+                                    << "";
+    QTest::newRow("pppd, joined") << QStringList{"--dialup=pppd"} << "pppd"
+                                  << "";
+    QTest::newRow("unknown back end") << QStringList{"--dialup", "modem"} << ""
+                                      << "Die Option --dialup kennt nur die Werte nm und pppd.";
+    QTest::newRow("names are exact") << QStringList{"--dialup", "NM"} << ""
+                                     << "Die Option --dialup kennt nur die Werte nm und pppd.";
+    QTest::newRow("missing value") << QStringList{"--dialup"} << ""
+                                   << "Die Option --dialup braucht einen Wert.";
+    QTest::newRow("not with the simulation")
+        << QStringList{"--simulate", "s.ini", "--dialup", "nm"} << ""
+        << "Die Optionen --dialup und --simulate schließen sich aus: die Simulation ersetzt "
+           "das DFÜ-Netzwerk.";
+}
+
+void TestCommandLine::dialUpBackEnd()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, dialup);
+    QFETCH(QString, error);
+    const CommandLine line = parseCommandLine(args);
+    QCOMPARE(line.error, error);
+    if (error.isEmpty())
+        QCOMPARE(line.dialup, dialup);
+}
+
 void TestCommandLine::helpIsGerman()
 {
     const QString help = commandLineHelp();
     QVERIFY(help.startsWith(QStringLiteral("Aufruf: tallix [Optionen]")));
     QVERIFY(help.contains(QStringLiteral("--home VERZEICHNIS")));
     QVERIFY(help.contains(QStringLiteral("--simulate DATEI")));
+    QVERIFY(help.contains(QStringLiteral("--dialup nm|pppd")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

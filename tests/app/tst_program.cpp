@@ -1,6 +1,7 @@
 // The program as a user runs it: a data folder, a simulated network that is
 // switched on and off, a second start, and SIGTERM at the end.
 #include "storage/ProfileDocument.h"
+#include "support/NetworkManagerMock.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -29,6 +30,8 @@ private slots:
     void unknownOption_data();
     void unknownOption();
     void missingSimulationFile();
+    void networkManagerConnectionGoesIntoTheLog();
+    void forcedNetworkManagerAbsent();
     void windowsAsAWindowManagerSeesThem_data();
     void windowsAsAWindowManagerSeesThem();
 
@@ -310,6 +313,90 @@ void TestProgram::missingSimulationFile()
     tallix.waitForFinished(5000);
     QCOMPARE(errors.count(line), 1);
     QVERIFY(!QFile::exists(home + "/Tallix.lock"));
+    QVERIFY(!QFile::exists(home + "/Tallix.LOG"));
+}
+
+// Without --simulate or --dialup, NetworkManager answering on the system bus
+// is the dial-up networking: a profile's connection is charged by the entry
+// that has its number, and its record names that entry.
+void TestProgram::networkManagerConnectionGoesIntoTheLog()
+{
+    NetworkManagerMock mock;
+    const QString failure = mock.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString device = mock.addDevice("wlan0");
+    QVERIFY(!mock.addGsmProfile("Mobilfunk", "*99#").isEmpty());
+    const QString hotel =
+        mock.addProfile("Hotel-WLAN", "802-11-wireless", "7d3c1e5b-2f4a-4b6c-9d8e-0f1a2b3c4d5e");
+    QVERIFY(!hotel.isEmpty());
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    QDir().mkpath(home);
+    // One Cent a second in the hotel; the mobile line is free.
+    writeProfile(home + "/Tallix.ini",
+                 "[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
+                 "[Connect 0]\nName=Mobilfunk\nNumber=*99#\nTimeIndex=0\nHourCost 0=0\n"
+                 "[Connect 1]\nName=Hotel-WLAN\n"
+                 "Number=NM:ndjchelb-ifka-kbmc-pdoe-gfhaibjckdle\nTimeIndex=0\nHourCost 0=60\n" +
+                     quietConfiguration());
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", mock.address());
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tallix.start(program(), {"--home", home});
+    QVERIFY(tallix.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home + "/Tallix.lock"), 10000);
+    QTest::qWait(1200);
+    const QString active = mock.activate(hotel, device);
+    QVERIFY(!active.isEmpty());
+    QTest::qWait(3500);
+    QVERIFY(mock.deactivate(active));
+    QTest::qWait(1500);
+    stop(tallix);
+
+    int seconds = -1;
+    double cost = -1;
+    onlyRecord(home, seconds, cost);
+    QVERIFY2(seconds >= 2 && seconds <= 5, qPrintable(QString::number(seconds)));
+    QVERIFY2(std::abs(cost - 0.01 * (1 + seconds)) < 0.0105, qPrintable(QString::number(cost)));
+    ProfileDocument log;
+    QVERIFY(log.load(home + "/Tallix.LOG"));
+    const QString day = log.sections().first();
+    QCOMPARE(log.readString(day, "0_Verbindung"), QStringLiteral("Hotel-WLAN"));
+    // Both profiles were known already: nothing was added.
+    ProfileDocument saved;
+    QVERIFY(saved.load(home + "/Tallix.ini"));
+    QVERIFY(!saved.sections().contains("Connect 2"));
+    QCOMPARE(mock.profiles().size(), 2);
+}
+
+// --dialup nm where NetworkManager does not answer: said once on standard
+// error (and in a box), and nothing is charged.
+void TestProgram::forcedNetworkManagerAbsent()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    QDir().mkpath(home);
+    writeProfile(home + "/Tallix.ini", quietConfiguration());
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    tallix.setProcessEnvironment(env);
+    tallix.start(program(), {"--home", home, "--dialup", "nm"});
+    QVERIFY(tallix.waitForStarted());
+    const QString line = "NetworkManager antwortet nicht auf dem Systembus (D-Bus). Die Option "
+                         "--dialup nm kann deshalb nicht verwendet werden.\nDas Programm wird "
+                         "beendet.\n";
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromLocal8Bit(tallix.readAllStandardError())).contains(line), 10000);
+    QTest::qWait(500);
+    errors += QString::fromLocal8Bit(tallix.readAllStandardError());
+    tallix.kill();
+    tallix.waitForFinished(5000);
+    QCOMPARE(errors.count(line), 1);
     QVERIFY(!QFile::exists(home + "/Tallix.LOG"));
 }
 

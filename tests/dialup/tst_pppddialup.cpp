@@ -843,11 +843,20 @@ void TestPppdDialUp::errorTexts()
 {
     // Each code the layer produces has a text of its own; others fall back
     // to a text that names the number.
-    const QList<int> codes = {
-        dialup::InvalidHandle,         dialup::InvalidParameter,    dialup::BufferTooSmall,
-        dialup::EntryNotFound,         dialup::PhonebookUnreadable, dialup::EntryUnreadable,
-        dialup::ConnectionsUnreadable, dialup::AccessDenied,        dialup::DeleteFailed,
-        dialup::SimulationUnreadable,  dialup::SimulationUnwritable};
+    const QList<int> codes = {dialup::InvalidHandle,
+                              dialup::InvalidParameter,
+                              dialup::BufferTooSmall,
+                              dialup::EntryNotFound,
+                              dialup::PhonebookUnreadable,
+                              dialup::EntryUnreadable,
+                              dialup::ConnectionsUnreadable,
+                              dialup::AccessDenied,
+                              dialup::DeleteFailed,
+                              dialup::SimulationUnreadable,
+                              dialup::SimulationUnwritable,
+                              dialup::NoNetworkManager,
+                              dialup::BusTimeout,
+                              dialup::BusRefused};
     QSet<QString> texts;
     for (const int code : codes) {
         const QString text = DialUpApi::errorText(code);

@@ -10,6 +10,7 @@
 #   ui       common storage log dialup engine platform
 #   app      everything
 # The core rooms (common .. engine) use Qt Core only: no Qt GUI or Widgets.
+# Qt D-Bus is allowed in the core only to the NetworkManager back end.
 set -euo pipefail
 src=${1:?usage: check_layers.sh SRC_DIR}
 
@@ -24,6 +25,8 @@ declare -A allowed=(
 )
 core="common storage log dialup engine"
 rooms="common storage log dialup engine platform ui app"
+dbus_headers='QtDBus|QDBus[A-Za-z]*'
+dbus_allowed='dialup/NetworkManagerDialUp.h dialup/NetworkManagerDialUp.cpp'
 gui_headers='QtGui|QtWidgets|QWidget|QApplication|QGuiApplication|QMessageBox|QDialog|QLabel|QPushButton|QPixmap|QIcon|QPainter|QColor|QFont|QSystemTrayIcon'
 
 failures=0
@@ -45,7 +48,14 @@ for room in ${!allowed[@]}; do
                 while IFS= read -r line; do
                     echo "${file#"$src"/}: the core uses Qt Core only: $line"
                     failures=$((failures + 1))
-                done < <(grep -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($gui_headers)[/>]" "$file" || true) ;;
+                done < <(grep -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($gui_headers)[/>]" "$file" || true)
+                case " $dbus_allowed " in
+                    *" ${file#"$src"/} "*) ;;
+                    *) while IFS= read -r line; do
+                           echo "${file#"$src"/}: Qt D-Bus only in the NetworkManager back end: $line"
+                           failures=$((failures + 1))
+                       done < <(grep -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($dbus_headers)[/>]" "$file" || true) ;;
+                esac ;;
         esac
     done < <(find "$src/$room" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 done

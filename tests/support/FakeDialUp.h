@@ -36,7 +36,7 @@ public:
 
     void addEntry(const QString& name, const QString& area, const QString& local, int country = 49)
     {
-        entries.append({name, {country, area, local}, dialup::Success});
+        entries.append({name, {country, area, local, QString()}, dialup::Success});
     }
     void addUnreadableEntry(const QString& name, int error) { entries.append({name, {}, error}); }
     ConnectionHandle dial(const QString& name)

@@ -1,0 +1,373 @@
+#include "dialup/NetworkManagerDialUp.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace tallix {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString kManager = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString kSettings = QStringLiteral("org.freedesktop.NetworkManager.Settings");
+const QString kProfile = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+constexpr uint kStateDeactivated = 4;     // NM_ACTIVE_CONNECTION_STATE_DEACTIVATED
+constexpr uint kStateFlagExternal = 0x80; // NM_ACTIVATION_STATE_FLAG_EXTERNAL
+
+// What went wrong with a call, by the error's name.
+enum class Fault
+{
+    Timeout,
+    Absent,   // nobody owns NetworkManager's name, or no bus at all
+    Vanished, // the object or what it stood for is gone
+    Denied,
+    Other
+};
+
+Fault faultOf(const QDBusMessage& error)
+{
+    const QString name = error.errorName();
+    const auto is = [&](const char* what) {
+        return name == QLatin1String("org.freedesktop.DBus.Error.") + QLatin1String(what);
+    };
+    if (is("NoReply") || is("Timeout") || is("TimedOut"))
+        return Fault::Timeout;
+    if (is("ServiceUnknown") || is("NameHasNoOwner") || is("NoServer") || is("Disconnected") ||
+        is("NoNetwork"))
+        return Fault::Absent;
+    if (is("UnknownObject") || is("UnknownMethod") || is("UnknownInterface") ||
+        is("UnknownProperty") || name.endsWith(QLatin1String(".ConnectionNotActive")) ||
+        name.endsWith(QLatin1String(".UnknownConnection")) ||
+        name.endsWith(QLatin1String(".InvalidConnection")))
+        return Fault::Vanished;
+    if (is("AccessDenied") || is("AuthFailed") || is("InteractiveAuthorizationRequired") ||
+        name.endsWith(QLatin1String(".PermissionDenied")) ||
+        name.endsWith(QLatin1String(".NotAuthorized")))
+        return Fault::Denied;
+    return Fault::Other;
+}
+
+// The code of a failed call; `vanished` and `other` depend on what was asked.
+int codeOf(const QDBusMessage& error, int vanished, int other)
+{
+    switch (faultOf(error)) {
+    case Fault::Timeout:
+        return dialup::BusTimeout;
+    case Fault::Absent:
+        return dialup::NoNetworkManager;
+    case Fault::Vanished:
+        return vanished;
+    case Fault::Denied:
+        return dialup::AccessDenied;
+    case Fault::Other:
+        break;
+    }
+    return other;
+}
+
+// The value inside a "v" as it comes off the bus; containers in it stay
+// QDBusArgument until cast.
+QVariant unwrapped(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return value.value<QDBusVariant>().variant();
+    return value;
+}
+
+QList<QString> pathsFrom(const QVariant& value)
+{
+    QList<QDBusObjectPath> paths;
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+        paths = qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
+    else
+        paths = value.value<QList<QDBusObjectPath>>();
+    QList<QString> result;
+    for (const QDBusObjectPath& path : paths)
+        result << path.path();
+    return result;
+}
+
+QString textIn(const QMap<QString, QVariantMap>& settings, const QString& setting,
+               const QString& key)
+{
+    return settings.value(setting).value(key).toString();
+}
+
+// The number a dialling profile stores; empty for every other profile.
+QString storedNumber(const QMap<QString, QVariantMap>& settings)
+{
+    static const QStringList dialling = {QStringLiteral("gsm"), QStringLiteral("cdma"),
+                                         QStringLiteral("bluetooth"), QStringLiteral("ppp"),
+                                         QStringLiteral("pppoe")};
+    if (!dialling.contains(textIn(settings, QStringLiteral("connection"), QStringLiteral("type"))))
+        return {};
+    for (const QString& setting : {QStringLiteral("gsm"), QStringLiteral("cdma")}) {
+        const QString number = textIn(settings, setting, QStringLiteral("number"));
+        if (!number.isEmpty())
+            return number;
+    }
+    return {};
+}
+
+} // namespace
+
+NetworkManagerDialUp::NetworkManagerDialUp(const QDBusConnection& bus, int timeoutMs)
+    : m_bus(bus), m_timeoutMs(timeoutMs)
+{
+    qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+}
+
+bool NetworkManagerDialUp::answers(const QDBusConnection& bus, int timeoutMs)
+{
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kManagerPath, kProperties, QStringLiteral("Get"));
+    message << kManager << QStringLiteral("Version");
+    return bus.call(message, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+QString NetworkManagerDialUp::identityOf(const QString& uuid)
+{
+    QString identity = QStringLiteral("NM:");
+    for (const QChar c : uuid.toLower()) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            identity += QChar(u'g' + (c.unicode() - u'0'));
+        else if (!c.isDigit())
+            identity += c;
+    }
+    return identity;
+}
+
+DialUpResult<QDBusMessage> NetworkManagerDialUp::call(const QString& path, const QString& interface,
+                                                      const QString& method,
+                                                      const QVariantList& arguments)
+{
+    if (m_sinceTimeout.isValid() && !m_sinceTimeout.hasExpired(kQuietAfterTimeoutMs)) {
+        return {dialup::BusTimeout,
+                QDBusMessage::createError(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                          QStringLiteral("NetworkManager timed out just before"))};
+    }
+    m_sinceTimeout.invalidate();
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = m_bus.call(message, QDBus::Block, m_timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {dialup::Success, reply};
+    if (faultOf(reply) == Fault::Timeout)
+        m_sinceTimeout.start();
+    return {dialup::BusRefused, reply};
+}
+
+DialUpResult<QList<QString>> NetworkManagerDialUp::profilePaths()
+{
+    const auto reply = call(kSettingsPath, kSettings, QStringLiteral("ListConnections"));
+    if (!reply.ok())
+        return {codeOf(reply.value, dialup::NoNetworkManager, dialup::BusRefused), {}};
+    return {dialup::Success, pathsFrom(reply.value.arguments().value(0))};
+}
+
+DialUpResult<NetworkManagerDialUp::Settings> NetworkManagerDialUp::settingsOf(const QString& path)
+{
+    const auto reply = call(path, kProfile, QStringLiteral("GetSettings"));
+    if (!reply.ok())
+        return {codeOf(reply.value, dialup::EntryNotFound, dialup::EntryUnreadable), {}};
+    const QVariant value = reply.value.arguments().value(0);
+    return {dialup::Success, qdbus_cast<Settings>(value.value<QDBusArgument>())};
+}
+
+DialUpResult<NetworkManagerDialUp::Profile> NetworkManagerDialUp::findProfile(const QString& id)
+{
+    const auto idOf = [](const Settings& settings) {
+        return textIn(settings, QStringLiteral("connection"), QStringLiteral("id"));
+    };
+    // Where it was last found, read afresh: one call instead of reading them all.
+    if (const QString hint = m_pathOfId.value(id); !hint.isEmpty()) {
+        const auto settings = settingsOf(hint);
+        if (settings.ok() && idOf(settings.value) == id)
+            return {dialup::Success, {hint, settings.value}};
+        if (!settings.ok() && settings.code != dialup::EntryNotFound)
+            return {settings.code, {}};
+        m_pathOfId.remove(id);
+    }
+    const auto paths = profilePaths();
+    if (!paths.ok())
+        return {paths.code, {}};
+    for (const QString& path : paths.value) {
+        const auto settings = settingsOf(path);
+        if (settings.code == dialup::EntryNotFound)
+            continue; // gone since the listing
+        if (!settings.ok())
+            return {settings.code, {}};
+        if (idOf(settings.value) == id) {
+            m_pathOfId.insert(id, path);
+            return {dialup::Success, {path, settings.value}};
+        }
+    }
+    return {dialup::EntryNotFound, {}};
+}
+
+DialUpResult<QStringList> NetworkManagerDialUp::enumEntries()
+{
+    const auto paths = profilePaths();
+    if (!paths.ok())
+        return {paths.code, {}};
+    QStringList names;
+    m_pathOfId.clear();
+    for (const QString& path : paths.value) {
+        const auto settings = settingsOf(path);
+        if (settings.code == dialup::EntryNotFound)
+            continue; // gone since the listing
+        if (!settings.ok())
+            return {settings.code, {}};
+        if (textIn(settings.value, QStringLiteral("connection"), QStringLiteral("type")) ==
+            QLatin1String("loopback"))
+            continue;
+        const QString id =
+            textIn(settings.value, QStringLiteral("connection"), QStringLiteral("id"));
+        if (!m_pathOfId.contains(id))
+            m_pathOfId.insert(id, path);
+        names << id;
+    }
+    return {dialup::Success, names};
+}
+
+std::optional<qint64> NetworkManagerDialUp::trackedId(const QString& key) const
+{
+    for (auto it = m_tracked.cbegin(); it != m_tracked.cend(); ++it) {
+        if (it->key == key)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+DialUpResult<QList<ActiveConnection>> NetworkManagerDialUp::enumConnections()
+{
+    const auto reply = call(kManagerPath, kProperties, QStringLiteral("Get"),
+                            {kManager, QStringLiteral("ActiveConnections")});
+    if (!reply.ok())
+        return {codeOf(reply.value, dialup::NoNetworkManager, dialup::BusRefused), {}};
+    // The owner's unique name goes into the key: a restarted NetworkManager
+    // numbers its active connections afresh.
+    const QString owner = reply.value.service();
+    const QList<QString> paths = pathsFrom(unwrapped(reply.value.arguments().value(0)));
+
+    for (Tracked& tracked : m_tracked)
+        tracked.seen = false;
+    QList<ActiveConnection> result;
+    for (const QString& path : paths) {
+        const auto all = call(path, kProperties, QStringLiteral("GetAll"), {kActive});
+        if (!all.ok()) {
+            const int code = codeOf(all.value, dialup::InvalidHandle, dialup::BusRefused);
+            if (code == dialup::InvalidHandle)
+                continue; // gone since the listing
+            return {code, {}};
+        }
+        const QVariantMap properties = qdbus_cast<QVariantMap>(all.value.arguments().value(0));
+        if (properties.value(QStringLiteral("State")).toUInt() == kStateDeactivated ||
+            properties.value(QStringLiteral("Type")).toString() == QLatin1String("loopback") ||
+            (properties.value(QStringLiteral("StateFlags")).toUInt() & kStateFlagExternal))
+            continue;
+        const QString key = owner + QLatin1Char(' ') + path;
+        qint64 id = 0;
+        if (const auto known = trackedId(key)) {
+            id = *known;
+        } else {
+            id = m_nextId++;
+            m_tracked.insert(id, {key, path, false});
+        }
+        m_tracked[id].seen = true;
+        ActiveConnection connection;
+        connection.handle.id = id;
+        connection.entryName = properties.value(QStringLiteral("Id")).toString();
+        // Its profile, as a hint for reading the entry's number next.
+        const QString profile =
+            properties.value(QStringLiteral("Connection")).value<QDBusObjectPath>().path();
+        if (!profile.isEmpty() && !m_pathOfId.contains(connection.entryName))
+            m_pathOfId.insert(connection.entryName, profile);
+        result << connection;
+    }
+    // What is not listed any more is over; its handle stays invalid.
+    for (auto it = m_tracked.begin(); it != m_tracked.end();) {
+        if (it->seen)
+            ++it;
+        else
+            it = m_tracked.erase(it);
+    }
+    return {dialup::Success, result};
+}
+
+DialUpResult<ConnectState> NetworkManagerDialUp::getConnectStatus(ConnectionHandle handle)
+{
+    const auto tracked = m_tracked.constFind(handle.id);
+    if (handle.isNull() || tracked == m_tracked.cend())
+        return {dialup::InvalidHandle, ConnectState::Disconnected};
+    const QString key = tracked->key;
+    const QString path = tracked->path;
+    const auto reply =
+        call(path, kProperties, QStringLiteral("Get"), {kActive, QStringLiteral("State")});
+    if (!reply.ok()) {
+        const int code = codeOf(reply.value, dialup::InvalidHandle, dialup::BusRefused);
+        if (code == dialup::InvalidHandle)
+            m_tracked.remove(handle.id);
+        return {code, ConnectState::Disconnected};
+    }
+    // Another NetworkManager answers for the same path: not this connection.
+    if (reply.value.service() + QLatin1Char(' ') + path != key) {
+        m_tracked.remove(handle.id);
+        return {dialup::InvalidHandle, ConnectState::Disconnected};
+    }
+    const uint state = unwrapped(reply.value.arguments().value(0)).toUInt();
+    return {dialup::Success,
+            state == kStateDeactivated ? ConnectState::Disconnected : ConnectState::Connected};
+}
+
+DialUpResult<EntryNumber> NetworkManagerDialUp::getEntryProperties(const QString& entry)
+{
+    const auto profile = findProfile(entry);
+    if (!profile.ok())
+        return {profile.code, {}};
+    EntryNumber number;
+    number.verbatim = storedNumber(profile.value.settings);
+    if (number.verbatim.isEmpty()) {
+        const QString uuid =
+            textIn(profile.value.settings, QStringLiteral("connection"), QStringLiteral("uuid"));
+        if (uuid.isEmpty())
+            return {dialup::InvalidParameter, {}};
+        number.verbatim = identityOf(uuid);
+    }
+    return {dialup::Success, number};
+}
+
+int NetworkManagerDialUp::hangUp(ConnectionHandle handle)
+{
+    const auto tracked = m_tracked.constFind(handle.id);
+    if (handle.isNull() || tracked == m_tracked.cend())
+        return dialup::InvalidHandle;
+    const auto reply = call(kManagerPath, kManager, QStringLiteral("DeactivateConnection"),
+                            {QVariant::fromValue(QDBusObjectPath(tracked->path))});
+    if (!reply.ok())
+        return codeOf(reply.value, dialup::InvalidHandle, dialup::BusRefused);
+    return dialup::Success;
+}
+
+int NetworkManagerDialUp::deleteEntry(const QString& entry)
+{
+    const auto profile = findProfile(entry);
+    if (!profile.ok())
+        return profile.code;
+    const auto reply = call(profile.value.path, kProfile, QStringLiteral("Delete"));
+    if (!reply.ok())
+        return codeOf(reply.value, dialup::EntryNotFound, dialup::DeleteFailed);
+    m_pathOfId.remove(entry);
+    return dialup::Success;
+}
+
+} // namespace tallix

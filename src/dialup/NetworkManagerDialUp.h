@@ -1,0 +1,85 @@
+#pragma once
+
+#include "dialup/DialUpApi.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace tallix {
+
+// Dial-up networking through NetworkManager on the system bus. The phonebook
+// is NetworkManager's connection profiles, an entry's name the profile's id.
+// The active connections are NetworkManager's active connections, apart from
+// the loopback and those NetworkManager only watches (devices set up by other
+// programs, such as container bridges).
+//
+// An entry's number is the number the profile dials where it dials one (the
+// mobile broadband and Bluetooth profiles), exactly as stored. Every other
+// profile is known by "NM:" and its UUID with the digits 0 to 9 written as the
+// letters g to p: stable across renames, and free of digits, so that the
+// dialer protection never takes such a profile for a dialer.
+//
+// Every call waits at most `timeoutMs`. After a call timed out, calls fail at
+// once for a while, so a hanging NetworkManager holds up one tick by one
+// timeout and not by one per call.
+class NetworkManagerDialUp : public DialUpApi
+{
+public:
+    static constexpr int kDefaultTimeoutMs = 500;
+    static constexpr int kQuietAfterTimeoutMs = 3000;
+
+    explicit NetworkManagerDialUp(const QDBusConnection& bus = QDBusConnection::systemBus(),
+                                  int timeoutMs = kDefaultTimeoutMs);
+
+    // Whether NetworkManager answers on the bus.
+    static bool answers(const QDBusConnection& bus, int timeoutMs = kDefaultTimeoutMs);
+
+    // The number an entry is known by when its profile dials none.
+    static QString identityOf(const QString& uuid);
+
+    DialUpResult<QStringList> enumEntries() override;
+    DialUpResult<QList<ActiveConnection>> enumConnections() override;
+    DialUpResult<ConnectState> getConnectStatus(ConnectionHandle handle) override;
+    DialUpResult<EntryNumber> getEntryProperties(const QString& entry) override;
+    int hangUp(ConnectionHandle handle) override;
+    int deleteEntry(const QString& entry) override;
+
+private:
+    using Settings = QMap<QString, QVariantMap>;
+    struct Profile
+    {
+        QString path;
+        Settings settings;
+    };
+    // An active connection as the last listing saw it.
+    struct Tracked
+    {
+        QString key; // NetworkManager's bus name and the object path
+        QString path;
+        bool seen = false;
+    };
+
+    // Sends a call and waits for its answer; the code says how it failed.
+    DialUpResult<QDBusMessage> call(const QString& path, const QString& interface,
+                                    const QString& method, const QVariantList& arguments = {});
+    DialUpResult<QList<QString>> profilePaths();
+    // The settings of one profile; EntryNotFound when it is gone.
+    DialUpResult<Settings> settingsOf(const QString& path);
+    // The first profile with this id, read afresh.
+    DialUpResult<Profile> findProfile(const QString& id);
+    std::optional<qint64> trackedId(const QString& key) const;
+
+    QDBusConnection m_bus;
+    int m_timeoutMs;
+    QElapsedTimer m_sinceTimeout;       // valid after a call timed out
+    QHash<QString, QString> m_pathOfId; // where a profile was last found, as a hint
+    QHash<qint64, Tracked> m_tracked;   // by handle id
+    qint64 m_nextId = 1;
+};
+
+} // namespace tallix
