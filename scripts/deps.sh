@@ -6,6 +6,7 @@ TALLIX_PACKAGES=(
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
     libbenchmark-dev
     xvfb x11-utils
+    python3 python3-xlrd
 )
 
 tallix_install_deps() {
