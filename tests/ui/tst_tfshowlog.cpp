@@ -145,6 +145,7 @@ private slots:
     void orderByDatumHeader();
     void triangleCorners_data();
     void triangleCorners();
+    void triangleDrawn();
     void tablePickers_data();
     void tablePickers();
     void allEntriesCheckBox();
@@ -351,6 +352,27 @@ void TestTFShowLog::triangleCorners()
     QFETCH(bool, reversed);
     QFETCH(QPolygon, corners);
     QCOMPARE(LogTableHeader::triangle(section, reversed), corners);
+}
+
+void TestTFShowLog::triangleDrawn()
+{
+    Rig rig;
+    rig.open();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QHeaderView* header = rig.list()->horizontalHeader();
+    const int w = header->sectionSize(0);
+    const int y = (header->height() - 4) / 2;
+    const auto colour = [&](int x, int yy) {
+        return header->viewport()->grab().toImage().pixelColor(x, yy);
+    };
+    QCOMPARE(colour(w - 5, y + 1), QColor(Qt::black));
+    QVERIFY(colour(w - 2, y + 3) != QColor(Qt::black)); // inside the upward one only
+    rig.window->toggleOrder();
+    QCOMPARE(colour(w - 5, y + 3), QColor(Qt::black));
+    QVERIFY(colour(w - 8, y + 1) != QColor(Qt::black)); // inside the downward one only
+    // No other header cell carries one.
+    const int w1 = header->sectionViewportPosition(1) + header->sectionSize(1);
+    QVERIFY(colour(w1 - 5, y + 3) != QColor(Qt::black));
 }
 
 void TestTFShowLog::tablePickers_data()
