@@ -3,6 +3,7 @@
 #include "evaluation/Fixture.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TFWait.h"
 #include "ui/showlog/LogTableModel.h"
 #include "ui/showlog/TFShowLog.h"
 
@@ -19,6 +20,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -142,6 +147,7 @@ private slots:
     void pickersStart();
     void openingLoadsTable();
     void missingAndUnreadableLog();
+    void loadingKeepsWindowAlive();
     void orderByDatumHeader();
     void triangleCorners_data();
     void triangleCorners();
@@ -306,6 +312,55 @@ void TestTFShowLog::missingAndUnreadableLog()
         QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
         QVERIFY(!rig.window->isBusy());
     }
+}
+
+void TestTFShowLog::loadingKeepsWindowAlive()
+{
+    // The log is a pipe that gives its bytes only when the window's own
+    // thread writes them: a load on that thread would wait for ever (here:
+    // until the helper below gives up waiting).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::atomic<bool> fed{false};
+    const auto feed = [&] {
+        if (fed.exchange(true))
+            return;
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(fixtureLog());
+    };
+    Settings settings = fixtureSettings();
+    Script script;
+    TFShowLog window(settings, path, kNow);
+    bool fedByWindowThread = false;
+    bool busy = false;
+    QString waitStep;
+    bool waitEnabled = false;
+    QTimer::singleShot(200, &window, [&] {
+        busy = window.isBusy() && !window.findChild<QTableView*>()->isEnabled();
+        if (auto* wait = window.findChild<TFWait*>(); wait && wait->isVisible()) {
+            waitStep = wait->step();
+            waitEnabled = wait->isEnabled();
+        }
+        fedByWindowThread = !fed;
+        feed();
+    });
+    std::thread helper([&] {
+        for (int i = 0; i < 100 && !fed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        feed();
+    });
+    window.show();
+    window.FormShow();
+    helper.join();
+    QVERIFY(fedByWindowThread);
+    QVERIFY(busy);
+    QCOMPARE(waitStep, QStringLiteral("(Log-Tabelle wird geladen...)"));
+    QVERIFY(waitEnabled);
+    QCOMPARE(window.model().table().entryCount, 3);
+    QVERIFY(!window.isBusy());
+    QVERIFY(!window.findChild<TFWait*>());
 }
 
 void TestTFShowLog::orderByDatumHeader()

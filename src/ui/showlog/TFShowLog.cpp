@@ -438,8 +438,10 @@ void TFShowLog::SetBusy(bool busy)
         return;
     m_busy = qMax(m_busy, 0);
     const bool on = m_busy > 0;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->setEnabled(!on);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow()) // the wait window keeps its look
+            w->setEnabled(!on);
+    }
     // The table and the text box look like menus while the window works.
     for (QWidget* w : std::initializer_list<QWidget*>{m_list, m_old}) {
         QPalette p = w->palette();
