@@ -160,6 +160,7 @@ private slots:
     void deleteSelectionWithEmptyRow();
     void deleteAskedFirst();
     void deleteKeyAndMenu();
+    void unreadableLogLater();
     void exportFileNames_data();
     void exportFileNames();
     void exportReplacing();
@@ -602,6 +603,31 @@ void TestTFShowLog::deleteKeyAndMenu()
     QCOMPARE(rig.list()->selectionModel()->selectedRows()[0].row(), 1);
     menu->actions()[0]->trigger();
     QCOMPARE(rig.rows(), (QStringList{kNewestRow, kEmptyRow}));
+}
+
+void TestTFShowLog::unreadableLogLater()
+{
+    Rig rig;
+    rig.open();
+    QFile::remove(rig.log);
+    QVERIFY(QDir().mkdir(rig.log));
+    // Deleting: told with its own code; the row still leaves the table.
+    rig.selectRows(0, 0);
+    rig.window->DeleteEntryClick();
+    QCOMPARE(rig.script.boxes.size(), 2);
+    QCOMPARE(rig.script.boxes[1].title, QStringLiteral("Tallix - Fehlercode 1298"));
+    QCOMPARE(rig.script.boxes[1].icon, MessageIcon::Error);
+    QVERIFY(rig.script.boxes[1].text.startsWith(
+        QStringLiteral("Die Log-Datei konnte nicht geöffnet werden, es trat ein interner Fehler")));
+    QCOMPARE(rig.rows(), (QStringList{kMiddleRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.label("LReceivedEntries"), QStringLiteral("Verbindungen: 3"));
+    // The old layout keeps what it showed.
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    QCOMPARE(rig.script.boxes.size(), 3);
+    QCOMPARE(rig.script.boxes[2].title, QStringLiteral("Tallix - Fehlercode 1059"));
+    QCOMPARE(rig.script.boxes[2].text, rig.script.boxes[1].text);
+    QVERIFY(rig.child<QPlainTextEdit>("ROld")->toPlainText().isEmpty());
+    QVERIFY(!rig.window->isBusy());
 }
 
 void TestTFShowLog::exportFileNames_data()
