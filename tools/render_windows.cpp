@@ -5,8 +5,12 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
 #include "ui/TFInfo.h"
+#include "ui/TFSmallCost.h"
 #include "ui/TFWait.h"
 #include "ui/TMainForm.h"
+#include "ui/editor/TFFeiertage.h"
+#include "ui/editor/TFWeekend.h"
+#include "ui/editor/TNewConnect.h"
 #include "ui/settings/TFSettings.h"
 #include "ui/showlog/TFShowLog.h"
 
@@ -106,6 +110,45 @@ int main(int argc, char** argv)
     form.adjustSize();
     ok &= save(form, dir, QStringLiteral("tmainform"));
 
+    // The overview window: as it comes, with everything during a connection
+    // and with its limits crossed, and two groups without the close button.
+    {
+        Settings& s = form.engine().settings;
+        const auto overview = [&](const QString& name) {
+            form.ShowSmallWindow();
+            if (!form.overview()) {
+                std::fprintf(stderr, "no overview window for %s\n", qPrintable(name));
+                return false;
+            }
+            const bool saved = save(*form.overview(), dir, name);
+            form.closeOverview();
+            return saved;
+        };
+        ok &= overview(QStringLiteral("tfsmallcost_default"));
+
+        for (bool* on : {&s.OvActualAllCost, &s.OvActualAllDuration, &s.OvAllCost, &s.OvAllDuration,
+                         &s.OvLastCost, &s.OvLastDuration, &s.OvConnect})
+            *on = true;
+        form.engine().st.WasOnline = true;
+        form.engine().settings.LimitMessage = false;
+        form.engine().settings.LimitShowCost = false;
+        form.engine().users[1].Limit = 1.0;
+        form.engine().settings.AllUserLimit = 5.0;
+        form.ShowSmallWindow();
+        form.engine().CheckLimits();
+        if (form.overview())
+            ok &= save(*form.overview(), dir, QStringLiteral("tfsmallcost_all_online_limits"));
+        else
+            ok = false;
+        form.closeOverview();
+        form.engine().st.WasOnline = false;
+
+        s.OvActualCost = s.OvActualDuration = s.OvActualAllCost = s.OvActualAllDuration = false;
+        s.OvLastDuration = false;
+        s.ShowCloseButton = false;
+        ok &= overview(QStringLiteral("tfsmallcost_two_groups_offline"));
+    }
+
     // The settings dialog on each of its pages, with the same sample data.
     {
         AutostartTarget autostart{data.filePath(QStringLiteral("autostart/tallix.desktop")),
@@ -152,6 +195,37 @@ int main(int argc, char** argv)
         showLog.findChild<QTabWidget*>(QStringLiteral("PCLog"))
             ->setCurrentIndex(TFShowLog::UserTab);
         ok &= save(showLog, dir, QStringLiteral("tfshowlog_users"));
+    }
+
+    // The connection editor and its dialogs on the first working entry, with
+    // a weekend table of its own.
+    {
+        ChargeEngine& engine = form.engine();
+        engine.tempConnections = engine.connections;
+        engine.st.EditConnect = 0;
+        ConnectEntry& entry = engine.tempConnections.entries[0];
+        entry.Number = QStringLiteral("0191011");
+        entry.SpecialforWeekend = true;
+        entry.Feiertage = true;
+        entry.weekend.Hour = {8, 18, 24, -1, -1};
+        entry.weekend.HourCost = {1.2, 2.5, 0.9, -1, -1};
+        EditorRequest request;
+        int country = 0;
+        request.country = [&country] { return country; };
+        request.chooseCountry = [&country](int chosen) { country = chosen; };
+        TNewConnect editor(engine, request);
+        auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        for (int page = 0; page < 2; ++page) {
+            pages->setCurrentIndex(page);
+            ok &= save(editor, dir, QStringLiteral("tnewconnect_page%1").arg(page));
+        }
+        TFWeekend weekend(engine, request);
+        ok &= save(weekend, dir, QStringLiteral("tfweekend"));
+        for (int chosen : {0, 1}) {
+            country = chosen;
+            TFFeiertage holidays(engine, request);
+            ok &= save(holidays, dir, QStringLiteral("tffeiertage_country%1").arg(chosen));
+        }
     }
     form.shutdown();
 

@@ -8,9 +8,11 @@
 #include "ui/TFAbout.h"
 #include "ui/TFDisconnect.h"
 #include "ui/TFInfo.h"
+#include "ui/TFSmallCost.h"
 #include "ui/TSelector.h"
 #include "ui/TrayPictures.h"
 #include "ui/UrlOpener.h"
+#include "ui/editor/TNewConnect.h"
 #include "ui/settings/TFSettings.h"
 #include "ui/showlog/TFShowLog.h"
 
@@ -104,7 +106,11 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
     connect(&m_tray, &QSystemTrayIcon::activated, this, &TMainForm::trayActivated);
 }
 
-TMainForm::~TMainForm() = default;
+// The overview belongs to no window; it goes with the program.
+TMainForm::~TMainForm()
+{
+    delete m_small.data();
+}
 
 void TMainForm::buildControls()
 {
@@ -274,6 +280,8 @@ void TMainForm::buildControls()
             this, &TMainForm::PSettingsClick);
     connect(client->findChild<QPushButton*>(QStringLiteral("BLog")), &QPushButton::clicked, this,
             &TMainForm::PLogClick);
+    connect(client->findChild<QPushButton*>(QStringLiteral("BSmallWindow")), &QPushButton::clicked,
+            this, &TMainForm::PSmallCostClick);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
@@ -310,8 +318,8 @@ void TMainForm::buildTrayMenu()
     cost->setFont(bold);
     m_iconPop->setDefaultAction(cost);
     connect(cost, &QAction::triggered, this, &TMainForm::PCostClick);
-    // Not yet built: the overview window.
-    item(m_iconPop, "PSmallCost", QStringLiteral("&Übersichts-Fenster"));
+    QAction* small = item(m_iconPop, "PSmallCost", QStringLiteral("&Übersichts-Fenster"));
+    connect(small, &QAction::triggered, this, &TMainForm::PSmallCostClick);
     m_iconPop->addSeparator()->setObjectName(QStringLiteral("N1"));
     m_reactivate = item(m_iconPop, "Reactivate", QStringLiteral("&Fehlersperre aufheben"));
     m_reactivate->setVisible(false);
@@ -558,8 +566,8 @@ void TMainForm::updateLabels()
         refreshLabels();
     else
         m_labelsStale = true;
-    // Not yet built: the overview window's texts, to be refreshed here
-    // whether or not the cost window is shown.
+    if (isOverviewShown())
+        m_small->ShowSmallWindow();
 }
 
 void TMainForm::refreshLabels()
@@ -681,6 +689,11 @@ void TMainForm::setBusy(bool busy)
         m_status->setToolTip(QString());
         m_statusOnline = false; // until leaving the busy state sets the status again
         m_scrollTimer.stop();
+        // Leaving the busy state paints the overview's marks from the latches.
+        if (isOverviewShown())
+            for (const auto label : {OverviewLabel::LCost, OverviewLabel::LDuration,
+                                     OverviewLabel::LACost, OverviewLabel::LADuration})
+                m_small->setMark(label, false);
     }
 }
 
@@ -744,15 +757,27 @@ DialogOutcome TMainForm::openUserSelector()
     return DialogOutcome::Shown;
 }
 
+// Every opener of the settings keeps the overview's place and lays it out
+// for the settings it comes back with.
 DialogOutcome TMainForm::openSettings(int page)
 {
-    TFSettings dialog(m_engine, TFSettings::defaultAutostart(m_engine),
-                      isVisible() ? this : nullptr);
-    // The log evaluation reads the log path entered in the dialog, which
-    // becomes LogPath only on OK. Not yet built: the connection editor.
-    dialog.setLogViewer([this, &dialog] { return openLogViewer(dialog.state().logPath, &dialog); });
-    dialog.setCurrentPage(page);
-    dialog.exec();
+    if (isOverviewShown())
+        m_small->storePosition();
+    {
+        TFSettings dialog(m_engine, TFSettings::defaultAutostart(m_engine),
+                          isVisible() ? this : nullptr);
+        dialog.setEditor(TNewConnect::editor(m_engine));
+        // The log evaluation reads the log path entered in the dialog, which
+        // becomes LogPath only on OK.
+        dialog.setLogViewer(
+            [this, &dialog] { return openLogViewer(dialog.state().logPath, &dialog); });
+        dialog.setCurrentPage(page);
+        dialog.exec();
+    }
+    if (isOverviewShown()) {
+        m_small->SizeSmallWindow();
+        m_small->ResetSmallWindow();
+    }
     return DialogOutcome::Shown;
 }
 
@@ -805,16 +830,128 @@ void TMainForm::PLogClick()
     m_engine.MainBuild(false);
 }
 
-// Not yet built: the overview window.
-bool TMainForm::isOverviewShown() const
+// ---------------------------------------------------------------------------
+// The overview window
+
+TFSmallCost* TMainForm::overview() const
 {
-    return false;
+    return m_small;
 }
 
-void TMainForm::showOverview() {}
-void TMainForm::closeOverview() {}
-void TMainForm::setOverviewCaptions(const QString&, const QString&) {}
-void TMainForm::setOverviewMark(OverviewLabel, bool) {}
+bool TMainForm::isOverviewShown() const
+{
+    return m_small && m_small->overviewShown();
+}
+
+void TMainForm::showOverview()
+{
+    ShowSmallWindow();
+}
+
+void TMainForm::PSmallCostClick()
+{
+    m_engine.MainBuild(true);
+    ShowSmallWindow();
+    m_engine.MainBuild(false);
+}
+
+void TMainForm::ShowSmallWindow()
+{
+    guarded(*this, "ShowSmallWindow", [&](int& step) {
+        step = 0;
+        if (isOverviewShown())
+            return;
+        step = 1;
+        const Settings& s = m_engine.settings;
+        // The connection alone is not worth a window.
+        if (!(s.OvActualCost || s.OvActualDuration || s.OvActualAllCost || s.OvActualAllDuration ||
+              s.OvAllCost || s.OvAllDuration || s.OvLastCost || s.OvLastDuration)) {
+            bringToFront();
+            MessageBox box;
+            box.title = QStringLiteral("Tallix - Information");
+            box.text = QStringLiteral("Sie haben in den Einstellungen keine Anzeige für das "
+                                      "Übersichts-Fenster aktiviert. Aus diesem Grund kann dieses "
+                                      "Fenster nicht angezeigt werden.");
+            box.icon = MessageIcon::Information;
+            showMessage(box);
+            return;
+        }
+        step = 2;
+        m_costWindowWasVisible = isVisible();
+        if (m_costWindowWasVisible)
+            AppMinimize();
+        step = 3;
+        TFSmallCost* small = nullptr;
+        try {
+            small = new TFSmallCost(m_engine);
+        } catch (const std::bad_alloc&) {
+            bringToFront();
+            MessageBox box;
+            box.title = messages::codeTitle(7300);
+            box.text = messages::kNoMemoryForFunction;
+            box.icon = MessageIcon::Error;
+            showMessage(box);
+            return;
+        }
+        delete m_small.data(); // one that closed but is not freed yet
+        m_small = small;
+        connect(small, &TFSmallCost::closing, this, &TMainForm::overviewClosing);
+        connect(small, &TFSmallCost::settingsRequested, this, &TMainForm::overviewSettings);
+        small->SizeSmallWindow();
+        small->show();
+        hide();
+        m_engine.UpdateLabels();
+    });
+}
+
+void TMainForm::overviewClosing()
+{
+    // At the end of the program the cost window stays where it is.
+    if (m_costWindowWasVisible && !m_terminating)
+        restoreApplication();
+}
+
+void TMainForm::closeOverview()
+{
+    if (isOverviewShown())
+        m_small->close();
+}
+
+void TMainForm::overviewSettings()
+{
+    if (!isOverviewShown() || m_engine.st.Busy)
+        return;
+    const QPointer<TFSmallCost> small = m_small;
+    small->setBusy(true);
+    m_engine.MainBuild(true);
+    const int trayIcons = m_engine.settings.TrayIconIndex;
+    if (openSettings(TFSettings::Overview) == DialogOutcome::NotCreated) {
+        bringToFront();
+        MessageBox box;
+        box.title = messages::codeTitle(7500);
+        box.text = messages::kNoMemoryForFunction;
+        box.icon = MessageIcon::Error;
+        showMessage(box);
+    } else if (m_engine.settings.TrayIconIndex != trayIcons) {
+        m_engine.UpdateTray(m_engine.st.WasOnline ? 0 : 1);
+    }
+    m_engine.MainBuild(false);
+    // A tick during the dialog may have closed the window.
+    if (small)
+        small->setBusy(false);
+}
+
+void TMainForm::setOverviewCaptions(const QString& actual, const QString& total)
+{
+    if (isOverviewShown())
+        m_small->setCaptions(actual, total);
+}
+
+void TMainForm::setOverviewMark(OverviewLabel label, bool red)
+{
+    if (isOverviewShown())
+        m_small->setMark(label, red);
+}
 
 void TMainForm::setLimitMark(int fields, bool red)
 {

@@ -3,6 +3,7 @@
 #include "engine/ChargeEngine.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
@@ -17,6 +18,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace tallix {
+
+class TFSmallCost;
 
 // The cost window. It owns the engine and is its window side: message boxes,
 // the tray icon and menu, and the counters on screen.
@@ -47,6 +50,12 @@ public:
     // The log evaluation window over the log at `path`.
     DialogOutcome openLogViewer(const QString& path, QWidget* parent);
     void IconPopPopup();
+    // The overview window: opened by the tray menu and the cost window's
+    // button (busy around it), and its own settings item.
+    void PSmallCostClick();
+    void ShowSmallWindow();
+    void overviewSettings();
+    TFSmallCost* overview() const;
 
     // FrontEnd
     MessageAnswer showMessage(const MessageBox& box) override;
@@ -93,6 +102,7 @@ private:
     void refreshLabels();
     void ScrollStatus();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void overviewClosing();
 
     EngineFiles m_files;
     ChargeEngine m_engine;
@@ -122,6 +132,9 @@ private:
     QAction* m_reactivate = nullptr;
     std::array<QAction*, 3> m_userItems{};
     std::array<QPushButton*, 4> m_clearButtons{};
+
+    QPointer<TFSmallCost> m_small;
+    bool m_costWindowWasVisible = false;
 };
 
 } // namespace tallix

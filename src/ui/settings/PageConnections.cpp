@@ -174,6 +174,10 @@ EditorResult PageConnections::runEditor(int index, int failureCode)
     request.index = index;
     request.numberAndDetectDisabled = m_state.method == 0;
     request.dialerCheckDisabled = m_state.noDialer;
+    request.parent = window();
+    request.showTariffPage = m_state.showTariffPage;
+    request.country = [this] { return m_state.country; };
+    request.chooseCountry = m_state.chooseCountry;
     const EditorResult result = m_editor ? m_editor(request) : EditorResult::Confirmed;
     if (result == EditorResult::NotCreated)
         tell(messages::codeTitle(failureCode), messages::kNoMemoryForFunction, MessageIcon::Error,
@@ -223,7 +227,7 @@ void PageConnections::BEditClick()
         return;
     const int index = m_state.method == 1 ? row : 0;
     if (!m_editor)
-        return; // the connection editor is not part of the program yet
+        return;
     if (runEditor(index, 7382) != EditorResult::Confirmed)
         return;
     const ConnectEntry& made = m_engine.tempConnections.entries.at(static_cast<std::size_t>(index));

@@ -126,6 +126,12 @@ void PageDisplay::showPictures()
     m_pictures[1]->setPixmap(trayPicture(second ? 3 : 5));
 }
 
+void PageDisplay::chooseCountry(int country)
+{
+    if (QAbstractButton* button = m_country->button(country))
+        button->setChecked(true);
+}
+
 void PageDisplay::countryChosen(int country)
 {
     if (m_state.settingUp || country == m_state.country)

@@ -26,6 +26,8 @@ public:
 
     void load() override;
     void save() override;
+    // Ticks the country's button; its handler remaps the holiday flags.
+    void chooseCountry(int country);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,13 +19,17 @@ enum class EditorResult
     NotCreated
 };
 
-// How the editor is opened: the working entry it works on and which of its
-// controls are disabled.
+// How the editor is opened: the working entry it works on, which of its
+// controls are disabled, and what it may ask of the settings dialog.
 struct EditorRequest
 {
     int index = 0;
     bool numberAndDetectDisabled = false; // the online state comes from the computer
     bool dialerCheckDisabled = false;     // dialer protection switched off
+    QWidget* parent = nullptr;
+    std::function<void()> showTariffPage;   // "&DFÜ / Abrechnung" to the front
+    std::function<int()> country;           // the holiday country chosen in the dialog
+    std::function<void(int)> chooseCountry; // as if the user had chosen it there
 };
 
 // Opens the connection editor on the working copy's entry `request.index`.
@@ -43,6 +47,9 @@ struct SettingsState
     int hintPage = 0;
     // The dialog's busy look while a handler works; empty for a page alone.
     std::function<void(bool)> busy;
+    // What the connection editor may ask of the dialog; empty for a page alone.
+    std::function<void()> showTariffPage;
+    std::function<void(int)> chooseCountry;
 };
 
 // One page of the settings dialog: it fills its controls from the engine

@@ -103,6 +103,8 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
     connect(m_intern, &PageIntern::methodChosen, this, &TFSettings::methodSwitch);
 
     m_state.busy = [this](bool busy) { setBusy(busy); };
+    m_state.showTariffPage = [this] { setCurrentPage(Connections); };
+    m_state.chooseCountry = [this](int country) { m_display->chooseCountry(country); };
     FormShow();
     // The cost window sits in a corner; the dialog would hang off the screen.
     adjustSize();

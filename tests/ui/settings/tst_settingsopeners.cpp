@@ -1,11 +1,16 @@
+#include "support/FakeDialUp.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TMainForm.h"
+#include "ui/editor/TNewConnect.h"
 #include "ui/settings/TFSettings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -43,6 +48,22 @@ private:
     QTimer m_timer;
     TFSettings* m_last = nullptr;
 };
+
+// Runs the handler on the next modal dialog of type T, once it is up.
+template <typename T> void onNextModal(std::function<void(T&)> handler)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        handler(*dialog);
+    });
+    timer->start();
+}
 
 void click(QWidget& dialog, const char* name)
 {
@@ -90,6 +111,7 @@ private slots:
     void trayMenuAndButton();
     void tariffPageForEngine();
     void firstStart();
+    void firstStartTariff();
 };
 
 void TestSettingsOpeners::trayMenuAndButton_data()
@@ -170,6 +192,66 @@ void TestSettingsOpeners::firstStart()
     const QByteArray ini = readBytes(rig.files.configFile);
     QVERIFY(ini.contains("Name=Standardeintrag"));
     QVERIFY2(ini.contains("ShowOnStart=0"), ini.constData());
+}
+
+// The new user's first start, on to the tariff of "Standardeintrag" entered
+// in the connection editor and a connection charged by it.
+void TestSettingsOpeners::firstStartTariff()
+{
+    Rig rig({});
+    FakeDialUp dialUp;
+    rig.form->engine().setDialUpApi(&dialUp);
+    rig.clock.set(QDateTime(QDate(2024, 3, 6), QTime(12, 0))); // a Wednesday
+    QString edited;
+    DialogDriver driver([&](TFSettings& dialog) {
+        if (dialog.currentPage() == TFSettings::Connections) {
+            onNextModal<TNewConnect>([&](TNewConnect& editor) {
+                const auto field = [&](const char* name) {
+                    return editor.findChild<QLineEdit*>(QLatin1String(name));
+                };
+                edited = field("EName")->text();
+                field("ENumber")->setText(QStringLiteral("0049301234"));
+                editor.findChild<QCheckBox*>(QStringLiteral("CDetect"))->setChecked(true);
+                editor.findChild<QRadioButton*>(QStringLiteral("RChange"))->setChecked(true);
+                const QStringList ends{"8.00", "18.00", "24.00"};
+                const QStringList rates{"3,9", "4,9", "2,9"};
+                for (int row = 1; row <= 3; ++row) {
+                    editor.findChild<QComboBox*>(QStringLiteral("CTo%1").arg(row))
+                        ->setCurrentText(ends[row - 1]);
+                    editor.findChild<QLineEdit*>(QStringLiteral("CCost%1").arg(row))
+                        ->setText(rates[row - 1]);
+                }
+                click(editor, "BOK");
+            });
+            click(dialog, "BEdit");
+        }
+        click(dialog, "BOK");
+    });
+    rig.form->start();
+    QCOMPARE(driver.seen, 2);
+    QCOMPARE(edited, QStringLiteral("Standardeintrag"));
+    ChargeEngine& engine = rig.form->engine();
+    QCOMPARE(engine.connections.count, 1);
+    const TariffTable& tariff = engine.connections.entries[0].weekday;
+    QCOMPARE(QList<int>(tariff.Hour.begin(), tariff.Hour.end()), (QList<int>{8, 18, 24, -1, -1}));
+
+    // Each connection's first minute is charged at the rate of its hour.
+    dialUp.addEntry(QStringLiteral("Anbieter"), QStringLiteral("30"), QStringLiteral("1234"));
+    for (auto [hour, rate] : {std::pair{12, 4.9}, std::pair{20, 2.9}, std::pair{7, 3.9}}) {
+        rig.clock.set(QDateTime(QDate(2024, 3, 6 + (hour < 12 ? 1 : 0)), QTime(hour, 0)));
+        dialUp.dial(QStringLiteral("Anbieter"));
+        engine.TimerTimer();
+        QVERIFY2(engine.st.WasOnline, qPrintable(QString::number(hour)));
+        QCOMPARE(engine.st.CurrentConnect, 0);
+        QVERIFY2(qFuzzyCompare(engine.st.LastCost, rate / 100),
+                 qPrintable(QStringLiteral("%1 h: %2").arg(hour).arg(engine.st.LastCost)));
+        dialUp.dropAll();
+        engine.TimerTimer();
+        QVERIFY(!engine.st.WasOnline);
+    }
+    rig.form->shutdown();
+    const QByteArray ini = readBytes(rig.files.configFile);
+    QVERIFY2(ini.contains("Hour 1=18"), ini.constData());
 }
 
 QTEST_MAIN(TestSettingsOpeners)

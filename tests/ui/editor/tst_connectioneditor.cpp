@@ -1,0 +1,1074 @@
+#include "engine/ChargeEngine.h"
+#include "engine/Holidays.h"
+#include "support/FakeFrontEnd.h"
+#include "support/VirtualClock.h"
+#include "ui/editor/TFFeiertage.h"
+#include "ui/editor/TFWeekend.h"
+#include "ui/editor/TNewConnect.h"
+#include "ui/settings/TFSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tallix;
+using namespace tallix::test;
+
+namespace {
+
+struct Rig
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    FakeFrontEnd front;
+    ChargeEngine engine{clock, front, nullptr};
+    int tariffPageShown = 0;
+    int country = 0;
+    QList<int> countriesChosen;
+
+    Rig()
+    {
+        engine.ResetToDefaults();
+        engine.settings.LogPath = dir.filePath(QStringLiteral("Tallix.LOG"));
+        ConnectEntry entry = engine.FreshEntry();
+        entry.Name = QStringLiteral("Anbieter");
+        entry.Number = QStringLiteral("19301");
+        engine.tempConnections.entries[0] = entry;
+        engine.tempConnections.count = 1;
+    }
+    ConnectEntry& entry() { return engine.tempConnections.entries[0]; }
+    EditorRequest request()
+    {
+        EditorRequest r;
+        r.showTariffPage = [this] { ++tariffPageShown; };
+        r.country = [this] { return country; };
+        r.chooseCountry = [this](int c) {
+            countriesChosen << c;
+            country = c;
+        };
+        return r;
+    }
+};
+
+template <typename T> T* child(QWidget& parent, const QString& name)
+{
+    T* found = parent.findChild<T*>(name);
+    if (!found)
+        qFatal("no control %s", qPrintable(name));
+    return found;
+}
+
+void click(QWidget& dialog, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(dialog, QLatin1String(button)), Qt::LeftButton);
+}
+
+QComboBox* endBox(QWidget& dialog, int row)
+{
+    return child<QComboBox>(dialog, QStringLiteral("CTo%1").arg(row));
+}
+
+QLineEdit* rateField(QWidget& dialog, int row)
+{
+    return child<QLineEdit>(dialog, QStringLiteral("CCost%1").arg(row));
+}
+
+// Enters rows as the user would: the radio button, then each end time and rate.
+void enterRows(QWidget& dialog, const QStringList& ends, const QStringList& rates)
+{
+    child<QRadioButton>(dialog, QStringLiteral("RChange"))->setChecked(true);
+    for (int i = 0; i < ends.size(); ++i) {
+        endBox(dialog, i + 1)->setCurrentText(ends[i]);
+        rateField(dialog, i + 1)->setText(rates.value(i));
+    }
+}
+
+TariffTable table(const QList<int>& hours, const QList<double>& rates, int interval = 2)
+{
+    TariffTable t;
+    for (int i = 0; i < 5; ++i) {
+        t.Hour[static_cast<std::size_t>(i)] = hours[i];
+        t.HourCost[static_cast<std::size_t>(i)] = rates[i];
+    }
+    t.TimeIndex = interval;
+    return t;
+}
+
+QList<int> hoursOf(const TariffTable& t)
+{
+    return QList<int>(t.Hour.begin(), t.Hour.end());
+}
+
+QList<double> ratesOf(const TariffTable& t)
+{
+    return QList<double>(t.HourCost.begin(), t.HourCost.end());
+}
+
+// Runs the handler on the next modal dialog of type T, once it is up.
+template <typename T> void onNextModal(std::function<void(T&)> handler)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, handler] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        handler(*dialog);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestConnectionEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namesAndCaptions();
+    void bandsWritten_data();
+    void bandsWritten();
+    void tableShown_data();
+    void tableShown();
+    void rowOneToWholeDay();
+    void missingWholeDay_data();
+    void missingWholeDay();
+    void rateKeys_data();
+    void rateKeys();
+    void numberField_data();
+    void numberField();
+    void numberFieldDisabled();
+    void weekendUnticked();
+    void weekendNotCovered();
+    void rateNoNumber();
+    void timeFormat_data();
+    void timeFormat();
+    void intervalOutOfRange_data();
+    void intervalOutOfRange();
+    void dialerHint();
+    void dialogsNotCreated();
+    void weekendDialog();
+    void cancelKeepsWeekendDialog();
+    void holidayLines_data();
+    void holidayLines();
+    void holidayCountryButtons();
+    void settingsAdd();
+    void settingsEdit();
+    void settingsMarkedEntry();
+    void settingsCountryFromHolidays();
+};
+
+void TestConnectionEditor::namesAndCaptions()
+{
+    Rig rig;
+    TNewConnect editor(rig.engine, rig.request());
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Tallix - Verbindung: Anbieter"));
+    child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Arcor"));
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Tallix - Verbindung: Arcor"));
+    auto* pages = child<QTabWidget>(editor, QStringLiteral("PageControl"));
+    QCOMPARE(pages->tabText(0), QStringLiteral("&Allgemein"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("A&brechnung"));
+    for (const char* name :
+         {"EName", "ENumber", "CDetect", "CDialerSave", "DialImg", "RNoChange", "CNoChange",
+          "RChange", "CWeekend", "BWeekend", "CIntervall", "BOK", "BCancel", "BHelp"})
+        QVERIFY2(editor.findChild<QWidget*>(QLatin1String(name)), name);
+    QCOMPARE(child<QCheckBox>(editor, QStringLiteral("CDetect"))->text(),
+             QStringLiteral("Den \"Online<->Offline\" Status überwachen."));
+    QCOMPARE(child<QLabel>(editor, QStringLiteral("LFrom1"))->text(),
+             QStringLiteral("00.00 Uhr bis"));
+    QCOMPARE(endBox(editor, 1)->count(), 24);
+    QCOMPARE(endBox(editor, 1)->itemText(0), QStringLiteral("1.00"));
+    QCOMPARE(endBox(editor, 1)->itemText(23), QStringLiteral("24.00"));
+    auto* interval = child<QComboBox>(editor, QStringLiteral("CIntervall"));
+    QCOMPARE(interval->count(), 4);
+    QCOMPARE(interval->itemText(0), QStringLiteral("1 Sekunde"));
+    QCOMPARE(interval->itemText(3), QStringLiteral("3 Minuten"));
+    rig.engine.settings.KleineEinheit = QStringLiteral("Groschen");
+    TFWeekend weekend(rig.engine, rig.request());
+    QCOMPARE(weekend.windowTitle(), QStringLiteral("Tallix - Wochenend-Einstellungen"));
+    for (int i = 1; i <= 6; ++i) {
+        QCOMPARE(child<QLabel>(editor, QStringLiteral("LCostUnit%1").arg(i))->text(),
+                 QStringLiteral("Cent/Min."));
+        QCOMPARE(child<QLabel>(weekend, QStringLiteral("LCostUnit%1").arg(i))->text(),
+                 QStringLiteral("Groschen/Min."));
+    }
+    for (int row = 1; row <= 5; ++row) {
+        QCOMPARE(rateField(editor, row)->maxLength(), 6);
+        QCOMPARE(rateField(weekend, row)->maxLength(), 4);
+    }
+    QCOMPARE(child<QLineEdit>(editor, QStringLiteral("CNoChange"))->maxLength(), 6);
+    QCOMPARE(child<QLineEdit>(weekend, QStringLiteral("CNoChange"))->maxLength(), 4);
+    TFFeiertage holidays(rig.engine, rig.request());
+    QCOMPARE(holidays.windowTitle(), QStringLiteral("Tallix - Feiertage"));
+    QCOMPARE(child<QPushButton>(holidays, QStringLiteral("BAustria"))->text(),
+             QStringLiteral("&Österreich (Standard)"));
+
+    // Help by page.
+    pages->setCurrentIndex(0);
+    click(editor, "BHelp");
+    pages->setCurrentIndex(1);
+    click(editor, "BHelp");
+    QCOMPARE(rig.front.helpOpened,
+             (QStringList{QStringLiteral("Telefonnummer"), QStringLiteral("Abrechnung")}));
+}
+
+void TestConnectionEditor::bandsWritten_data()
+{
+    QTest::addColumn<bool>("weekend");
+    QTest::addColumn<bool>("wholeDay");
+    QTest::addColumn<QString>("wholeDayRate");
+    QTest::addColumn<QStringList>("ends");
+    QTest::addColumn<QStringList>("rates");
+    QTest::addColumn<QList<int>>("hours");
+    QTest::addColumn<QList<double>>("stored");
+    QTest::addColumn<int>("openRows");
+
+    const QStringList example{"8.00", "18.00", "24.00"};
+    const QStringList exampleRates{"3,9", "4,9", "2,9"};
+    QTest::newRow("8/18/24") << false << false << QString() << example << exampleRates
+                             << QList<int>{8, 18, 24, -1, -1}
+                             << QList<double>{3.9, 4.9, 2.9, -1, -1} << 3;
+    QTest::newRow("8/18/24 weekend")
+        << true << false << QString() << example << exampleRates << QList<int>{8, 18, 24, -1, -1}
+        << QList<double>{3.9, 4.9, 2.9, -1, -1} << 3;
+    QTest::newRow("empty rate") << false << false << QString() << QStringList{"12.00", "24.00"}
+                                << QStringList{"", "1,5"} << QList<int>{12, 24, -1, -1, -1}
+                                << QList<double>{0, 1.5, -1, -1, -1} << 2;
+    QTest::newRow("five bands") << false << false << QString()
+                                << QStringList{"6.00", "9.00", "12.00", "18.00", "24.00"}
+                                << QStringList{"1", "2,25", "3", "4,5", "120,75"}
+                                << QList<int>{6, 9, 12, 18, 24}
+                                << QList<double>{1, 2.25, 3, 4.5, 120.75} << 5;
+    QTest::newRow("whole day") << false << true << QStringLiteral("1,5") << QStringList()
+                               << QStringList() << QList<int>{24, 0, 0, 0, 0}
+                               << QList<double>{1.5, -1, -1, -1, -1} << 0;
+    QTest::newRow("whole day empty")
+        << true << true << QString() << QStringList() << QStringList() << QList<int>{24, 0, 0, 0, 0}
+        << QList<double>{0, -1, -1, -1, -1} << 0;
+}
+
+void TestConnectionEditor::bandsWritten()
+{
+    QFETCH(bool, weekend);
+    QFETCH(bool, wholeDay);
+    QFETCH(QString, wholeDayRate);
+    QFETCH(QStringList, ends);
+    QFETCH(QStringList, rates);
+    QFETCH(QList<int>, hours);
+    QFETCH(QList<double>, stored);
+    QFETCH(int, openRows);
+
+    Rig rig;
+    // Something to overwrite in every band.
+    rig.entry().weekday = rig.entry().weekend = table({1, 2, 3, 4, 24}, {9, 9, 9, 9, 9});
+    rig.entry().SpecialforWeekend = true;
+    std::unique_ptr<QDialog> dialog;
+    if (weekend)
+        dialog = std::make_unique<TFWeekend>(rig.engine, rig.request());
+    else
+        dialog = std::make_unique<TNewConnect>(rig.engine, rig.request());
+    if (wholeDay) {
+        child<QRadioButton>(*dialog, QStringLiteral("RNoChange"))->setChecked(true);
+        child<QLineEdit>(*dialog, QStringLiteral("CNoChange"))->setText(wholeDayRate);
+    } else {
+        enterRows(*dialog, ends, rates);
+    }
+    QCOMPARE(child<QLineEdit>(*dialog, QStringLiteral("CNoChange"))->isEnabled(), wholeDay);
+    for (int row = 1; row <= 5; ++row) {
+        QCOMPARE(endBox(*dialog, row)->isEnabled(), row <= openRows);
+        QCOMPARE(rateField(*dialog, row)->isEnabled(), row <= openRows);
+    }
+    click(*dialog, "BOK");
+    QVERIFY(rig.front.messages.isEmpty());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    const TariffTable& written = weekend ? rig.entry().weekend : rig.entry().weekday;
+    const TariffTable& untouched = weekend ? rig.entry().weekday : rig.entry().weekend;
+    QCOMPARE(hoursOf(written), hours);
+    QCOMPARE(ratesOf(written), stored);
+    QCOMPARE(hoursOf(untouched), (QList<int>{1, 2, 3, 4, 24}));
+}
+
+void TestConnectionEditor::tableShown_data()
+{
+    QTest::addColumn<QList<int>>("hours");
+    QTest::addColumn<QList<double>>("rates");
+    QTest::addColumn<bool>("wholeDay");
+    QTest::addColumn<QString>("wholeDayRate");
+    QTest::addColumn<QStringList>("ends");
+    QTest::addColumn<QStringList>("shownRates");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("8/18/24") << QList<int>{8, 18, 24, -1, -1}
+                             << QList<double>{3.9, 4.9, 2.9, -1, -1} << false << QString()
+                             << QStringList{"8.00", "18.00", "24.00", "", ""}
+                             << QStringList{"3,9", "4,9", "2,9", "", ""}
+                             << QStringList{"00.00 Uhr bis", "Von 8.00 Uhr bis",
+                                            "Von 18.00 Uhr bis", "", ""};
+    QTest::newRow("whole rates and cents")
+        << QList<int>{23, 24, 24, 24, 24} << QList<double>{4, 1.555, 0, 0, 0} << false << QString()
+        << QStringList{"23.00", "24.00", "", "", ""} << QStringList{"4,0", "1,56", "", "", ""}
+        << QStringList{"00.00 Uhr bis", "Von 23.00 Uhr bis", "", "", ""};
+    QTest::newRow("fresh entry") << QList<int>{24, 24, 24, 24, 24} << QList<double>{0, 0, 0, 0, 0}
+                                 << true << QStringLiteral("0,0") << QStringList(5, QString())
+                                 << QStringList(5, QString())
+                                 << QStringList{"00.00 Uhr bis", "", "", "", ""};
+    QTest::newRow("whole-day marker")
+        << QList<int>{24, 0, 0, 0, 0} << QList<double>{12.5, -1, -1, -1, -1} << true
+        << QStringLiteral("12,5") << QStringList(5, QString()) << QStringList(5, QString())
+        << QStringList{"00.00 Uhr bis", "", "", "", ""};
+}
+
+void TestConnectionEditor::tableShown()
+{
+    QFETCH(QList<int>, hours);
+    QFETCH(QList<double>, rates);
+    QFETCH(bool, wholeDay);
+    QFETCH(QString, wholeDayRate);
+    QFETCH(QStringList, ends);
+    QFETCH(QStringList, shownRates);
+    QFETCH(QStringList, labels);
+
+    Rig rig;
+    rig.entry().weekday = table(hours, rates, 1);
+    rig.entry().weekend = table(hours, rates, 3);
+    TNewConnect editor(rig.engine, rig.request());
+    TFWeekend weekend(rig.engine, rig.request());
+    for (QDialog* dialog : {static_cast<QDialog*>(&editor), static_cast<QDialog*>(&weekend)}) {
+        QCOMPARE(child<QRadioButton>(*dialog, QStringLiteral("RNoChange"))->isChecked(), wholeDay);
+        QCOMPARE(child<QRadioButton>(*dialog, QStringLiteral("RChange"))->isChecked(), !wholeDay);
+        QCOMPARE(child<QLineEdit>(*dialog, QStringLiteral("CNoChange"))->text(), wholeDayRate);
+        for (int row = 1; row <= 5; ++row) {
+            QCOMPARE(endBox(*dialog, row)->currentText(), ends[row - 1]);
+            QCOMPARE(rateField(*dialog, row)->text(), shownRates[row - 1]);
+            QCOMPARE(child<QLabel>(*dialog, QStringLiteral("LFrom%1").arg(row))->text(),
+                     labels[row - 1]);
+        }
+    }
+    QCOMPARE(child<QComboBox>(editor, QStringLiteral("CIntervall"))->currentIndex(), 1);
+    QCOMPARE(child<QComboBox>(weekend, QStringLiteral("CIntervall"))->currentIndex(), 3);
+    // Row 2 offers the hours after row 1's end.
+    if (!wholeDay) {
+        QCOMPARE(endBox(editor, 2)->itemText(0), QStringLiteral("%1.00").arg(hours[0] + 1));
+        QCOMPARE(endBox(editor, 2)->itemText(endBox(editor, 2)->count() - 1),
+                 QStringLiteral("24.00"));
+    }
+}
+
+void TestConnectionEditor::rowOneToWholeDay()
+{
+    Rig rig;
+    rig.entry().weekday = table({8, 18, 20, 22, 24}, {3.9, 4.9, 2.9, 1.9, 0.9});
+    TNewConnect editor(rig.engine, rig.request());
+    QVERIFY(endBox(editor, 5)->isEnabled());
+    endBox(editor, 1)->setCurrentText(QStringLiteral("24.00"));
+    for (int row = 2; row <= 5; ++row) {
+        QVERIFY(!endBox(editor, row)->isEnabled());
+        QVERIFY(!rateField(editor, row)->isEnabled());
+        QCOMPARE(endBox(editor, row)->currentText(), QString());
+        QCOMPARE(rateField(editor, row)->text(), QString());
+        QCOMPARE(child<QLabel>(editor, QStringLiteral("LFrom%1").arg(row))->text(), QString());
+    }
+    click(editor, "BOK");
+    QCOMPARE(hoursOf(rig.entry().weekday), (QList<int>{24, -1, -1, -1, -1}));
+    QCOMPARE(ratesOf(rig.entry().weekday), (QList<double>{3.9, -1, -1, -1, -1}));
+
+    // An earlier end in row 1 starts row 2 afresh; the rows after it close.
+    TNewConnect again(rig.engine, rig.request());
+    rig.entry().weekday = table({8, 18, 24, -1, -1}, {3.9, 4.9, 2.9, -1, -1});
+    again.FormShow();
+    endBox(again, 1)->setCurrentText(QStringLiteral("6.00"));
+    QCOMPARE(child<QLabel>(again, QStringLiteral("LFrom2"))->text(),
+             QStringLiteral("Von 6.00 Uhr bis"));
+    QCOMPARE(endBox(again, 2)->itemText(0), QStringLiteral("7.00"));
+    QCOMPARE(endBox(again, 2)->currentText(), QString());
+    QVERIFY(endBox(again, 2)->isEnabled());
+    QVERIFY(!endBox(again, 3)->isEnabled());
+    QCOMPARE(endBox(again, 3)->currentText(), QString());
+}
+
+void TestConnectionEditor::missingWholeDay_data()
+{
+    QTest::addColumn<bool>("weekend");
+    QTest::newRow("weekdays") << false;
+    QTest::newRow("weekends") << true;
+}
+
+void TestConnectionEditor::missingWholeDay()
+{
+    QFETCH(bool, weekend);
+    Rig rig;
+    const TariffTable before = table({24, 24, 24, 24, 24}, {0, 0, 0, 0, 0});
+    std::unique_ptr<QDialog> dialog;
+    if (weekend)
+        dialog = std::make_unique<TFWeekend>(rig.engine, rig.request());
+    else
+        dialog = std::make_unique<TNewConnect>(rig.engine, rig.request());
+    dialog->show();
+    enterRows(*dialog, {"8.00", "18.00"}, {"3,9", "4,9"});
+    QVERIFY(endBox(*dialog, 3)->isEnabled());
+    click(*dialog, "BOK");
+    QCOMPARE(rig.front.messages.size(), 1);
+    const MessageBox& warning = rig.front.messages.first();
+    QCOMPARE(warning.icon, MessageIcon::Warning);
+    if (weekend) {
+        QCOMPARE(warning.title, QStringLiteral("Tallix - Am Wochenende Zeiten vergessen..."));
+        QCOMPARE(warning.text,
+                 QStringLiteral("Bei den Abrechnungs-Einstellungen sind nicht alle Zeiträume "
+                                "abgedeckt.\nDamit Tallix korrekt läuft, muss jedem Zeitpunkt ein "
+                                "entsprechendes Verbindungsentgelt zugeordnet sein."));
+        QCOMPARE(rig.tariffPageShown, 0);
+    } else {
+        QCOMPARE(warning.title, QStringLiteral("Tallix - Zeiten vergessen..."));
+        QCOMPARE(warning.text,
+                 QStringLiteral("Bei den Abrechnungs-Einstellungen sind für den Eintrag "
+                                "\"Anbieter\" nicht alle Zeiträume abgedeckt.\nDamit Tallix "
+                                "korrekt läuft, muss jedem Zeitpunkt ein entsprechendes "
+                                "Verbindungsentgelt zugeordnet werden."));
+        QCOMPARE(rig.tariffPageShown, 1);
+    }
+    // Still open with everything entered; nothing written.
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(endBox(*dialog, 2)->currentText(), QStringLiteral("18.00"));
+    QCOMPARE(rateField(*dialog, 2)->text(), QStringLiteral("4,9"));
+    QVERIFY(child<QPushButton>(*dialog, QStringLiteral("BOK"))->isEnabled());
+    QVERIFY(endBox(*dialog, 3)->isEnabled());
+    QCOMPARE(hoursOf(rig.entry().weekday), hoursOf(before));
+    QCOMPARE(hoursOf(rig.entry().weekend), hoursOf(before));
+
+    endBox(*dialog, 3)->setCurrentText(QStringLiteral("24.00"));
+    click(*dialog, "BOK");
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(hoursOf(weekend ? rig.entry().weekend : rig.entry().weekday),
+             (QList<int>{8, 18, 24, -1, -1}));
+}
+
+void TestConnectionEditor::rateKeys_data()
+{
+    QTest::addColumn<bool>("weekend");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("second separator refused") << false << "1,5,3"
+                                              << "1,53";
+    QTest::newRow("point becomes comma") << false << "1.5.3"
+                                         << "1,53";
+    QTest::newRow("letters and signs refused") << false << "-2a x5"
+                                               << "25";
+    QTest::newRow("backspace") << false << "12\b3"
+                               << "13";
+    QTest::newRow("six characters") << false << "1234567"
+                                    << "123456";
+    QTest::newRow("four characters at weekends") << true << "12,345"
+                                                 << "12,3";
+}
+
+void TestConnectionEditor::rateKeys()
+{
+    QFETCH(bool, weekend);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Rig rig;
+    std::unique_ptr<QDialog> dialog;
+    if (weekend)
+        dialog = std::make_unique<TFWeekend>(rig.engine, rig.request());
+    else
+        dialog = std::make_unique<TNewConnect>(rig.engine, rig.request());
+    const auto type = [&](QLineEdit* field) {
+        field->clear();
+        for (QChar c : typed) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, QString(c));
+        }
+        QCOMPARE(field->text(), shown);
+    };
+    type(child<QLineEdit>(*dialog, QStringLiteral("CNoChange")));
+    enterRows(*dialog, {"24.00"}, {});
+    type(rateField(*dialog, 1));
+}
+
+void TestConnectionEditor::numberField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("two zeros dropped") << "0049301"
+                                       << "49301";
+    QTest::newRow("one zero kept") << "0301"
+                                   << "0301";
+    QTest::newRow("three zeros") << "000"
+                                 << "0";
+    QTest::newRow("no zero") << "19301"
+                             << "19301";
+    QTest::newRow("digits only") << "0a1-9+"
+                                 << "019";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestConnectionEditor::numberField()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Rig rig;
+    TNewConnect editor(rig.engine, rig.request());
+    auto* number = child<QLineEdit>(editor, QStringLiteral("ENumber"));
+    QCOMPARE(number->text(), QStringLiteral("0019301"));
+    number->clear();
+    QTest::keyClicks(number, typed);
+    click(editor, "BOK");
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(rig.entry().Number, stored);
+}
+
+void TestConnectionEditor::numberFieldDisabled()
+{
+    Rig rig;
+    rig.entry().Detect = true;
+    EditorRequest request = rig.request();
+    request.numberAndDetectDisabled = true;
+    TNewConnect editor(rig.engine, request);
+    auto* number = child<QLineEdit>(editor, QStringLiteral("ENumber"));
+    auto* detect = child<QCheckBox>(editor, QStringLiteral("CDetect"));
+    QVERIFY(!number->isEnabled());
+    QVERIFY(!detect->isEnabled());
+    QCOMPARE(number->text(), QString());
+    child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Neu"));
+    click(editor, "BOK");
+    QCOMPARE(rig.entry().Number, QStringLiteral("19301"));
+    QCOMPARE(rig.entry().Name, QStringLiteral("Neu"));
+    QVERIFY(rig.entry().Detect);
+}
+
+void TestConnectionEditor::weekendUnticked()
+{
+    Rig rig;
+    ConnectEntry& e = rig.entry();
+    e.SpecialforWeekend = true;
+    e.weekend = table({6, 12, 18, 20, 24}, {1, 2, 3, 4, 7.5}, 1);
+    TNewConnect editor(rig.engine, rig.request());
+    auto* weekend = child<QCheckBox>(editor, QStringLiteral("CWeekend"));
+    auto* button = child<QPushButton>(editor, QStringLiteral("BWeekend"));
+    QVERIFY(weekend->isChecked());
+    QVERIFY(button->isEnabled());
+    weekend->click();
+    QVERIFY(!button->isEnabled());
+    click(editor, "BOK");
+    QVERIFY(!e.SpecialforWeekend);
+    // Band 4 is left as it was.
+    QCOMPARE(hoursOf(e.weekend), (QList<int>{24, -1, -1, -1, 24}));
+    QCOMPARE(ratesOf(e.weekend), (QList<double>{0, -1, -1, -1, 7.5}));
+    QCOMPARE(e.weekend.TimeIndex, 1);
+
+    // Ticked, the weekend table stays.
+    e.SpecialforWeekend = false;
+    e.weekend = table({6, 24, -1, -1, -1}, {1, 2, -1, -1, -1});
+    TNewConnect ticked(rig.engine, rig.request());
+    QVERIFY(!child<QPushButton>(ticked, QStringLiteral("BWeekend"))->isEnabled());
+    child<QCheckBox>(ticked, QStringLiteral("CWeekend"))->click();
+    QVERIFY(child<QPushButton>(ticked, QStringLiteral("BWeekend"))->isEnabled());
+    click(ticked, "BOK");
+    QVERIFY(e.SpecialforWeekend);
+    QCOMPARE(hoursOf(e.weekend), (QList<int>{6, 24, -1, -1, -1}));
+}
+
+void TestConnectionEditor::weekendNotCovered()
+{
+    Rig rig;
+    rig.entry().weekend = table({18, -1, -1, -1, -1}, {1, -1, -1, -1, -1});
+    TNewConnect editor(rig.engine, rig.request());
+    editor.show();
+    child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Geändert"));
+    child<QCheckBox>(editor, QStringLiteral("CWeekend"))->setChecked(true);
+    click(editor, "BOK");
+    QCOMPARE(rig.front.titles(),
+             QStringList{QStringLiteral("Tallix - Am Wochenende Zeiten vergessen...")});
+    QCOMPARE(rig.front.messages.first().text,
+             QStringLiteral("Bei den Abrechnungs-Einstellungen sind für den Eintrag "
+                            "\"Anbieter\"  im Wochenend-Bereich nicht alle Zeiträume "
+                            "abgedeckt.\nDamit Tallix korrekt läuft, muss jedem Zeitpunkt ein "
+                            "entsprechendes Verbindungsentgelt zugeordnet werden."));
+    QCOMPARE(rig.tariffPageShown, 0);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(rig.entry().Name, QStringLiteral("Anbieter"));
+    QVERIFY(!rig.entry().SpecialforWeekend);
+}
+
+void TestConnectionEditor::rateNoNumber()
+{
+    Rig rig;
+    TNewConnect editor(rig.engine, rig.request());
+    editor.show();
+    enterRows(editor, {"8.00", "18.00", "24.00"}, {"3,9", "4,9", "2,9"});
+    // Pasted text passes no key filter.
+    rateField(editor, 2)->setText(QStringLiteral("4,9,1"));
+    child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Neu"));
+    click(editor, "BOK");
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 8720")});
+    QVERIFY(rig.front.messages.first().text.startsWith(
+        QStringLiteral("Folgender Fehler trat bei den Tarif-Einstellungen auf:\n'4,9,1'")));
+    QVERIFY(rig.front.messages.first().text.endsWith(
+        QStringLiteral("(Bitte auch die Fehler-Nummer aus der Titelleiste mit angeben).")));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(rateField(editor, 2)->text(), QStringLiteral("4,9,1"));
+    // What came before the stop is taken over.
+    QCOMPARE(rig.entry().Name, QStringLiteral("Neu"));
+    QCOMPARE(rig.entry().weekday.Hour[0], 8);
+    QCOMPARE(rig.entry().weekday.HourCost[0], 3.9);
+    QCOMPARE(rig.entry().weekday.Hour[1], 24);
+
+    // A whole-day rate that is no number.
+    rig.front.messages.clear();
+    child<QRadioButton>(editor, QStringLiteral("RNoChange"))->setChecked(true);
+    child<QLineEdit>(editor, QStringLiteral("CNoChange"))->setText(QStringLiteral(",,"));
+    click(editor, "BOK");
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 8720")});
+    QVERIFY(editor.isVisible());
+}
+
+void TestConnectionEditor::timeFormat_data()
+{
+    QTest::addColumn<bool>("weekend");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("weekday row 1") << false << 1 << "Uhrzeit hat falsches Format"
+                                   << "an.";
+    QTest::newRow("weekday row 2") << false << 2 << "Uhrzeit hat falsches Format"
+                                   << "an.";
+    QTest::newRow("weekend row 1") << true << 1 << "Tallix - Uhrzeit hat falsches Format"
+                                   << "an.";
+    QTest::newRow("weekend row 2") << true << 2 << "Tallix - Uhrzeit hat falsches Format"
+                                   << "ein.";
+}
+
+void TestConnectionEditor::timeFormat()
+{
+    QFETCH(bool, weekend);
+    QFETCH(int, row);
+    QFETCH(QString, title);
+    QFETCH(QString, ending);
+    Rig rig;
+    std::unique_ptr<QDialog> dialog;
+    if (weekend)
+        dialog = std::make_unique<TFWeekend>(rig.engine, rig.request());
+    else
+        dialog = std::make_unique<TNewConnect>(rig.engine, rig.request());
+    dialog->show();
+    enterRows(*dialog, {"6.00", "12.00", "24.00"}, {"1", "2", "3"});
+    // An end time that lost its ".00" on the way.
+    QComboBox* box = endBox(*dialog, row);
+    box->addItem(QStringLiteral("20"));
+    box->setCurrentText(QStringLiteral("20"));
+    if (row < 3)
+        endBox(*dialog, row + 1)->setCurrentText(QStringLiteral("24.00"));
+    click(*dialog, "BOK");
+    QCOMPARE(rig.front.titles(), QStringList{title});
+    QCOMPARE(rig.front.messages.first().icon, MessageIcon::Error);
+    QCOMPARE(rig.front.messages.first().text,
+             QStringLiteral("Die Uhrzeit hat nicht das richtige Format. Bitte geben Sie Uhrzeiten "
+                            "im Format \"HH.00\" ") +
+                 ending);
+    QVERIFY(dialog->isVisible());
+}
+
+void TestConnectionEditor::intervalOutOfRange_data()
+{
+    QTest::addColumn<bool>("weekend");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("lead");
+    QTest::newRow("weekdays") << false << 7
+                              << "Es ist ein interner Fehler aufgetreten, bitte überprüfen und "
+                                 "korrigieren Sie falsche Einstellungen. Folgende Variable "
+                                 "erzeugte den Fehler:\nTimeIndex: 7";
+    QTest::newRow("weekends") << true << -1
+                              << "Es ist ein interner Fehler aufgetreten. Bitte überprüfen und "
+                                 "korrigieren Sie falsche Einstellungen. Folgende Variable "
+                                 "erzeugte den Fehler:\nTimeIndex: -1";
+}
+
+void TestConnectionEditor::intervalOutOfRange()
+{
+    QFETCH(bool, weekend);
+    QFETCH(int, index);
+    QFETCH(QString, lead);
+    Rig rig;
+    (weekend ? rig.entry().weekend : rig.entry().weekday).TimeIndex = index;
+    std::unique_ptr<QDialog> dialog;
+    if (weekend)
+        dialog = std::make_unique<TFWeekend>(rig.engine, rig.request());
+    else
+        dialog = std::make_unique<TNewConnect>(rig.engine, rig.request());
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 300")});
+    QVERIFY2(rig.front.messages.first().text.startsWith(lead),
+             qPrintable(rig.front.messages.first().text));
+    auto* interval = child<QComboBox>(*dialog, QStringLiteral("CIntervall"));
+    QCOMPARE(interval->currentText(), QStringLiteral("1 Minute"));
+    click(*dialog, "BOK");
+    QCOMPARE((weekend ? rig.entry().weekend : rig.entry().weekday).TimeIndex, 2);
+
+    // A chosen interval is stored.
+    std::unique_ptr<QDialog> again;
+    if (weekend)
+        again = std::make_unique<TFWeekend>(rig.engine, rig.request());
+    else
+        again = std::make_unique<TNewConnect>(rig.engine, rig.request());
+    child<QComboBox>(*again, QStringLiteral("CIntervall"))->setCurrentIndex(1);
+    click(*again, "BOK");
+    QCOMPARE((weekend ? rig.entry().weekend : rig.entry().weekday).TimeIndex, 1);
+    QCOMPARE((weekend ? rig.entry().weekday : rig.entry().weekend).TimeIndex, 2);
+}
+
+void TestConnectionEditor::dialerHint()
+{
+    const QString watched =
+        QStringLiteral("Diese Verbindung wird durch den Tallix \"Dialer-Schutz\" überwacht.");
+    const QString notWatched = QStringLiteral(
+        "Diese Verbindung wird durch den Tallix \"Dialer-Schutz\"  NICHT überwacht.");
+    Rig rig;
+    rig.entry().DialerCheck = true;
+    TNewConnect editor(rig.engine, rig.request());
+    auto* picture = child<QLabel>(editor, QStringLiteral("DialImg"));
+    auto* box = child<QCheckBox>(editor, QStringLiteral("CDialerSave"));
+    QCOMPARE(picture->toolTip(), watched);
+    box->click();
+    QCOMPARE(picture->toolTip(), notWatched);
+    click(editor, "BOK");
+    QVERIFY(!rig.entry().DialerCheck);
+
+    // Dialer protection off in the settings: disabled, and so not watched.
+    rig.entry().DialerCheck = true;
+    EditorRequest request = rig.request();
+    request.dialerCheckDisabled = true;
+    TNewConnect off(rig.engine, request);
+    QVERIFY(!child<QCheckBox>(off, QStringLiteral("CDialerSave"))->isEnabled());
+    QVERIFY(child<QCheckBox>(off, QStringLiteral("CDialerSave"))->isChecked());
+    QCOMPARE(child<QLabel>(off, QStringLiteral("DialImg"))->toolTip(), notWatched);
+}
+
+void TestConnectionEditor::dialogsNotCreated()
+{
+    Rig rig;
+    rig.entry().SpecialforWeekend = true;
+    rig.entry().Feiertage = true;
+    TNewConnect editor(rig.engine, rig.request());
+    editor.setWeekendOpener([] { return DialogOutcome::NotCreated; });
+    click(editor, "BWeekend");
+    TFWeekend weekend(rig.engine, rig.request());
+    weekend.setHolidayOpener([] { return DialogOutcome::NotCreated; });
+    click(weekend, "BFeiertage");
+    QCOMPARE(rig.front.titles(), (QStringList{QStringLiteral("Tallix - Fehlercode 9200"),
+                                              QStringLiteral("Tallix - Fehlercode 7300")}));
+    for (const MessageBox& box : rig.front.messages)
+        QVERIFY(box.text.startsWith(
+            QStringLiteral("Es ist nicht genügend Speicherplatz zum Ausführen dieser Funktion")));
+    QVERIFY(child<QPushButton>(editor, QStringLiteral("BOK"))->isEnabled());
+    QVERIFY(child<QPushButton>(weekend, QStringLiteral("BOK"))->isEnabled());
+}
+
+void TestConnectionEditor::weekendDialog()
+{
+    Rig rig;
+    ConnectEntry& e = rig.entry();
+    e.Feiertage = false;
+    TFWeekend weekend(rig.engine, rig.request());
+    auto* holidays = child<QCheckBox>(weekend, QStringLiteral("CFeiertage"));
+    auto* button = child<QPushButton>(weekend, QStringLiteral("BFeiertage"));
+    QCOMPARE(holidays->text(), QStringLiteral("Tarife gelten auch an folgenden Feiertagen:"));
+    QVERIFY(!button->isEnabled());
+    holidays->click();
+    QVERIFY(button->isEnabled());
+    enterRows(weekend, {"10.00", "24.00"}, {"1,2", "0,8"});
+    child<QComboBox>(weekend, QStringLiteral("CIntervall"))->setCurrentIndex(0);
+    click(weekend, "BOK");
+    QCOMPARE(weekend.result(), int(QDialog::Accepted));
+    QVERIFY(e.Feiertage);
+    QCOMPARE(hoursOf(e.weekend), (QList<int>{10, 24, -1, -1, -1}));
+    QCOMPARE(ratesOf(e.weekend), (QList<double>{1.2, 0.8, -1, -1, -1}));
+    QCOMPARE(e.weekend.TimeIndex, 0);
+    QCOMPARE(hoursOf(e.weekday), (QList<int>{24, 24, 24, 24, 24}));
+
+    // Cancel leaves the entry alone.
+    TFWeekend cancelled(rig.engine, rig.request());
+    QVERIFY(child<QPushButton>(cancelled, QStringLiteral("BFeiertage"))->isEnabled());
+    child<QCheckBox>(cancelled, QStringLiteral("CFeiertage"))->click();
+    child<QRadioButton>(cancelled, QStringLiteral("RNoChange"))->setChecked(true);
+    click(cancelled, "BCancel");
+    QVERIFY(e.Feiertage);
+    QCOMPARE(hoursOf(e.weekend), (QList<int>{10, 24, -1, -1, -1}));
+}
+
+// The weekend and holiday dialogs write into the working copy at once; the
+// editor's cancel does not take that back.
+void TestConnectionEditor::cancelKeepsWeekendDialog()
+{
+    Rig rig;
+    rig.entry().SpecialforWeekend = true;
+    TNewConnect editor(rig.engine, rig.request());
+    editor.show();
+    enterRows(editor, {"24.00"}, {"9"});
+    bool editorBusy = false;
+    onNextModal<TFWeekend>([&](TFWeekend& weekend) {
+        editorBusy = !child<QPushButton>(editor, QStringLiteral("BOK"))->isEnabled();
+        enterRows(weekend, {"12.00", "24.00"}, {"1", "2"});
+        child<QCheckBox>(weekend, QStringLiteral("CFeiertage"))->setChecked(true);
+        onNextModal<TFFeiertage>([](TFFeiertage& holidays) {
+            auto* list = child<QListWidget>(holidays, QStringLiteral("LFeiertage"));
+            list->item(1)->setCheckState(Qt::Checked);
+            click(holidays, "BOK");
+        });
+        click(weekend, "BFeiertage");
+        click(weekend, "BOK");
+    });
+    click(editor, "BWeekend");
+    QVERIFY(editorBusy);
+    QVERIFY(child<QPushButton>(editor, QStringLiteral("BOK"))->isEnabled());
+    click(editor, "BCancel");
+    QCOMPARE(editor.result(), int(QDialog::Rejected));
+    QCOMPARE(hoursOf(rig.entry().weekend), (QList<int>{12, 24, -1, -1, -1}));
+    QVERIFY(rig.entry().Feiertage);
+    QVERIFY(rig.entry().Feiertag[1]);
+    QCOMPARE(hoursOf(rig.entry().weekday), (QList<int>{24, 24, 24, 24, 24}));
+}
+
+void TestConnectionEditor::holidayLines_data()
+{
+    QTest::addColumn<int>("country");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Germany 2008, 1 May")
+        << 0 << QDate(2008, 3, 1) << 19 << 8 << "Do, 1. Mai 2008 (Maifeiertag)";
+    QTest::newRow("Germany 2008, Ascension on 1 May")
+        << 0 << QDate(2008, 3, 1) << 19 << 9 << "Do, 1. Mai 2008 (Maifeiertag)";
+    QTest::newRow("Germany 2024, New Year's Eve")
+        << 0 << QDate(2024, 3, 6) << 19 << 18 << "Di, 31. Dezember 2024 (Silvester)";
+    QTest::newRow("Austria 2024, New Year's Eve")
+        << 1 << QDate(2024, 3, 6) << 20 << 19 << "Di, 31. Dezember 2024 (Silvester)";
+    QTest::newRow("Austria 2024, 8 December")
+        << 1 << QDate(2024, 3, 6) << 20 << 15 << "So, 8. Dezember 2024 (Maria Empfängnis)";
+    QTest::newRow("Germany 2002, Easter Monday")
+        << 0 << QDate(2002, 1, 1) << 19 << 7 << "Mo, 1. April 2002 (Ostermontag)";
+}
+
+void TestConnectionEditor::holidayLines()
+{
+    QFETCH(int, country);
+    QFETCH(QDate, today);
+    QFETCH(int, lines);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    Rig rig;
+    rig.clock.set(QDateTime(today, QTime(10, 0)));
+    rig.country = country;
+    rig.entry().Feiertag.fill(false);
+    rig.entry().Feiertag[static_cast<std::size_t>(line)] = true;
+    TFFeiertage holidays(rig.engine, rig.request());
+    auto* list = child<QListWidget>(holidays, QStringLiteral("LFeiertage"));
+    QCOMPARE(list->count(), lines);
+    QCOMPARE(list->item(line)->text(), text);
+    for (int i = 0; i < lines; ++i)
+        QCOMPARE(list->item(i)->checkState() == Qt::Checked, i == line);
+
+    // What is ticked on OK is stored; the flags beyond the list stay.
+    rig.entry().Feiertag[19] = true;
+    list->item(line)->setCheckState(Qt::Unchecked);
+    list->item(0)->setCheckState(Qt::Checked);
+    click(holidays, "BOK");
+    QVERIFY(rig.entry().Feiertag[0]);
+    if (line != 0)
+        QVERIFY(!rig.entry().Feiertag[static_cast<std::size_t>(line)]);
+    QCOMPARE(rig.entry().Feiertag[19], country == 0);
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+void TestConnectionEditor::holidayCountryButtons()
+{
+    Rig rig;
+    rig.entry().Feiertag.fill(false);
+    TFFeiertage holidays(rig.engine, rig.request());
+    auto* list = child<QListWidget>(holidays, QStringLiteral("LFeiertage"));
+    QCOMPARE(list->count(), 19);
+    click(holidays, "BAustria");
+    QCOMPARE(rig.countriesChosen, QList<int>{1});
+    QCOMPARE(list->count(), 20);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(list->item(i)->checkState() == Qt::Checked, isDefaultHoliday(i, 1));
+    QVERIFY(list->item(15)->text().endsWith(QStringLiteral("(Maria Empfängnis)")));
+    click(holidays, "BGermany");
+    QCOMPARE(rig.countriesChosen, (QList<int>{1, 0}));
+    QCOMPARE(list->count(), 19);
+    click(holidays, "BCancel");
+    // Cancel keeps the flags as they were.
+    for (bool flag : rig.entry().Feiertag)
+        QVERIFY(!flag);
+}
+
+// Adding through the settings dialog: the new entry is kept only after the
+// editor's OK.
+void TestConnectionEditor::settingsAdd()
+{
+    Rig rig;
+    rig.engine.connections = rig.engine.tempConnections;
+    rig.engine.connections.entries[0].Name = QStringLiteral("Anbieter 1");
+    TFSettings dialog(rig.engine, {rig.dir.filePath(QStringLiteral("autostart.desktop")),
+                                   QStringLiteral("/usr/bin/tallix"), QString()});
+    dialog.setEditor(TNewConnect::editor(rig.engine));
+    dialog.setCurrentPage(TFSettings::Connections);
+    auto* lines = child<QListWidget>(dialog, QStringLiteral("LDFU"));
+
+    QString caption;
+    onNextModal<TNewConnect>([&](TNewConnect& editor) {
+        caption = editor.windowTitle();
+        child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Neu"));
+        child<QLineEdit>(editor, QStringLiteral("ENumber"))->setText(QStringLiteral("00191"));
+        child<QCheckBox>(editor, QStringLiteral("CDetect"))->setChecked(false);
+        enterRows(editor, {"8.00", "18.00", "24.00"}, {"3,9", "4,9", "2,9"});
+        click(editor, "BOK");
+    });
+    click(dialog, "BAdd");
+    QCOMPARE(caption, QStringLiteral("Tallix - Verbindung: Unbekannte Verbindung (1)"));
+    QCOMPARE(rig.engine.tempConnections.count, 2);
+    const ConnectEntry& added = rig.engine.tempConnections.entries[1];
+    QCOMPARE(added.Name, QStringLiteral("Neu"));
+    QCOMPARE(added.Number, QStringLiteral("191"));
+    QCOMPARE(hoursOf(added.weekday), (QList<int>{8, 18, 24, -1, -1}));
+    QCOMPARE(lines->count(), 2);
+    QCOMPARE(lines->item(1)->text(), QStringLiteral("Neu"));
+    QCOMPARE(lines->item(1)->checkState(), Qt::Unchecked);
+
+    // Cancelled, the new entry goes again.
+    onNextModal<TNewConnect>([](TNewConnect& editor) {
+        child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Weg"));
+        click(editor, "BCancel");
+    });
+    click(dialog, "BAdd");
+    QCOMPARE(rig.engine.tempConnections.count, 2);
+    QCOMPARE(lines->count(), 2);
+
+    // The connection list itself changes only with the settings dialog's OK.
+    QCOMPARE(rig.engine.connections.count, 1);
+    click(dialog, "BOK");
+    QCOMPARE(rig.engine.connections.count, 2);
+    QCOMPARE(ratesOf(rig.engine.connections.entries[1].weekday),
+             (QList<double>{3.9, 4.9, 2.9, -1, -1}));
+}
+
+void TestConnectionEditor::settingsEdit()
+{
+    Rig rig;
+    ConnectEntry second = rig.engine.FreshEntry();
+    second.Name = QStringLiteral("Zweite");
+    rig.engine.connections = rig.engine.tempConnections;
+    rig.engine.connections.entries[1] = second;
+    rig.engine.connections.count = 2;
+    TFSettings dialog(rig.engine, {rig.dir.filePath(QStringLiteral("autostart.desktop")),
+                                   QStringLiteral("/usr/bin/tallix"), QString()});
+    dialog.setEditor(TNewConnect::editor(rig.engine));
+    auto* lines = child<QListWidget>(dialog, QStringLiteral("LDFU"));
+    lines->setCurrentRow(1);
+
+    QString shownName;
+    onNextModal<TNewConnect>([&](TNewConnect& editor) {
+        shownName = child<QLineEdit>(editor, QStringLiteral("EName"))->text();
+        child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Verworfen"));
+        click(editor, "BCancel");
+    });
+    click(dialog, "BEdit");
+    QCOMPARE(shownName, QStringLiteral("Zweite"));
+    QCOMPARE(lines->item(1)->text(), QStringLiteral("Zweite"));
+    QCOMPARE(rig.engine.tempConnections.entries[1].Name, QStringLiteral("Zweite"));
+
+    onNextModal<TNewConnect>([](TNewConnect& editor) {
+        child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Bearbeitet"));
+        child<QRadioButton>(editor, QStringLiteral("RNoChange"))->setChecked(true);
+        child<QLineEdit>(editor, QStringLiteral("CNoChange"))->setText(QStringLiteral("1,9"));
+        click(editor, "BOK");
+    });
+    click(dialog, "BEdit");
+    QCOMPARE(lines->item(1)->text(), QStringLiteral("Bearbeitet"));
+    QCOMPARE(rig.engine.tempConnections.entries[1].weekday.HourCost[0], 1.9);
+    QCOMPARE(rig.engine.tempConnections.entries[0].Name, QStringLiteral("Anbieter"));
+    QCOMPARE(rig.engine.connections.entries[1].Name, QStringLiteral("Zweite"));
+}
+
+// An entry marked as new opens the editor when the dialog shows; a table
+// left short brings the tariff page forward.
+void TestConnectionEditor::settingsMarkedEntry()
+{
+    Rig rig;
+    ConnectEntry second = rig.engine.FreshEntry();
+    second.Name = QStringLiteral("Neuer Eintrag");
+    rig.engine.connections = rig.engine.tempConnections;
+    rig.engine.connections.entries[1] = second;
+    rig.engine.connections.count = 2;
+    rig.engine.st.NewConnectMark[1] = true;
+    TFSettings dialog(rig.engine, {rig.dir.filePath(QStringLiteral("autostart.desktop")),
+                                   QStringLiteral("/usr/bin/tallix"), QString()});
+    dialog.setEditor(TNewConnect::editor(rig.engine));
+    dialog.setCurrentPage(TFSettings::General);
+
+    QString shownName;
+    int pageAfterWarning = -1;
+    onNextModal<TNewConnect>([&](TNewConnect& editor) {
+        shownName = child<QLineEdit>(editor, QStringLiteral("EName"))->text();
+        enterRows(editor, {"8.00"}, {"3,9"});
+        click(editor, "BOK");
+        pageAfterWarning = dialog.currentPage();
+        endBox(editor, 2)->setCurrentText(QStringLiteral("24.00"));
+        click(editor, "BOK");
+    });
+    dialog.show();
+    QTRY_VERIFY(!rig.engine.st.NewConnectMark[1]);
+    QCOMPARE(shownName, QStringLiteral("Neuer Eintrag"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Zeiten vergessen...")});
+    QCOMPARE(pageAfterWarning, int(TFSettings::Connections));
+    QCOMPARE(hoursOf(rig.engine.tempConnections.entries[1].weekday),
+             (QList<int>{8, 24, -1, -1, -1}));
+    QCOMPARE(child<QListWidget>(dialog, QStringLiteral("LDFU"))->currentRow(), 1);
+}
+
+// The holiday dialog's country buttons choose the settings dialog's country,
+// which lays out the holiday flags of every working entry anew.
+void TestConnectionEditor::settingsCountryFromHolidays()
+{
+    Rig rig;
+    ConnectEntry other = rig.engine.FreshEntry();
+    other.Name = QStringLiteral("Andere");
+    other.Feiertag[15] = false;
+    rig.engine.connections = rig.engine.tempConnections;
+    rig.engine.connections.entries[1] = other;
+    rig.engine.connections.count = 2;
+    TFSettings dialog(rig.engine, {rig.dir.filePath(QStringLiteral("autostart.desktop")),
+                                   QStringLiteral("/usr/bin/tallix"), QString()});
+    int lines = -1;
+    dialog.setEditor([&](const EditorRequest& request) {
+        TFFeiertage holidays(rig.engine, request);
+        click(holidays, "BAustria");
+        lines = child<QListWidget>(holidays, QStringLiteral("LFeiertage"))->count();
+        click(holidays, "BOK");
+        return EditorResult::Confirmed;
+    });
+    click(dialog, "BEdit");
+    QCOMPARE(lines, 20);
+    QVERIFY(child<QRadioButton>(dialog, QStringLiteral("RAustria"))->isChecked());
+    // Remapped for Austria: "Maria Empfängnis" selected.
+    QVERIFY(rig.engine.tempConnections.entries[1].Feiertag[15]);
+    QVERIFY(rig.engine.tempConnections.entries[0].Feiertag[19]);
+    click(dialog, "BOK");
+    QCOMPARE(rig.engine.settings.CountryInfo, 1);
+}
+
+QTEST_MAIN(TestConnectionEditor)
+#include "tst_connectioneditor.moc"
