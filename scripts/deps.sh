@@ -7,6 +7,7 @@ TALLIX_PACKAGES=(
     libbenchmark-dev
     xvfb x11-utils
     dbus-daemon python3-dbusmock
+    python3 python3-xlrd
 )
 
 tallix_install_deps() {

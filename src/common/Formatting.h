@@ -18,6 +18,10 @@ QString formatFixed(double value, int decimals, const QString& point = decimalPo
 // "##00"-style: at least `minDigits` digits.
 QString formatInteger(qint64 value, int minDigits);
 
+// A duration as hours:minutes:seconds, at least two hour digits and the
+// hours not wrapped at 24 ("00:05:00", "123:00:00").
+QString formatDuration(double days);
+
 // Long time without a time zone ("14:05:09" in German).
 QString longTimeFormat();
 // The locale's short date with the year in four digits, as Windows has it

@@ -528,12 +528,7 @@ qint64 ChargeEngine::GetOnlineSecs(double d) const
 
 QString ChargeEngine::GetTimeString(double d) const
 {
-    const qint64 totalSeconds = roundedMilliseconds(d) / 1000;
-    const qint64 hours = totalSeconds / 3600;
-    const qint64 minutes = totalSeconds / 60 % 60;
-    const qint64 seconds = totalSeconds % 60;
-    return formatInteger(hours, 2) + QLatin1Char(':') + formatInteger(minutes, 2) +
-           QLatin1Char(':') + formatInteger(seconds, 2);
+    return formatDuration(d);
 }
 
 QString ChargeEngine::GetFormatString() const

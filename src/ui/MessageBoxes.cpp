@@ -1,6 +1,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace tallix {
@@ -56,6 +57,40 @@ MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
     if (box.buttons == MessageButtons::YesNo)
         return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
     return MessageAnswer::Ok;
+}
+
+namespace {
+FileDialogs::Answerer& fileAnswerer()
+{
+    static FileDialogs::Answerer instance;
+    return instance;
+}
+} // namespace
+
+void FileDialogs::setAnswerer(Answerer a)
+{
+    fileAnswerer() = std::move(a);
+}
+
+SaveFileAnswer FileDialogs::save(QWidget* parent, const SaveFileRequest& request)
+{
+    if (fileAnswerer())
+        return fileAnswerer()(request);
+    // Qt reads a filter's patterns from its last parentheses; with the
+    // details hidden it shows the text before them, which is the request's.
+    QStringList filters;
+    for (const SaveFileRequest::Filter& f : request.filters)
+        filters << f.text + QStringLiteral(" (") + f.pattern + QLatin1Char(')');
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(filters);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(),
+            int(qMax<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 } // namespace tallix

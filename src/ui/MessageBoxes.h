@@ -2,7 +2,10 @@
 
 #include "engine/FrontEnd.h"
 
+#include <QString>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -17,6 +20,36 @@ public:
 
     static MessageAnswer show(QWidget* parent, const MessageBox& box);
     // An empty answerer brings back real message boxes.
+    static void setAnswerer(Answerer answerer);
+};
+
+// A save dialog: its title, its filters as the user sees them with the
+// pattern each shows, and the extension added to a name without one.
+struct SaveFileRequest
+{
+    struct Filter
+    {
+        QString text;    // "Microsoft Excel (*.xls)"
+        QString pattern; // "*.xls"
+    };
+    QString title;
+    std::vector<Filter> filters;
+    QString defaultSuffix; // without the point; empty for none
+};
+
+struct SaveFileAnswer
+{
+    QString path;   // empty when the dialog was cancelled
+    int filter = 0; // index into the request's filters
+};
+
+// Every file dialog of the program goes through here, for the same reason.
+class FileDialogs
+{
+public:
+    using Answerer = std::function<SaveFileAnswer(const SaveFileRequest&)>;
+
+    static SaveFileAnswer save(QWidget* parent, const SaveFileRequest& request);
     static void setAnswerer(Answerer answerer);
 };
 

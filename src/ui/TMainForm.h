@@ -46,6 +46,9 @@ public:
     void PCostClick();
     void PAboutClick();
     void PSettingsClick();
+    void PLogClick();
+    // The log evaluation window over the log at `path`.
+    DialogOutcome openLogViewer(const QString& path, QWidget* parent);
     void IconPopPopup();
     // The overview window: opened by the tray menu and the cost window's
     // button (busy around it), and its own settings item.

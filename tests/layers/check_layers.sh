@@ -6,10 +6,11 @@
 #   log      common storage
 #   dialup   common
 #   engine   common storage log dialup
-#   platform common storage log dialup engine
-#   ui       common storage log dialup engine platform
+#   evaluation common storage log
+#   platform common storage log dialup engine evaluation
+#   ui       common storage log dialup engine evaluation platform
 #   app      everything
-# The core rooms (common .. engine) use Qt Core only: no Qt GUI or Widgets.
+# The core rooms (common .. evaluation) use Qt Core only: no Qt GUI or Widgets.
 # Qt D-Bus is allowed in the core only to the NetworkManager back end.
 set -euo pipefail
 src=${1:?usage: check_layers.sh SRC_DIR}
@@ -20,11 +21,12 @@ declare -A allowed=(
     [log]="common storage log"
     [dialup]="common dialup"
     [engine]="common storage log dialup engine"
-    [platform]="common storage log dialup engine platform"
-    [ui]="common storage log dialup engine platform ui"
+    [evaluation]="common storage log evaluation"
+    [platform]="common storage log dialup engine evaluation platform"
+    [ui]="common storage log dialup engine evaluation platform ui"
 )
-core="common storage log dialup engine"
-rooms="common storage log dialup engine platform ui app"
+core="common storage log dialup engine evaluation"
+rooms="common storage log dialup engine evaluation platform ui app"
 dbus_headers='QtDBus|QDBus[A-Za-z]*'
 dbus_allowed='dialup/NetworkManagerDialUp.h dialup/NetworkManagerDialUp.cpp'
 gui_headers='QtGui|QtWidgets|QWidget|QApplication|QGuiApplication|QMessageBox|QDialog|QLabel|QPushButton|QPixmap|QIcon|QPainter|QColor|QFont|QSystemTrayIcon'

@@ -1,0 +1,166 @@
+#include "evaluation/LogExport.h"
+
+#include "common/Windows1252.h"
+#include "evaluation/BiffWriter.h"
+#include "log/LogReader.h"
+
+namespace tallix {
+
+MoneyCell splitMoneyCell(const QString& cell)
+{
+    const qsizetype blank = cell.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return {};
+    return {cell.left(blank), cell.mid(blank + 1)};
+}
+
+namespace {
+
+void appendCsvLine(QByteArray& out, const QStringList& fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += '"';
+        QString field = fields[i];
+        field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        appendWindows1252(out, field);
+        out += '"';
+    }
+    out += "\r\n";
+}
+
+const QString kUnitHeader = QStringLiteral("Einheit");
+
+// The nine fields of one row: the money cells split, the cost's unit as
+// seventh.
+QStringList exportFields(const LogTableRow& row, const EvaluationFormat& format)
+{
+    const MoneyCell net = splitMoneyCell(logTableCell(row, ColNetCost, format));
+    const MoneyCell cost = splitMoneyCell(logTableCell(row, ColCost, format));
+    return {logTableCell(row, ColDate, format),
+            logTableCell(row, ColStart, format),
+            logTableCell(row, ColEnd, format),
+            logTableCell(row, ColDuration, format),
+            net.number,
+            cost.number,
+            cost.unit,
+            logTableCell(row, ColConnection, format),
+            logTableCell(row, ColUser, format)};
+}
+
+QStringList exportHeaders()
+{
+    const auto& h = logTableHeaders();
+    return {h[ColDate], h[ColStart], h[ColEnd],        h[ColDuration], h[ColNetCost],
+            h[ColCost], kUnitHeader, h[ColConnection], h[ColUser]};
+}
+
+double numberOf(const QString& text, const QString& point)
+{
+    QString plain = text;
+    if (point != QStringLiteral("."))
+        plain.replace(point, QStringLiteral("."));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+} // namespace
+
+QByteArray logTableCsv(const LogTable& table, const EvaluationFormat& format)
+{
+    QByteArray out;
+    out.reserve(qsizetype(table.rows.size()) * 100 + 100);
+    appendCsvLine(out, exportHeaders());
+    for (const LogTableRow& row : table.rows)
+        appendCsvLine(out, exportFields(row, format));
+    return out;
+}
+
+QByteArray logTableWorksheet(const LogTable& table, const QStringList& totals,
+                             const EvaluationFormat& format)
+{
+    BiffWriter sheet;
+    const QStringList headers = exportHeaders();
+    for (int c = 0; c < headers.size(); ++c)
+        sheet.addStrCell(c + 1, 1, BiffWriter::acCenter, headers[c]);
+    int r = 2;
+    for (const LogTableRow& row : table.rows) {
+        const QStringList fields = exportFields(row, format);
+        for (int c = 0; c < fields.size(); ++c) {
+            if (c == 4 || c == 5)
+                sheet.addDoubleCell(c + 1, r, BiffWriter::acCenter,
+                                    numberOf(fields[c], format.point));
+            else
+                sheet.addStrCell(c + 1, r, BiffWriter::acCenter, fields[c]);
+        }
+        ++r;
+    }
+    // One row left empty after the entries.
+    ++r;
+    sheet.addStrCell(1, r++, BiffWriter::acLocked, QStringLiteral("Zusammenfassung:"));
+    for (const QString& line : totals)
+        sheet.addStrCell(1, r++, BiffWriter::acLocked, line);
+    return sheet.bytes();
+}
+
+OldLog buildOldLog(const LogReader& log, qint64 beginDay, qint64 endDay,
+                   const EvaluationFormat& format, LogProgress* progress)
+{
+    OldLog old;
+    if (progress) {
+        progress->maximum = int(qMax<qint64>(0, endDay - beginDay));
+        progress->position = 0;
+    }
+    const QString rule(68, QLatin1Char('='));
+    for (qint64 day = beginDay; day <= endDay; ++day) {
+        if (progress)
+            ++progress->position;
+        if (!log.hasDay(day))
+            continue;
+        for (int n = 0;; ++n) {
+            const std::optional<LogRecord> r = log.record(day, n);
+            if (!r)
+                break;
+            const double end = r->start + r->duration;
+            old.lines << QStringLiteral("Verbindung gestartet am ") + formatShortDate(r->start) +
+                             QStringLiteral(" um ") + formatLongTime(r->start) +
+                             QStringLiteral(" Uhr.")
+                      << QStringLiteral("Aktiver Benutzer: ") + r->user.value_or(QString())
+                      << QStringLiteral("Dauer: ") + formatDuration(r->duration) +
+                             QStringLiteral(" ; Kosten: ") + moneyText(r->cost, format) +
+                             QLatin1Char(' ') + r->unit + QStringLiteral(" (incl. MwSt.)")
+                      << QStringLiteral("Verbindung beendet am ") + formatShortDate(end) +
+                             QStringLiteral(" um ") + formatLongTime(end) + QStringLiteral(" Uhr.")
+                      << rule;
+            old.totalCost += r->cost;
+            old.totalDuration += r->duration;
+            ++old.entries;
+        }
+    }
+    old.lines << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral("    Gesamt:")
+              << QString(17, QLatin1Char('='))
+              << QStringLiteral("Verbindungen: ") + QString::number(old.entries)
+              << QStringLiteral("Kosten:       ") + moneyText(old.totalCost, format)
+              << QStringLiteral("Dauer:        ") + formatDuration(old.totalDuration);
+    return old;
+}
+
+QString oldLogPeriod(qint64 beginDay, qint64 endDay)
+{
+    return QStringLiteral("(Zeitraum: ") + QString::number(endDay - beginDay) +
+           QStringLiteral(" Tage)");
+}
+
+QByteArray textFileBytes(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines) {
+        appendWindows1252(out, line);
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace tallix

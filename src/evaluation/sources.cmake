@@ -1,0 +1,14 @@
+# The log evaluation's data: the table with its totals, deleting entries, and
+# the exports (CSV, worksheet, the old text layout). Nothing here knows a
+# window, so the command line can use it too.
+add_library(tallix_evaluation STATIC
+    evaluation/BiffWriter.cpp
+    evaluation/BiffWriter.h
+    evaluation/LogEditing.cpp
+    evaluation/LogEditing.h
+    evaluation/LogExport.cpp
+    evaluation/LogExport.h
+    evaluation/LogTable.cpp
+    evaluation/LogTable.h
+)
+target_link_libraries(tallix_evaluation PUBLIC tallix_log)

@@ -1,0 +1,868 @@
+#include "ui/showlog/TFShowLog.h"
+
+#include "common/DayNumber.h"
+#include "common/Messages.h"
+#include "engine/Settings.h"
+#include "evaluation/LogEditing.h"
+#include "log/LogFormat.h"
+#include "log/LogReader.h"
+#include "storage/AtomicFile.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TFWait.h"
+#include "ui/showlog/LogTableModel.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QEventLoop>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tallix {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tallix - Auswertung der Log-Datei");
+
+class NarrowTabs : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+constexpr int kStandardWidth = 81;
+
+struct TabInfo
+{
+    const char* page;
+    QString caption;
+    QString help;
+    const char* begin;
+    const char* end;
+    const char* gauge;
+};
+
+const std::array<TabInfo, TFShowLog::TabCount>& tabInfo()
+{
+    static const std::array<TabInfo, TFShowLog::TabCount> info{{
+        {"TLogTable", QStringLiteral("&Log-Tabelle"), QStringLiteral("Log-Tabelle"), "TableBegin",
+         "TableEnd", "PTable"},
+        {"TUserChart", QStringLiteral("&Benutzer-Vergleich"), QStringLiteral("Benutzer-Vergleich"),
+         "UserBegin", "UserEnd", "PUser"},
+        {"TProviderChart", QStringLiteral("&Provider-Vergleich"),
+         QStringLiteral("Provider-Vergleich"), "ProviderBegin", "ProviderEnd", "PProvider"},
+        {"TDayChart", QStringLiteral("&Tages-Vergleich"), QStringLiteral("Tagesvergleich"),
+         "DayBegin", "DayEnd", "PDay"},
+        {"TStatisticChart", QStringLiteral("St&atistische Auswertung"),
+         QStringLiteral("Statistische Auswertung"), "StatisticBegin", "StatisticEnd", "PStatistic"},
+        {"TOldLog", QStringLiteral("A&lte Log-Datei"), QStringLiteral("Alte Log-Datei"), "OldBegin",
+         "OldEnd", "POld"},
+    }};
+    return info;
+}
+
+qint64 wholeDay(const QDateTimeEdit* picker)
+{
+    return qint64(std::floor(dayNumberFrom(picker->dateTime())));
+}
+
+double valueOf(const QDateTimeEdit* picker)
+{
+    return dayNumberFrom(picker->dateTime());
+}
+
+// Sets a picker without it counting as the user's choice.
+void setQuietly(QDateTimeEdit* picker, double value)
+{
+    const QSignalBlocker quiet(picker);
+    picker->setDateTime(dateTimeOf(value));
+}
+
+QLabel* named(QLabel* label, const char* name)
+{
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+MessageBox box(const QString& title, const QString& text, MessageIcon icon,
+               MessageButtons buttons = MessageButtons::Ok)
+{
+    MessageBox b;
+    b.title = title;
+    b.text = text;
+    b.icon = icon;
+    b.buttons = buttons;
+    return b;
+}
+
+const QString kWaitInit = QStringLiteral("(Log-Tabelle wird initialisiert...)");
+const QString kWaitTable = QStringLiteral("(Log-Tabelle wird geladen...)");
+const QString kWaitUpdate = QStringLiteral("(Log-Tabelle wird aktualisiert...)");
+const QString kWaitDelete = QStringLiteral("(Einträge werden gelöscht...)");
+const QString kWaitOldMade = QStringLiteral("(Alte Log-Datei wird erzeugt...)");
+const QString kWaitOldRemade = QStringLiteral("(Alte Log-Datei wird erstellt...)");
+
+const QString kInvalidPeriodTitle = QStringLiteral("Tallix - Zeitraum ungültig");
+const QString kInvalidPeriod =
+    QStringLiteral("Der Zeitraum, den Sie angegeben haben, ist ungültig. Bitte überprüfen Sie "
+                   "nochmals ihre Angaben.");
+const QString kReplaceTitle = QStringLiteral("Tallix - Datei ersetzen");
+const QString kReplace =
+    QStringLiteral("Die Datei ist bereits vorhanden. Soll sie ersetzt werden?");
+const QString kCsvNotReplaced =
+    QStringLiteral("Die alte Datei konnte nicht überschrieben werden.\nLog-Datei konnte nicht "
+                   "gespeichert werden.");
+const QString kFileNotReplaced = QStringLiteral(
+    "Die Datei konnte nicht überschrieben werden.\nDatei konnte nicht gespeichert werden.");
+
+} // namespace
+
+TFShowLog::TFShowLog(Settings& settings, QString logPath, double now, QWidget* parent,
+                     HelpOpener help)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_settings(settings), m_logPath(std::move(logPath)), m_now(now), m_help(std::move(help))
+{
+    setObjectName(QStringLiteral("TFShowLog"));
+    setWindowTitle(kTitle);
+    m_format.decimals = settings.Round;
+    m_format.mwst = settings.MWST;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PCLog"));
+    m_tabs->setUsesScrollButtons(false);
+    // Six captions in one row on a window of fixed width: less room beside
+    // each caption than the style gives.
+    auto* tabStyle = new NarrowTabs(m_tabs->tabBar()->style()->name());
+    tabStyle->setParent(m_tabs);
+    m_tabs->tabBar()->setStyle(tabStyle);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    m_tabs->addTab(buildTableTab(), tabInfo()[TableTab].caption);
+    m_tabs->addTab(buildChartTab(UserTab, QStringLiteral("Vergleich der verschiedenen Benutzer:")),
+                   tabInfo()[UserTab].caption);
+    m_tabs->addTab(
+        buildChartTab(ProviderTab, QStringLiteral("Vergleich der verschiedenen Provider:")),
+        tabInfo()[ProviderTab].caption);
+    m_tabs->addTab(buildChartTab(DayTab, QStringLiteral("Online-Kosten im Tagesvergleich:")),
+                   tabInfo()[DayTab].caption);
+    m_tabs->addTab(buildChartTab(StatisticTab, QStringLiteral("Statistische Auswertung:")),
+                   tabInfo()[StatisticTab].caption);
+    m_tabs->addTab(buildOldTab(), tabInfo()[OldTab].caption);
+    outer->addWidget(m_tabs, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    const auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton* ok = button("BClose", QStringLiteral("&OK"));
+    QPushButton* cancel = button("BCancel", QStringLiteral("&Abbrechen"));
+    QPushButton* helpButton = button("BHelp", QStringLiteral("&Hilfe"));
+    outer->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &TFShowLog::BCloseClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton, &QPushButton::clicked, this, &TFShowLog::BHelpClick);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TFShowLog::PCLogChange);
+
+    setFixedSize(690, 502);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFShowLog::~TFShowLog() = default;
+
+void TFShowLog::addPickers(QWidget* page, QGridLayout* grid, Tab tab, double begin, double end,
+                           double beginMax)
+{
+    const TabInfo& info = tabInfo()[size_t(tab)];
+    const auto picker = [&](const char* name, double value, double max) {
+        auto* p = new QDateTimeEdit(page);
+        p->setObjectName(QLatin1String(name));
+        p->setDisplayFormat(shortDateFormat());
+        p->setCalendarPopup(true);
+        p->setMaximumDate(dateOf(max));
+        p->setDateTime(dateTimeOf(value));
+        p->setMinimumWidth(110);
+        return p;
+    };
+    m_begin[size_t(tab)] = picker(info.begin, begin, beginMax);
+    m_end[size_t(tab)] = picker(info.end, end, end);
+    auto* beginLabel = new QLabel(QStringLiteral("Be&ginn:"), page);
+    beginLabel->setBuddy(m_begin[size_t(tab)]);
+    auto* endLabel = new QLabel(QStringLiteral("&Ende:"), page);
+    endLabel->setBuddy(m_end[size_t(tab)]);
+    grid->addWidget(beginLabel, 0, 0);
+    grid->addWidget(m_begin[size_t(tab)], 0, 1);
+    grid->addWidget(endLabel, 0, 2);
+    grid->addWidget(m_end[size_t(tab)], 0, 3);
+
+    auto* gauge = new QProgressBar(page);
+    gauge->setObjectName(QLatin1String(info.gauge));
+    gauge->setTextVisible(false);
+    gauge->setRange(0, 1);
+    gauge->setValue(0);
+    gauge->setFixedSize(150, 14);
+    gauge->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid gray; background: "
+                                        "white; } QProgressBar::chunk { background: navy; }"));
+    m_gauges[size_t(tab)] = gauge;
+}
+
+QWidget* TFShowLog::buildTableTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(tabInfo()[TableTab].page));
+    m_pages[TableTab] = page;
+    auto* layout = new QVBoxLayout(page);
+    auto* top = new QGridLayout;
+    const double today = std::floor(m_now);
+    addPickers(page, top, TableTab, m_settings.StartTable, today, today);
+    m_tableAll =
+        new QCheckBox(QStringLiteral("Alle in der Log-Datei gefundenen Einträge anzeigen."), page);
+    m_tableAll->setObjectName(QStringLiteral("CTableAll"));
+    top->addWidget(m_tableAll, 1, 0, 1, 5);
+    top->setColumnStretch(4, 1);
+    layout->addLayout(top);
+
+    m_model = new LogTableModel(m_format, this);
+    m_list = new QTableView(page);
+    m_list->setObjectName(QStringLiteral("LogList"));
+    m_header = new LogTableHeader(m_list);
+    m_list->setHorizontalHeader(m_header);
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A range of rows, as a grid selects them.
+    m_list->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(qMax(15, fontMetrics().height() + 2));
+    m_list->setWordWrap(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setStretchLastSection(false);
+    QPalette white = m_list->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    m_list->setPalette(white);
+    m_list->installEventFilter(this);
+    layout->addWidget(m_list, 1);
+
+    m_logMenu = new QMenu(m_list);
+    m_logMenu->setObjectName(QStringLiteral("LogMenu"));
+    QAction* deleteEntry = m_logMenu->addAction(QStringLiteral("&Einträge löschen"));
+    deleteEntry->setObjectName(QStringLiteral("DeleteEntry"));
+    connect(deleteEntry, &QAction::triggered, this, &TFShowLog::DeleteEntryClick);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &TFShowLog::LogListContextMenu);
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section == ColDate)
+            toggleOrder();
+    });
+
+    auto* totals = new QHBoxLayout;
+    const LogTotals empty = emptyLogTotals();
+    m_allDays = named(new QLabel(empty.days, page), "LAllDays");
+    m_entries = named(new QLabel(empty.entries, page), "LReceivedEntries");
+    m_allDuration = named(new QLabel(empty.duration, page), "LAllDuration");
+    m_allCost = named(new QLabel(empty.cost, page), "LAllCost");
+    for (QLabel* label : {m_allDays, m_entries, m_allDuration, m_allCost})
+        totals->addWidget(label, 1);
+    layout->addLayout(totals);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_gauges[TableTab], 0, Qt::AlignBottom);
+    bottom->addStretch();
+    auto* standard = new QPushButton(QStringLiteral("&Standardbreite"), page);
+    standard->setObjectName(QStringLiteral("BSetStandard"));
+    auto* save = new QPushButton(QStringLiteral("&Einträge exportieren..."), page);
+    save->setObjectName(QStringLiteral("BSave"));
+    for (QPushButton* b : {standard, save}) {
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+    }
+    layout->addLayout(bottom);
+
+    connect(m_begin[TableTab], &QDateTimeEdit::dateTimeChanged, this,
+            &TFShowLog::tableBeginChanged);
+    connect(m_end[TableTab], &QDateTimeEdit::dateTimeChanged, this, &TFShowLog::tableEndChanged);
+    connect(m_tableAll, &QCheckBox::clicked, this, &TFShowLog::CTableAllClick);
+    connect(standard, &QPushButton::clicked, this, &TFShowLog::BSetStandardClick);
+    connect(save, &QPushButton::clicked, this, &TFShowLog::BSaveClick);
+    return page;
+}
+
+QWidget* TFShowLog::buildChartTab(Tab tab, const QString& heading)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(tabInfo()[size_t(tab)].page));
+    m_pages[size_t(tab)] = page;
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(heading, page);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* top = new QGridLayout;
+    const double today = std::floor(m_now);
+    switch (tab) {
+    case UserTab:
+        addPickers(page, top, tab, m_settings.StartUser, today, today);
+        break;
+    case ProviderTab:
+        addPickers(page, top, tab, m_settings.StartProvider, today, today);
+        break;
+    case DayTab:
+        addPickers(page, top, tab, today - 28, m_now, m_now);
+        break;
+    default:
+        addPickers(page, top, tab, m_settings.StartStatistic, m_now, m_now);
+        break;
+    }
+    top->setColumnStretch(4, 1);
+    layout->addLayout(top);
+    layout->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_gauges[size_t(tab)], 0, Qt::AlignBottom);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+    return page;
+}
+
+QWidget* TFShowLog::buildOldTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(tabInfo()[OldTab].page));
+    m_pages[OldTab] = page;
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(QStringLiteral("Früheres Log-Dateiformat:"), page);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* top = new QGridLayout;
+    const double today = std::floor(m_now);
+    addPickers(page, top, OldTab, m_settings.StartOld, today, today);
+    top->setColumnStretch(4, 1);
+    layout->addLayout(top);
+    m_old = new QPlainTextEdit(page);
+    m_old->setObjectName(QStringLiteral("ROld"));
+    m_old->setReadOnly(true);
+    m_old->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_old->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_old->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette white = m_old->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    m_old->setPalette(white);
+    layout->addWidget(m_old, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_gauges[OldTab], 0, Qt::AlignBottom);
+    m_oldPeriod = named(new QLabel(QStringLiteral("(Zeitraum: 0 Tage)"), page), "LOldPeriod");
+    bottom->addWidget(m_oldPeriod);
+    bottom->addStretch();
+    auto* save = new QPushButton(QStringLiteral("&Einträge speichern..."), page);
+    save->setObjectName(QStringLiteral("BSaveOld"));
+    save->setAutoDefault(false);
+    bottom->addWidget(save);
+    layout->addLayout(bottom);
+    connect(m_begin[OldTab], &QDateTimeEdit::dateTimeChanged, this, &TFShowLog::oldBeginChanged);
+    connect(m_end[OldTab], &QDateTimeEdit::dateTimeChanged, this, &TFShowLog::oldEndChanged);
+    connect(save, &QPushButton::clicked, this, &TFShowLog::BSaveOldClick);
+    return page;
+}
+
+void TFShowLog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown)
+        QTimer::singleShot(0, this, &TFShowLog::FormShow);
+}
+
+void TFShowLog::reject()
+{
+    // Not while work runs aside: it reports back to this window.
+    if (m_busy == 0)
+        QDialog::reject();
+}
+
+void TFShowLog::FormShow()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    SetBusy(true);
+    m_loadAll = false;
+    m_reversed = false;
+    m_header->setReversed(false);
+    openWait(kWaitInit);
+    for (int c = 0; c < LogColumnCount; ++c)
+        m_list->setColumnWidth(c, m_settings.Width[size_t(c)]);
+    setWaitStep(kWaitTable);
+    LoadLogTable();
+    closeWait();
+    SetBusy(false);
+}
+
+void TFShowLog::SetBusy(bool busy)
+{
+    m_busy += busy ? 1 : -1;
+    if (busy && m_busy > 1)
+        return;
+    if (!busy && m_busy > 0)
+        return;
+    m_busy = qMax(m_busy, 0);
+    const bool on = m_busy > 0;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow()) // the wait window keeps its look
+            w->setEnabled(!on);
+    }
+    // The table and the text box look like menus while the window works.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_list, m_old}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, on ? palette().color(QPalette::Button) : QColor(Qt::white));
+        w->setPalette(p);
+    }
+    if (on)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void TFShowLog::openWait(const QString& step)
+{
+    if (!m_wait) {
+        m_wait = std::make_unique<TFWait>(this);
+        // The keyboard stays with this window.
+        m_wait->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_wait->centerOn(*this);
+        m_wait->show();
+    }
+    setWaitStep(step);
+}
+
+void TFShowLog::setWaitStep(const QString& step)
+{
+    m_waitSteps << step;
+    if (m_wait)
+        m_wait->setStep(step);
+}
+
+void TFShowLog::closeWait()
+{
+    if (!m_wait)
+        return;
+    m_wait.reset();
+    // Back to this window, which the wait window's going may leave inactive.
+    if (isVisible())
+        activateWindow();
+}
+
+void TFShowLog::runAside(const std::function<void()>& work, QProgressBar* gauge,
+                         LogProgress* progress)
+{
+    SetBusy(true);
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    // Queued: a thread done before the loop runs still ends it.
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer gaugeTimer;
+    gaugeTimer.setInterval(40);
+    const auto follow = [gauge, progress] {
+        gauge->setMaximum(qMax(1, progress->maximum.load()));
+        gauge->setValue(qMin(progress->position.load(), gauge->maximum()));
+    };
+    connect(&gaugeTimer, &QTimer::timeout, this, follow);
+    thread->start();
+    gaugeTimer.start();
+    loop.exec();
+    thread->wait();
+    gaugeTimer.stop();
+    follow();
+    gauge->setValue(0);
+    SetBusy(false);
+}
+
+void TFShowLog::LoadLogTable()
+{
+    LogTableRequest request;
+    request.beginDay = wholeDay(m_begin[TableTab]);
+    request.endDay = wholeDay(m_end[TableTab]);
+    request.loadAll = m_loadAll;
+    LogProgress progress;
+    LogReader::Status status = LogReader::Status::Missing;
+    LogTable table;
+    const QString path = m_logPath;
+    const QString point = m_format.point;
+    runAside(
+        [&] {
+            LogReader reader(point);
+            status = reader.load(path);
+            if (status != LogReader::Status::Unreadable)
+                table = buildLogTable(reader, request, &progress);
+        },
+        m_gauges[TableTab], &progress);
+    if (status == LogReader::Status::Unreadable) {
+        MessageBoxes::show(
+            this, box(messages::codeTitle(1278), messages::kLogNotOpened, MessageIcon::Error));
+        return;
+    }
+    if (m_loadAll && (table.beginDay != request.beginDay || table.endDay != request.endDay)) {
+        setQuietly(m_begin[TableTab], double(table.beginDay));
+        setQuietly(m_end[TableTab], double(table.endDay));
+    }
+    if (!table.complete) {
+        const QSignalBlocker quiet(m_tableAll);
+        m_tableAll->setChecked(false);
+    }
+    m_model->setTable(std::move(table));
+    writeTotals();
+}
+
+void TFShowLog::writeTotals()
+{
+    const LogTable& t = m_model->table();
+    const LogTotals totals = logTotals(valueOf(m_begin[TableTab]), valueOf(m_end[TableTab]),
+                                       t.entryCount, t.totalDuration, t.totalCost, m_format);
+    m_allDays->setText(totals.days);
+    m_entries->setText(totals.entries);
+    m_allDuration->setText(totals.duration);
+    m_allCost->setText(totals.cost);
+}
+
+void TFShowLog::loadAndOrder()
+{
+    LoadLogTable();
+    if (m_reversed)
+        m_model->reverse();
+}
+
+void TFShowLog::toggleOrder()
+{
+    m_reversed = !m_reversed;
+    m_model->reverse();
+    m_header->setReversed(m_reversed);
+}
+
+void TFShowLog::tableBeginChanged()
+{
+    SetBusy(true);
+    if (wholeDay(m_end[TableTab]) < wholeDay(m_begin[TableTab])) {
+        // The end picker refuses days after today: begin + 1 day comes down
+        // to its latest date.
+        setQuietly(m_end[TableTab], valueOf(m_begin[TableTab]) + 1);
+    }
+    loadAndOrder();
+    SetBusy(false);
+}
+
+void TFShowLog::tableEndChanged()
+{
+    SetBusy(true);
+    if (valueOf(m_begin[TableTab]) > valueOf(m_end[TableTab]))
+        setQuietly(m_begin[TableTab], valueOf(m_end[TableTab]) - 1);
+    loadAndOrder();
+    SetBusy(false);
+}
+
+void TFShowLog::CTableAllClick(bool checked)
+{
+    m_loadAll = true;
+    if (checked) {
+        SetBusy(true);
+        loadAndOrder();
+        SetBusy(false);
+    }
+    m_loadAll = false;
+}
+
+void TFShowLog::PCLogChange(int index)
+{
+    if (!m_shown)
+        return;
+    if (index == TableTab) {
+        openWait(kWaitTable);
+        loadAndOrder();
+        closeWait();
+    } else if (index == OldTab) {
+        openWait(kWaitOldMade);
+        BuildOldLog();
+        closeWait();
+    }
+}
+
+void TFShowLog::oldBeginChanged()
+{
+    SetBusy(true);
+    openWait(kWaitOldRemade);
+    if (wholeDay(m_begin[OldTab]) > wholeDay(m_end[OldTab]))
+        setQuietly(m_end[OldTab], valueOf(m_begin[OldTab]) + 1);
+    BuildOldLog();
+    closeWait();
+    SetBusy(false);
+}
+
+void TFShowLog::oldEndChanged()
+{
+    SetBusy(true);
+    openWait(kWaitOldRemade);
+    if (valueOf(m_end[OldTab]) < valueOf(m_begin[OldTab]))
+        setQuietly(m_begin[OldTab], valueOf(m_end[OldTab]) - 1);
+    BuildOldLog();
+    closeWait();
+    SetBusy(false);
+}
+
+void TFShowLog::BuildOldLog()
+{
+    const qint64 begin = wholeDay(m_begin[OldTab]);
+    const qint64 end = wholeDay(m_end[OldTab]);
+    if (end < begin) {
+        raise();
+        activateWindow();
+        MessageBoxes::show(this,
+                           box(kInvalidPeriodTitle, kInvalidPeriod, MessageIcon::Information));
+        return;
+    }
+    LogProgress progress;
+    LogReader::Status status = LogReader::Status::Missing;
+    OldLog old;
+    const QString path = m_logPath;
+    const EvaluationFormat format = m_format;
+    m_oldPeriod->setText(oldLogPeriod(begin, end));
+    runAside(
+        [&] {
+            LogReader reader(format.point);
+            status = reader.load(path);
+            if (status != LogReader::Status::Unreadable)
+                old = buildOldLog(reader, begin, end, format, &progress);
+        },
+        m_gauges[OldTab], &progress);
+    if (status == LogReader::Status::Unreadable) {
+        raise();
+        activateWindow();
+        MessageBoxes::show(
+            this, box(messages::codeTitle(1059), messages::kLogNotOpened, MessageIcon::Error));
+        return;
+    }
+    m_old->setPlainText(old.lines.join(QLatin1Char('\n')));
+}
+
+void TFShowLog::LogListContextMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!index.isValid())
+        return;
+    if (!m_list->selectionModel()->isRowSelected(index.row(), {})) {
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    }
+    m_logMenu->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+bool TFShowLog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DeleteEntryClick();
+        m_list->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFShowLog::DeleteEntryClick()
+{
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    int first = selected.constFirst().row();
+    int last = first;
+    for (const QModelIndex& index : selected) {
+        first = qMin(first, index.row());
+        last = qMax(last, index.row());
+    }
+    SetBusy(true);
+    if (MessageBoxes::show(
+            this, box(QStringLiteral("Tallix - Einträge löschen..."),
+                      QStringLiteral("Sind Sie sicher, dass Sie die gewählten Einträge aus der "
+                                     "Log-Datei löschen wollen?"),
+                      MessageIcon::Question, MessageButtons::YesNo)) != MessageAnswer::Yes) {
+        SetBusy(false);
+        return;
+    }
+    openWait(kWaitDelete);
+    std::vector<LogTableCells> rows;
+    for (int row = first; row <= last; ++row)
+        rows.push_back(m_model->cells(row));
+    LogProgress progress;
+    progress.maximum = int(rows.size());
+    LogDeletion deletion;
+    const QString path = m_logPath;
+    const EvaluationFormat format = m_format;
+    runAside(
+        [&] {
+            deletion =
+                deleteLogEntries(path, rows, format, [&](int done) { progress.position = done; });
+        },
+        m_gauges[TableTab], &progress);
+    setWaitStep(kWaitUpdate);
+    if (deletion.status == LogDeletion::Status::NotOpened) {
+        MessageBoxes::show(
+            this, box(messages::codeTitle(1298), messages::kLogNotOpened, MessageIcon::Error));
+    } else if (deletion.status == LogDeletion::Status::NotSaved) {
+        // The file is as it was: so is the table.
+        MessageBoxes::show(
+            this, box(messages::kFailureTitle,
+                      QStringLiteral("Die Log-Datei konnte nicht geschrieben werden. Es wurden "
+                                     "keine Einträge gelöscht."),
+                      MessageIcon::Error));
+        closeWait();
+        SetBusy(false);
+        return;
+    }
+    int entries = 0;
+    double duration = 0, cost = 0;
+    for (const DeletedLogEntry& entry : deletion.entries) {
+        if (!entry.deleted)
+            continue;
+        ++entries;
+        duration += entry.duration;
+        cost += entry.cost;
+    }
+    m_model->subtract(entries, duration, cost);
+    m_model->removeEntries(first, last);
+    m_list->clearSelection();
+    writeTotals();
+    closeWait();
+    SetBusy(false);
+}
+
+bool TFShowLog::mayWrite(const QString& path, const QString& notReplaced)
+{
+    if (!QFile::exists(path))
+        return true;
+    if (MessageBoxes::show(this, box(kReplaceTitle, kReplace, MessageIcon::Question,
+                                     MessageButtons::YesNo)) != MessageAnswer::Yes)
+        return false;
+    if (!QFile::remove(path)) {
+        MessageBoxes::show(this, box(messages::kFailureTitle, notReplaced, MessageIcon::Error));
+        return false;
+    }
+    return true;
+}
+
+void TFShowLog::writeExport(const QString& path, const QByteArray& bytes)
+{
+    if (!writeFileAtomically(path, {bytes})) {
+        MessageBoxes::show(
+            this, box(messages::kFailureTitle,
+                      QStringLiteral("Die Datei \"") + path +
+                          QStringLiteral("\" konnte nicht angelegt werden.\nDatei konnte nicht "
+                                         "gespeichert werden."),
+                      MessageIcon::Error));
+    }
+}
+
+namespace {
+QString withExtension(const QString& path, const QString& ext)
+{
+    return path.right(4).compare(ext, Qt::CaseInsensitive) == 0 ? path : path + ext;
+}
+} // namespace
+
+void TFShowLog::BSaveClick()
+{
+    SetBusy(true);
+    SaveFileRequest request;
+    request.title = QStringLiteral("Log-Datei exportieren...");
+    request.filters = {{QStringLiteral("Microsoft Excel (*.xls)"), QStringLiteral("*.xls")},
+                       {QStringLiteral("CSV (Trennzeichen (*.csv))"), QStringLiteral("*.csv")}};
+    const SaveFileAnswer answer = FileDialogs::save(this, request);
+    if (!answer.path.isEmpty()) {
+        const bool csv = answer.filter == 1;
+        const QString path =
+            withExtension(answer.path, csv ? QStringLiteral(".csv") : QStringLiteral(".xls"));
+        if (mayWrite(path, csv ? kCsvNotReplaced : kFileNotReplaced)) {
+            const QStringList totals{m_allDays->text(), m_entries->text(), m_allDuration->text(),
+                                     m_allCost->text()};
+            writeExport(path, csv ? logTableCsv(m_model->table(), m_format)
+                                  : logTableWorksheet(m_model->table(), totals, m_format));
+        }
+    }
+    SetBusy(false);
+}
+
+void TFShowLog::BSaveOldClick()
+{
+    SetBusy(true);
+    SaveFileRequest request;
+    request.title = QStringLiteral("Altes Log-Format speichern...");
+    request.filters = {{QStringLiteral("Text-Datei (*.txt)"), QStringLiteral("*.txt")}};
+    request.defaultSuffix = QStringLiteral("txt");
+    const SaveFileAnswer answer = FileDialogs::save(this, request);
+    if (!answer.path.isEmpty()) {
+        const QString path = withExtension(answer.path, QStringLiteral(".txt"));
+        if (mayWrite(path, kFileNotReplaced))
+            writeExport(path, textFileBytes(m_old->toPlainText().split(QLatin1Char('\n'))));
+    }
+    SetBusy(false);
+}
+
+void TFShowLog::BSetStandardClick()
+{
+    SetBusy(true);
+    for (int c = 0; c < LogColumnCount; ++c)
+        m_list->setColumnWidth(c, kStandardWidth);
+    SetBusy(false);
+}
+
+void TFShowLog::BCloseClick()
+{
+    SetBusy(true);
+    m_settings.StartTable = valueOf(m_begin[TableTab]);
+    m_settings.StartUser = valueOf(m_begin[UserTab]);
+    m_settings.StartProvider = valueOf(m_begin[ProviderTab]);
+    m_settings.StartStatistic = valueOf(m_begin[StatisticTab]);
+    m_settings.StartOld = valueOf(m_begin[OldTab]);
+    for (int c = 0; c < LogColumnCount; ++c)
+        m_settings.Width[size_t(c)] = m_list->columnWidth(c);
+    SetBusy(false);
+    accept();
+}
+
+void TFShowLog::BHelpClick()
+{
+    if (!m_help)
+        return;
+    const int index = m_tabs->currentIndex();
+    m_help(index >= 0 && index < TabCount ? tabInfo()[size_t(index)].help
+                                          : QStringLiteral("Log-Datei"));
+}
+
+} // namespace tallix

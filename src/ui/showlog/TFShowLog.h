@@ -1,0 +1,137 @@
+#pragma once
+
+#include "evaluation/LogExport.h"
+#include "evaluation/LogTable.h"
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace tallix {
+
+struct Settings;
+class LogTableHeader;
+class LogTableModel;
+class TFWait;
+
+// "Tallix - Auswertung der Log-Datei": the log of a period as a table (with
+// deleting and exporting entries), the charts and statistics tabs, and the
+// old text layout of the log.
+class TFShowLog : public QDialog
+{
+    Q_OBJECT
+public:
+    using HelpOpener = std::function<void(const QString& keyword)>;
+
+    enum Tab
+    {
+        TableTab,
+        UserTab,
+        ProviderTab,
+        DayTab,
+        StatisticTab,
+        OldTab,
+        TabCount
+    };
+
+    // `settings` gives the start values and takes what OK stores; `now` is
+    // the current date and time as a day number.
+    TFShowLog(Settings& settings, QString logPath, double now, QWidget* parent = nullptr,
+              HelpOpener help = {});
+    ~TFShowLog() override;
+
+    // Fills the window; runs once, when it is first shown.
+    void FormShow();
+    void LoadLogTable();
+    void BuildOldLog();
+    void DeleteEntryClick();
+    void BSaveClick();
+    void BSaveOldClick();
+    void BSetStandardClick();
+    void BCloseClick();
+    void toggleOrder();
+
+    const QString& logPath() const { return m_logPath; }
+    bool reversedOrder() const { return m_reversed; }
+    bool isBusy() const { return m_busy > 0; }
+    // The wait texts shown so far, oldest first (for the curious and tests).
+    const QStringList& waitSteps() const { return m_waitSteps; }
+    const LogTableModel& model() const { return *m_model; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildTableTab();
+    QWidget* buildChartTab(Tab tab, const QString& heading);
+    QWidget* buildOldTab();
+    void addPickers(QWidget* page, QGridLayout* grid, Tab tab, double begin, double end,
+                    double beginMax);
+
+    void SetBusy(bool busy);
+    void openWait(const QString& step);
+    void setWaitStep(const QString& step);
+    void closeWait();
+    // Runs `work` on another thread while the window goes on painting; the
+    // gauge follows `progress`.
+    void runAside(const std::function<void()>& work, QProgressBar* gauge, LogProgress* progress);
+
+    void PCLogChange(int index);
+    void tableBeginChanged();
+    void tableEndChanged();
+    void CTableAllClick(bool checked);
+    void oldBeginChanged();
+    void oldEndChanged();
+    void loadAndOrder();
+    void writeTotals();
+    void LogListContextMenu(const QPoint& pos);
+    void BHelpClick();
+    // Asks before replacing a file; false when nothing may be written.
+    bool mayWrite(const QString& path, const QString& notReplaced);
+    void writeExport(const QString& path, const QByteArray& bytes);
+
+    Settings& m_settings;
+    QString m_logPath;
+    double m_now;
+    HelpOpener m_help;
+    EvaluationFormat m_format;
+    bool m_shown = false;
+    bool m_reversed = false;
+    bool m_loadAll = false;
+    int m_busy = 0;
+    std::unique_ptr<TFWait> m_wait;
+    QStringList m_waitSteps;
+
+    QTabWidget* m_tabs = nullptr;
+    std::array<QWidget*, TabCount> m_pages{};
+    std::array<QDateTimeEdit*, TabCount> m_begin{};
+    std::array<QDateTimeEdit*, TabCount> m_end{};
+    std::array<QProgressBar*, TabCount> m_gauges{};
+    QTableView* m_list = nullptr;
+    LogTableModel* m_model = nullptr;
+    LogTableHeader* m_header = nullptr;
+    QMenu* m_logMenu = nullptr;
+    QCheckBox* m_tableAll = nullptr;
+    QLabel* m_allDays = nullptr;
+    QLabel* m_entries = nullptr;
+    QLabel* m_allDuration = nullptr;
+    QLabel* m_allCost = nullptr;
+    QPlainTextEdit* m_old = nullptr;
+    QLabel* m_oldPeriod = nullptr;
+};
+
+} // namespace tallix

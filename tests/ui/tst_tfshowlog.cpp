@@ -1,0 +1,864 @@
+#include "common/DayNumber.h"
+#include "engine/Settings.h"
+#include "evaluation/Fixture.h"
+#include "support/TestFiles.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TFWait.h"
+#include "ui/showlog/LogTableModel.h"
+#include "ui/showlog/TFShowLog.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace tallix;
+using namespace tallix::test;
+
+namespace {
+
+// 14.12.2025, 09:36; the fixture's days are 09. to 11.12.2025.
+constexpr double kNow = 46005.4;
+constexpr double kToday = 46005;
+
+Settings fixtureSettings()
+{
+    Settings s;
+    s.StartTable = 45990.5;
+    s.StartUser = 45991.25;
+    s.StartProvider = 45992.75;
+    s.StartStatistic = 45993.5;
+    s.StartOld = 45994.5;
+    s.Width = {70, 71, 72, 73, 74, 75, 76, 77};
+    return s;
+}
+
+// Answers message boxes and file dialogs from a script and keeps what was
+// asked.
+struct Script
+{
+    QList<MessageBox> boxes;
+    QList<SaveFileRequest> dialogs;
+    MessageAnswer answer = MessageAnswer::Yes;
+    SaveFileAnswer file;
+    std::function<void()> duringBox; // looks at the window while a box is up
+
+    Script()
+    {
+        MessageBoxes::setAnswerer([this](const MessageBox& box) {
+            boxes << box;
+            if (duringBox)
+                duringBox();
+            return box.buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
+        });
+        FileDialogs::setAnswerer([this](const SaveFileRequest& request) {
+            dialogs << request;
+            return file;
+        });
+    }
+    ~Script()
+    {
+        MessageBoxes::setAnswerer({});
+        FileDialogs::setAnswerer({});
+    }
+};
+
+struct Rig
+{
+    QTemporaryDir dir;
+    Settings settings = fixtureSettings();
+    QString log = dir.filePath(QStringLiteral("Tallix.LOG"));
+    Script script;
+    std::unique_ptr<TFShowLog> window;
+
+    explicit Rig(const QByteArray& bytes = fixtureLog())
+    {
+        if (!bytes.isNull())
+            writeBytes(log, bytes);
+        window = std::make_unique<TFShowLog>(settings, log, kNow);
+    }
+    void open()
+    {
+        window->show();
+        window->FormShow();
+    }
+    template <typename T> T* child(const char* name) const
+    {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qWarning("no %s", name);
+        return found;
+    }
+    QDateTimeEdit* picker(const char* name) const { return child<QDateTimeEdit>(name); }
+    QString label(const char* name) const { return child<QLabel>(name)->text(); }
+    QStringList totals() const
+    {
+        return {label("LAllDays"), label("LReceivedEntries"), label("LAllDuration"),
+                label("LAllCost")};
+    }
+    QTableView* list() const { return child<QTableView>("LogList"); }
+    // Column 0 and 7 of every row as shown, the empty last row included.
+    QStringList rows() const
+    {
+        QStringList out;
+        const QAbstractItemModel* m = list()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toString() + QLatin1Char('|') +
+                       m->index(r, 1).data().toString();
+        return out;
+    }
+    void selectRows(int first, int last)
+    {
+        QItemSelection selection(list()->model()->index(first, 0),
+                                 list()->model()->index(last, LogColumnCount - 1));
+        list()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    void pick(const char* name, double value) { picker(name)->setDateTime(dateTimeOf(value)); }
+    double value(const char* name) const { return dayNumberFrom(picker(name)->dateTime()); }
+};
+
+const QString kNewestRow = QStringLiteral("11.12.25|06:00:00");
+const QString kMiddleRow = QStringLiteral("09.12.25|18:00:00");
+const QString kOldestRow = QStringLiteral("09.12.25|12:00:00");
+const QString kEmptyRow = QStringLiteral("|");
+
+} // namespace
+
+class TestTFShowLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void look();
+    void pickersStart_data();
+    void pickersStart();
+    void openingLoadsTable();
+    void missingAndUnreadableLog();
+    void loadingKeepsWindowAlive();
+    void orderByDatumHeader();
+    void triangleCorners_data();
+    void triangleCorners();
+    void triangleDrawn();
+    void tablePickers_data();
+    void tablePickers();
+    void allEntriesCheckBox();
+    void deleteOnlyRecordOfDay();
+    void deleteSelectionWithEmptyRow_data();
+    void deleteSelectionWithEmptyRow();
+    void deleteAskedFirst();
+    void deleteKeyAndMenu();
+    void unreadableLogLater();
+    void exportFileNames_data();
+    void exportFileNames();
+    void exportReplacing();
+    void exportReversedCsvAndWorksheet();
+    void oldLogTab();
+    void oldLogPickers();
+    void saveOldLog();
+    void closeStoresSettings();
+    void standardWidths();
+    void helpKeywords();
+};
+
+void TestTFShowLog::look()
+{
+    Rig rig;
+    TFShowLog& w = *rig.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tallix - Auswertung der Log-Datei"));
+    QCOMPARE(w.size(), QSize(690, 502));
+    auto* tabs = rig.child<QTabWidget>("PCLog");
+    const QStringList captions{
+        "&Log-Tabelle",     "&Benutzer-Vergleich",      "&Provider-Vergleich",
+        "&Tages-Vergleich", "St&atistische Auswertung", "A&lte Log-Datei"};
+    const QStringList pages{"TLogTable", "TUserChart",      "TProviderChart",
+                            "TDayChart", "TStatisticChart", "TOldLog"};
+    QCOMPARE(tabs->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(tabs->tabText(i), captions[i]);
+        QCOMPARE(tabs->widget(i)->objectName(), pages[i]);
+    }
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(rig.child<QCheckBox>("CTableAll")->text(),
+             QStringLiteral("Alle in der Log-Datei gefundenen Einträge anzeigen."));
+    const QList<QPair<const char*, QString>> buttons{{"BClose", "&OK"},
+                                                     {"BCancel", "&Abbrechen"},
+                                                     {"BHelp", "&Hilfe"},
+                                                     {"BSetStandard", "&Standardbreite"},
+                                                     {"BSave", "&Einträge exportieren..."},
+                                                     {"BSaveOld", "&Einträge speichern..."}};
+    for (const auto& [name, text] : buttons)
+        QCOMPARE(rig.child<QPushButton>(name)->text(), text);
+    QCOMPARE(rig.totals(), (QStringList{"Zeitraum: 0 Tage", "Verbindungen: 0", "Dauer (insges.): 0",
+                                        "Kosten (insges.): 0"}));
+    QCOMPARE(rig.label("LOldPeriod"), QStringLiteral("(Zeitraum: 0 Tage)"));
+    for (const char* gauge : {"PTable", "PUser", "PProvider", "PDay", "PStatistic", "POld"}) {
+        QVERIFY(!rig.child<QProgressBar>(gauge)->isTextVisible());
+        QCOMPARE(rig.child<QProgressBar>(gauge)->value(), 0);
+    }
+    QVERIFY(rig.child<QPlainTextEdit>("ROld")->isReadOnly());
+    QStringList headings;
+    for (QLabel* label : w.findChildren<QLabel*>())
+        if (label->font().bold())
+            headings << label->text();
+    headings.sort();
+    QCOMPARE(headings,
+             (QStringList{"Früheres Log-Dateiformat:", "Online-Kosten im Tagesvergleich:",
+                          "Statistische Auswertung:", "Vergleich der verschiedenen Benutzer:",
+                          "Vergleich der verschiedenen Provider:"}));
+    auto* menu = rig.child<QMenu>("LogMenu");
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions()[0]->objectName(), QStringLiteral("DeleteEntry"));
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&Einträge löschen"));
+}
+
+void TestTFShowLog::pickersStart_data()
+{
+    QTest::addColumn<QByteArray>("begin");
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<double>("beginValue");
+    QTest::addColumn<double>("endValue");
+
+    QTest::newRow("table") << QByteArray("TableBegin") << QByteArray("TableEnd") << 45990.5
+                           << kToday;
+    QTest::newRow("users") << QByteArray("UserBegin") << QByteArray("UserEnd") << 45991.25
+                           << kToday;
+    QTest::newRow("providers") << QByteArray("ProviderBegin") << QByteArray("ProviderEnd")
+                               << 45992.75 << kToday;
+    QTest::newRow("days") << QByteArray("DayBegin") << QByteArray("DayEnd") << kToday - 28 << kNow;
+    QTest::newRow("statistics") << QByteArray("StatisticBegin") << QByteArray("StatisticEnd")
+                                << 45993.5 << kNow;
+    QTest::newRow("old") << QByteArray("OldBegin") << QByteArray("OldEnd") << 45994.5 << kToday;
+}
+
+void TestTFShowLog::pickersStart()
+{
+    QFETCH(QByteArray, begin);
+    QFETCH(QByteArray, end);
+    QFETCH(double, beginValue);
+    QFETCH(double, endValue);
+    Rig rig;
+    QCOMPARE(rig.value(begin), beginValue);
+    QCOMPARE(rig.value(end), endValue);
+    // Neither picker goes past the end's first day.
+    QCOMPARE(rig.picker(end)->maximumDate(), dateOf(endValue));
+    QCOMPARE(rig.picker(begin)->maximumDate(), dateOf(endValue));
+    QVERIFY(rig.picker(begin)->calendarPopup());
+    QCOMPARE(rig.picker(begin)->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+}
+
+void TestTFShowLog::openingLoadsTable()
+{
+    Rig rig;
+    rig.open();
+    QCOMPARE(rig.window->waitSteps(),
+             (QStringList{"(Log-Tabelle wird initialisiert...)", "(Log-Tabelle wird geladen...)"}));
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+    const QAbstractItemModel* m = rig.list()->model();
+    QStringList newest;
+    for (int c = 0; c < LogColumnCount; ++c) {
+        newest << m->index(0, c).data().toString();
+        QCOMPARE(m->index(3, c).data().toString(), QString());
+        QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), logTableHeaders()[size_t(c)]);
+        QCOMPARE(rig.list()->columnWidth(c), 70 + c);
+    }
+    QCOMPARE(newest, (QStringList{"11.12.25", "06:00:00", "18:00:00", "36:00:00", "0,50 Euro",
+                                  "0,58 Euro", "Unbekannt", "Hans \"HH\" M."}));
+    // From 29.11.2025 12:00 to 14.12.2025 00:00.
+    QCOMPARE(rig.totals(), (QStringList{"Zeitraum: 15 Tage", "Verbindungen: 3",
+                                        "Dauer (insges.): 37:45:00", "Kosten (insges.): 4,06"}));
+    QVERIFY(!rig.window->isBusy());
+    QVERIFY(rig.window->isEnabled() && rig.list()->isEnabled());
+    QCOMPARE(rig.child<QProgressBar>("PTable")->value(), 0);
+    QVERIFY(rig.script.boxes.isEmpty());
+}
+
+void TestTFShowLog::missingAndUnreadableLog()
+{
+    {
+        Rig rig(QByteArray{});
+        QFile::remove(rig.log);
+        rig.open();
+        QCOMPARE(rig.rows(), QStringList{kEmptyRow});
+        QCOMPARE(rig.label("LReceivedEntries"), QStringLiteral("Verbindungen: 0"));
+        QVERIFY(rig.script.boxes.isEmpty());
+    }
+    {
+        Rig rig;
+        rig.open();
+        // Replaced by something that cannot be read: the table stays.
+        QFile::remove(rig.log);
+        QVERIFY(QDir().mkdir(rig.log));
+        rig.pick("TableBegin", 46001);
+        QCOMPARE(rig.script.boxes.size(), 1);
+        QCOMPARE(rig.script.boxes[0].title, QStringLiteral("Tallix - Fehlercode 1278"));
+        QCOMPARE(rig.script.boxes[0].icon, MessageIcon::Error);
+        QCOMPARE(rig.script.boxes[0].text,
+                 QStringLiteral("Die Log-Datei konnte nicht geöffnet werden, es trat ein interner "
+                                "Fehler auf.\n\nFalls Sie diese Meldung schon mehrmals erhalten "
+                                "haben, setzen Sie sich bitte mit dem Autor in Verbindung (Bitte "
+                                "auch die Fehler-Nummer aus der Titelleiste mit angeben)."));
+        QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+        QVERIFY(!rig.window->isBusy());
+    }
+}
+
+void TestTFShowLog::loadingKeepsWindowAlive()
+{
+    // The log is a pipe that gives its bytes only when the window's own
+    // thread writes them: a load on that thread would wait for ever (here:
+    // until the helper below gives up waiting).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::atomic<bool> fed{false};
+    const auto feed = [&] {
+        if (fed.exchange(true))
+            return;
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(fixtureLog());
+    };
+    Settings settings = fixtureSettings();
+    Script script;
+    TFShowLog window(settings, path, kNow);
+    bool fedByWindowThread = false;
+    bool busy = false;
+    QString waitStep;
+    bool waitEnabled = false;
+    QTimer::singleShot(200, &window, [&] {
+        busy = window.isBusy() && !window.findChild<QTableView*>()->isEnabled();
+        if (auto* wait = window.findChild<TFWait*>(); wait && wait->isVisible()) {
+            waitStep = wait->step();
+            waitEnabled = wait->isEnabled();
+        }
+        fedByWindowThread = !fed;
+        feed();
+    });
+    std::thread helper([&] {
+        for (int i = 0; i < 100 && !fed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        feed();
+    });
+    window.show();
+    window.FormShow();
+    helper.join();
+    QVERIFY(fedByWindowThread);
+    QVERIFY(busy);
+    QCOMPARE(waitStep, QStringLiteral("(Log-Tabelle wird geladen...)"));
+    QVERIFY(waitEnabled);
+    QCOMPARE(window.model().table().entryCount, 3);
+    QVERIFY(!window.isBusy());
+    QVERIFY(!window.findChild<TFWait*>());
+}
+
+void TestTFShowLog::orderByDatumHeader()
+{
+    Rig rig;
+    rig.open();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QHeaderView* header = rig.list()->horizontalHeader();
+    const auto click = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 10, 5));
+    };
+    click(0);
+    QVERIFY(rig.window->reversedOrder());
+    QCOMPARE(rig.rows(), (QStringList{kOldestRow, kMiddleRow, kNewestRow, kEmptyRow}));
+    click(1); // another header cell changes nothing
+    QCOMPARE(rig.rows(), (QStringList{kOldestRow, kMiddleRow, kNewestRow, kEmptyRow}));
+    // Loading keeps the order chosen.
+    rig.pick("TableBegin", 45999.5);
+    QCOMPARE(rig.rows(), (QStringList{kOldestRow, kMiddleRow, kNewestRow, kEmptyRow}));
+    click(0);
+    QVERIFY(!rig.window->reversedOrder());
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+    QVERIFY(!static_cast<LogTableHeader*>(header)->reversed());
+}
+
+void TestTFShowLog::triangleCorners_data()
+{
+    QTest::addColumn<QSize>("section");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QPolygon>("corners");
+
+    QTest::newRow("newest first: down")
+        << QSize(81, 15) << false << QPolygon({QPoint(72, 5), QPoint(80, 5), QPoint(76, 9)});
+    QTest::newRow("oldest first: up")
+        << QSize(81, 15) << true << QPolygon({QPoint(76, 5), QPoint(80, 9), QPoint(72, 9)});
+    QTest::newRow("even height") << QSize(100, 24) << false
+                                 << QPolygon({QPoint(91, 10), QPoint(99, 10), QPoint(95, 14)});
+}
+
+void TestTFShowLog::triangleCorners()
+{
+    QFETCH(QSize, section);
+    QFETCH(bool, reversed);
+    QFETCH(QPolygon, corners);
+    QCOMPARE(LogTableHeader::triangle(section, reversed), corners);
+}
+
+void TestTFShowLog::triangleDrawn()
+{
+    Rig rig;
+    rig.open();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QHeaderView* header = rig.list()->horizontalHeader();
+    const int w = header->sectionSize(0);
+    const int y = (header->height() - 4) / 2;
+    const auto colour = [&](int x, int yy) {
+        return header->viewport()->grab().toImage().pixelColor(x, yy);
+    };
+    QCOMPARE(colour(w - 5, y + 1), QColor(Qt::black));
+    QVERIFY(colour(w - 2, y + 3) != QColor(Qt::black)); // inside the upward one only
+    rig.window->toggleOrder();
+    QCOMPARE(colour(w - 5, y + 3), QColor(Qt::black));
+    QVERIFY(colour(w - 8, y + 1) != QColor(Qt::black)); // inside the downward one only
+    // No other header cell carries one.
+    const int w1 = header->sectionViewportPosition(1) + header->sectionSize(1);
+    QVERIFY(colour(w1 - 5, y + 3) != QColor(Qt::black));
+}
+
+void TestTFShowLog::tablePickers_data()
+{
+    QTest::addColumn<QByteArray>("picker");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("begin");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("days");
+
+    const double endOfToday = kToday + (kMsPerDay - 1) / double(kMsPerDay);
+    QTest::newRow("begin inside") << QByteArray("TableBegin") << 46002.0 << 46002.0 << kToday
+                                  << QStringList{kNewestRow, kEmptyRow} << "Zeitraum: 4 Tage";
+    QTest::newRow("end inside") << QByteArray("TableEnd") << 46001.5 << 45990.5 << 46001.5
+                                << QStringList{kMiddleRow, kOldestRow, kEmptyRow}
+                                << "Zeitraum: 12 Tage";
+    QTest::newRow("end before begin: begin = end - 1")
+        << QByteArray("TableEnd") << 45980.25 << 45979.25 << 45980.25 << QStringList{kEmptyRow}
+        << "Zeitraum: 2 Tage";
+    // Today as begin: end + 1 day would be tomorrow, which the end refuses.
+    QTest::newRow("begin today, end clamped")
+        << QByteArray("TableBegin") << kToday + 0.5 << kToday + 0.5 << endOfToday
+        << QStringList{kEmptyRow} << "Zeitraum: 1 Tage";
+}
+
+void TestTFShowLog::tablePickers()
+{
+    QFETCH(QByteArray, picker);
+    QFETCH(double, value);
+    QFETCH(double, begin);
+    QFETCH(double, end);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, days);
+    Rig rig;
+    rig.open();
+    if (value > kToday) // the end before the new begin first
+        rig.pick("TableEnd", 46001);
+    rig.pick(picker, value);
+    QCOMPARE(rig.value("TableBegin"), begin);
+    QCOMPARE(rig.value("TableEnd"), end);
+    QCOMPARE(rig.rows(), rows);
+    QCOMPARE(rig.label("LAllDays"), days);
+    QVERIFY(!rig.window->isBusy());
+    QVERIFY(rig.script.boxes.isEmpty());
+}
+
+void TestTFShowLog::allEntriesCheckBox()
+{
+    Rig rig;
+    rig.open();
+    rig.pick("TableBegin", 46002);
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kEmptyRow}));
+    auto* all = rig.child<QCheckBox>("CTableAll");
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(all->isChecked());
+    QCOMPARE(rig.value("TableBegin"), 46000.0);
+    QCOMPARE(rig.value("TableEnd"), 46002.0);
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.label("LAllDays"), QStringLiteral("Zeitraum: 3 Tage"));
+    // A begin after the first day leaves a section out: the box unticks.
+    rig.pick("TableBegin", 46001);
+    QVERIFY(!all->isChecked());
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kEmptyRow}));
+    // Unticking by hand loads nothing.
+    QTest::mouseClick(all, Qt::LeftButton);
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+    QVERIFY(writeBytes(rig.log, QByteArray()));
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(!all->isChecked());
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.value("TableBegin"), 46000.0);
+}
+
+void TestTFShowLog::deleteOnlyRecordOfDay()
+{
+    Rig rig;
+    rig.open();
+    bool busyWhileAsked = false;
+    rig.script.duringBox = [&] {
+        busyWhileAsked = rig.window->isBusy() && !rig.list()->isEnabled() &&
+                         rig.window->cursor().shape() == Qt::WaitCursor;
+    };
+    rig.selectRows(0, 0);
+    rig.window->DeleteEntryClick();
+    QCOMPARE(rig.script.boxes.size(), 1);
+    QCOMPARE(rig.script.boxes[0].title, QStringLiteral("Tallix - Einträge löschen..."));
+    QCOMPARE(rig.script.boxes[0].text,
+             QStringLiteral("Sind Sie sicher, dass Sie die gewählten Einträge aus der Log-Datei "
+                            "löschen wollen?"));
+    QCOMPARE(rig.script.boxes[0].icon, MessageIcon::Question);
+    QCOMPARE(rig.script.boxes[0].buttons, MessageButtons::YesNo);
+    QVERIFY(busyWhileAsked);
+    QVERIFY(!readBytes(rig.log).contains("[46002]"));
+    QVERIFY(readBytes(rig.log).contains("[46000]"));
+    QCOMPARE(rig.rows(), (QStringList{kMiddleRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.totals(), (QStringList{"Zeitraum: 15 Tage", "Verbindungen: 2",
+                                        "Dauer (insges.): 01:45:00", "Kosten (insges.): 3,48"}));
+    QCOMPARE(rig.window->waitSteps().mid(2),
+             (QStringList{"(Einträge werden gelöscht...)", "(Log-Tabelle wird aktualisiert...)"}));
+    QVERIFY(!rig.window->isBusy() && rig.list()->isEnabled());
+    QCOMPARE(rig.window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestTFShowLog::deleteSelectionWithEmptyRow_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<int>("recordsLeft");
+
+    QTest::newRow("last entry and the empty row")
+        << 2 << 3 << QStringList{kNewestRow, kMiddleRow, kEmptyRow} << "Verbindungen: 2" << 2;
+    QTest::newRow("only the empty row")
+        << 3 << 3 << QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow} << "Verbindungen: 3"
+        << 3;
+    QTest::newRow("everything") << 0 << 3 << QStringList{kEmptyRow} << "Verbindungen: 0" << 0;
+}
+
+void TestTFShowLog::deleteSelectionWithEmptyRow()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, entries);
+    QFETCH(int, recordsLeft);
+    Rig rig;
+    rig.open();
+    rig.selectRows(first, last);
+    rig.window->DeleteEntryClick();
+    QCOMPARE(rig.rows(), rows);
+    QCOMPARE(rig.label("LReceivedEntries"), entries);
+    QCOMPARE(int(readBytes(rig.log).count("_Event=")) - 1 /* the damaged section */, recordsLeft);
+}
+
+void TestTFShowLog::deleteAskedFirst()
+{
+    Rig rig;
+    rig.open();
+    rig.script.answer = MessageAnswer::No;
+    rig.selectRows(0, 1);
+    rig.window->DeleteEntryClick();
+    QCOMPARE(rig.script.boxes.size(), 1);
+    QCOMPARE(readBytes(rig.log), fixtureLog());
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kMiddleRow, kOldestRow, kEmptyRow}));
+    QVERIFY(!rig.window->isBusy());
+}
+
+void TestTFShowLog::deleteKeyAndMenu()
+{
+    Rig rig;
+    rig.open();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.selectRows(1, 1);
+    rig.child<QPushButton>("BClose")->setFocus();
+    QTest::keyRelease(rig.list(), Qt::Key_Delete);
+    QCOMPARE(rig.script.boxes.size(), 1);
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.window->focusWidget(), rig.list());
+
+    // A right click outside the selection moves it to the row clicked.
+    rig.selectRows(0, 0);
+    auto* menu = rig.child<QMenu>("LogMenu");
+    const QPoint onRow1 = rig.list()->visualRect(rig.list()->model()->index(1, 2)).center();
+    emit rig.list()->customContextMenuRequested(onRow1);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QCOMPARE(rig.list()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(rig.list()->selectionModel()->selectedRows()[0].row(), 1);
+    menu->actions()[0]->trigger();
+    QCOMPARE(rig.rows(), (QStringList{kNewestRow, kEmptyRow}));
+}
+
+void TestTFShowLog::unreadableLogLater()
+{
+    Rig rig;
+    rig.open();
+    QFile::remove(rig.log);
+    QVERIFY(QDir().mkdir(rig.log));
+    // Deleting: told with its own code; the row still leaves the table.
+    rig.selectRows(0, 0);
+    rig.window->DeleteEntryClick();
+    QCOMPARE(rig.script.boxes.size(), 2);
+    QCOMPARE(rig.script.boxes[1].title, QStringLiteral("Tallix - Fehlercode 1298"));
+    QCOMPARE(rig.script.boxes[1].icon, MessageIcon::Error);
+    QVERIFY(rig.script.boxes[1].text.startsWith(
+        QStringLiteral("Die Log-Datei konnte nicht geöffnet werden, es trat ein interner Fehler")));
+    QCOMPARE(rig.rows(), (QStringList{kMiddleRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.label("LReceivedEntries"), QStringLiteral("Verbindungen: 3"));
+    // The old layout keeps what it showed.
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    QCOMPARE(rig.script.boxes.size(), 3);
+    QCOMPARE(rig.script.boxes[2].title, QStringLiteral("Tallix - Fehlercode 1059"));
+    QCOMPARE(rig.script.boxes[2].text, rig.script.boxes[1].text);
+    QVERIFY(rig.child<QPlainTextEdit>("ROld")->toPlainText().isEmpty());
+    QVERIFY(!rig.window->isBusy());
+}
+
+void TestTFShowLog::exportFileNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("csv") << "a" << 1 << "a.csv" << QByteArray("\"Datum\",");
+    QTest::newRow("upper-case CSV kept") << "b.CSV" << 1 << "b.CSV" << QByteArray("\"Datum\",");
+    QTest::newRow("txt with csv filter") << "c.txt" << 1 << "c.txt.csv" << QByteArray("\"Datum\",");
+    QTest::newRow("xls") << "d" << 0 << "d.xls" << QByteArray("\x09\x08\x06\x00", 4);
+    QTest::newRow("xls kept") << "e.XLS" << 0 << "e.XLS" << QByteArray("\x09\x08\x06\x00", 4);
+}
+
+void TestTFShowLog::exportFileNames()
+{
+    QFETCH(QString, chosen);
+    QFETCH(int, filter);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    Rig rig;
+    rig.open();
+    rig.script.file = {rig.dir.filePath(chosen), filter};
+    QTest::mouseClick(rig.child<QPushButton>("BSave"), Qt::LeftButton);
+    QCOMPARE(rig.script.dialogs.size(), 1);
+    const SaveFileRequest& asked = rig.script.dialogs[0];
+    QCOMPARE(asked.title, QStringLiteral("Log-Datei exportieren..."));
+    QCOMPARE(asked.filters.size(), size_t(2));
+    QCOMPARE(asked.filters[0].text, QStringLiteral("Microsoft Excel (*.xls)"));
+    QCOMPARE(asked.filters[0].pattern, QStringLiteral("*.xls"));
+    QCOMPARE(asked.filters[1].text, QStringLiteral("CSV (Trennzeichen (*.csv))"));
+    QCOMPARE(asked.filters[1].pattern, QStringLiteral("*.csv"));
+    QVERIFY(asked.defaultSuffix.isEmpty());
+    QVERIFY(readBytes(rig.dir.filePath(written)).startsWith(start));
+    QVERIFY(rig.script.boxes.isEmpty());
+    QVERIFY(!rig.window->isBusy());
+}
+
+void TestTFShowLog::exportReplacing()
+{
+    Rig rig;
+    rig.open();
+    const QString path = rig.dir.filePath(QStringLiteral("out.csv"));
+    QVERIFY(writeBytes(path, "old"));
+    rig.script.file = {path, 1};
+    rig.script.answer = MessageAnswer::No;
+    rig.window->BSaveClick();
+    QCOMPARE(rig.script.boxes.size(), 1);
+    QCOMPARE(rig.script.boxes[0].title, QStringLiteral("Tallix - Datei ersetzen"));
+    QCOMPARE(rig.script.boxes[0].text,
+             QStringLiteral("Die Datei ist bereits vorhanden. Soll sie ersetzt werden?"));
+    QCOMPARE(rig.script.boxes[0].icon, MessageIcon::Question);
+    QCOMPARE(readBytes(path), QByteArray("old"));
+
+    rig.script.answer = MessageAnswer::Yes;
+    rig.window->BSaveClick();
+    QVERIFY(readBytes(path).startsWith("\"Datum\""));
+
+    // Cancelled: nothing asked, nothing written.
+    rig.script.file = {};
+    rig.window->BSaveClick();
+    QCOMPARE(rig.script.boxes.size(), 2);
+
+    // An existing "file" that cannot be removed (a folder with something in it).
+    const QString kept = rig.dir.filePath(QStringLiteral("kept.xls"));
+    QVERIFY(QDir().mkpath(kept + QStringLiteral("/inside")));
+    rig.script.file = {kept, 0};
+    rig.window->BSaveClick();
+    QCOMPARE(rig.script.boxes.size(), 4); // asked to replace, then told
+    QCOMPARE(rig.script.boxes.last().title, QStringLiteral("Tallix - Fehler aufgetreten"));
+    QCOMPARE(rig.script.boxes.last().text,
+             QStringLiteral("Die Datei konnte nicht überschrieben werden.\nDatei konnte nicht "
+                            "gespeichert werden."));
+    QCOMPARE(rig.script.boxes.last().icon, MessageIcon::Error);
+    QVERIFY(QFileInfo(kept + QStringLiteral("/inside")).isDir());
+    // The CSV variant of the text.
+    const QString keptCsv = rig.dir.filePath(QStringLiteral("kept.csv"));
+    QVERIFY(QDir().mkpath(keptCsv + QStringLiteral("/inside")));
+    rig.script.file = {keptCsv, 1};
+    rig.window->BSaveClick();
+    QCOMPARE(rig.script.boxes.last().text,
+             QStringLiteral("Die alte Datei konnte nicht überschrieben werden.\nLog-Datei konnte "
+                            "nicht gespeichert werden."));
+    QVERIFY(!rig.window->isBusy());
+}
+
+void TestTFShowLog::exportReversedCsvAndWorksheet()
+{
+    Rig rig;
+    rig.open();
+    rig.window->toggleOrder();
+    const QString csv = rig.dir.filePath(QStringLiteral("r.csv"));
+    rig.script.file = {csv, 1};
+    rig.window->BSaveClick();
+    const QList<QByteArray> lines = readBytes(csv).split('\n');
+    QCOMPARE(lines.size(), 5); // header, three rows, nothing after the last CR LF
+    QVERIFY(lines[1].startsWith("\"09.12.25\",\"12:00:00\""));
+    QVERIFY(lines[3].startsWith("\"11.12.25\",\"06:00:00\""));
+
+    // The worksheet's summary is the totals line as shown.
+    const QString xls = rig.dir.filePath(QStringLiteral("r.xls"));
+    rig.script.file = {xls, 0};
+    rig.window->BSaveClick();
+    const QByteArray sheet = readBytes(xls);
+    QVERIFY(sheet.contains("Zeitraum: 15 Tage"));
+    QVERIFY(sheet.contains("Kosten (insges.): 4,06"));
+    QVERIFY(sheet.indexOf("09.12.25") < sheet.indexOf("11.12.25"));
+}
+
+void TestTFShowLog::oldLogTab()
+{
+    Rig rig;
+    rig.open();
+    auto* tabs = rig.child<QTabWidget>("PCLog");
+    tabs->setCurrentIndex(TFShowLog::OldTab);
+    QCOMPARE(rig.window->waitSteps().last(), QStringLiteral("(Alte Log-Datei wird erzeugt...)"));
+    const QStringList lines = rig.child<QPlainTextEdit>("ROld")->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 3 * 5 + 7);
+    QCOMPARE(lines[0], QStringLiteral("Verbindung gestartet am 09.12.2025 um 12:00:00 Uhr."));
+    QCOMPARE(lines.last(), QStringLiteral("Dauer:        37:45:00"));
+    // 03.12.2025 to 14.12.2025.
+    QCOMPARE(rig.label("LOldPeriod"), QStringLiteral("(Zeitraum: 11 Tage)"));
+    // Back to the table: loaded again.
+    tabs->setCurrentIndex(TFShowLog::TableTab);
+    QCOMPARE(rig.window->waitSteps().last(), QStringLiteral("(Log-Tabelle wird geladen...)"));
+}
+
+void TestTFShowLog::oldLogPickers()
+{
+    Rig rig;
+    rig.open();
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    auto* text = rig.child<QPlainTextEdit>("ROld");
+    // A period without records.
+    rig.pick("OldEnd", 45999.5);
+    QCOMPARE(rig.window->waitSteps().last(), QStringLiteral("(Alte Log-Datei wird erstellt...)"));
+    QCOMPARE(text->toPlainText().split('\n'),
+             (QStringList{" ", " ", "    Gesamt:", "=================", "Verbindungen: 0",
+                          "Kosten:       0,00", "Dauer:        00:00:00"}));
+    QCOMPARE(rig.label("LOldPeriod"), QStringLiteral("(Zeitraum: 5 Tage)"));
+    // An end before the begin moves the begin.
+    rig.pick("OldEnd", 45990.25);
+    QCOMPARE(rig.value("OldBegin"), 45989.25);
+    // Today as begin with the end before it: the end comes down to today.
+    rig.pick("OldBegin", kToday + 0.5);
+    QCOMPARE(dateOf(rig.value("OldEnd")), dateOf(kToday));
+    QCOMPARE(rig.label("LOldPeriod"), QStringLiteral("(Zeitraum: 0 Tage)"));
+    QVERIFY(rig.script.boxes.isEmpty());
+    QVERIFY(!rig.window->isBusy());
+}
+
+void TestTFShowLog::saveOldLog()
+{
+    Rig rig;
+    rig.open();
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    rig.script.file = {rig.dir.filePath(QStringLiteral("alt")), 0};
+    QTest::mouseClick(rig.child<QPushButton>("BSaveOld"), Qt::LeftButton);
+    QCOMPARE(rig.script.dialogs.size(), 1);
+    QCOMPARE(rig.script.dialogs[0].title, QStringLiteral("Altes Log-Format speichern..."));
+    QCOMPARE(rig.script.dialogs[0].filters.size(), size_t(1));
+    QCOMPARE(rig.script.dialogs[0].filters[0].text, QStringLiteral("Text-Datei (*.txt)"));
+    QCOMPARE(rig.script.dialogs[0].defaultSuffix, QStringLiteral("txt"));
+    const QByteArray saved = readBytes(rig.dir.filePath(QStringLiteral("alt.txt")));
+    QVERIFY(saved.startsWith("Verbindung gestartet am 09.12.2025 um 12:00:00 Uhr.\r\n"));
+    QVERIFY(saved.endsWith("Dauer:        37:45:00\r\n"));
+    QCOMPARE(saved.count("\r\n"), 22);
+}
+
+void TestTFShowLog::closeStoresSettings()
+{
+    {
+        Rig rig;
+        rig.open();
+        rig.pick("TableBegin", 45999.5);
+        rig.pick("OldBegin", 45998.75);
+        rig.list()->setColumnWidth(3, 120);
+        QTest::mouseClick(rig.child<QPushButton>("BCancel"), Qt::LeftButton);
+        QCOMPARE(rig.window->result(), int(QDialog::Rejected));
+        QCOMPARE(rig.settings.StartTable, 45990.5);
+        QCOMPARE(rig.settings.StartOld, 45994.5);
+        QCOMPARE(rig.settings.Width[3], 73);
+    }
+    Rig rig;
+    rig.open();
+    rig.pick("TableBegin", 45999.5);
+    rig.pick("UserBegin", 45998.25);
+    rig.pick("ProviderBegin", 45997.25);
+    rig.pick("StatisticBegin", 45996.25);
+    rig.pick("OldBegin", 45998.75);
+    rig.pick("DayBegin", 45970); // not kept
+    rig.list()->setColumnWidth(3, 120);
+    QTest::mouseClick(rig.child<QPushButton>("BClose"), Qt::LeftButton);
+    QCOMPARE(rig.window->result(), int(QDialog::Accepted));
+    QCOMPARE(rig.settings.StartTable, 45999.5);
+    QCOMPARE(rig.settings.StartUser, 45998.25);
+    QCOMPARE(rig.settings.StartProvider, 45997.25);
+    QCOMPARE(rig.settings.StartStatistic, 45996.25);
+    QCOMPARE(rig.settings.StartOld, 45998.75);
+    QCOMPARE(rig.settings.Width, (std::array<int, 8>{70, 71, 72, 120, 74, 75, 76, 77}));
+}
+
+void TestTFShowLog::standardWidths()
+{
+    Rig rig;
+    rig.open();
+    QTest::mouseClick(rig.child<QPushButton>("BSetStandard"), Qt::LeftButton);
+    for (int c = 0; c < LogColumnCount; ++c)
+        QCOMPARE(rig.list()->columnWidth(c), 81);
+    QCOMPARE(rig.settings.Width[0], 70); // kept only by OK
+}
+
+void TestTFShowLog::helpKeywords()
+{
+    QTemporaryDir dir;
+    Settings settings = fixtureSettings();
+    QStringList asked;
+    TFShowLog window(settings, dir.filePath(QStringLiteral("none.LOG")), kNow, nullptr,
+                     [&](const QString& keyword) { asked << keyword; });
+    Script script;
+    window.FormShow();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PCLog"));
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        window.findChild<QPushButton*>(QStringLiteral("BHelp"))->click();
+    }
+    QCOMPARE(asked, (QStringList{"Log-Tabelle", "Benutzer-Vergleich", "Provider-Vergleich",
+                                 "Tagesvergleich", "Statistische Auswertung", "Alte Log-Datei"}));
+}
+
+QTEST_MAIN(TestTFShowLog)
+#include "tst_tfshowlog.moc"
