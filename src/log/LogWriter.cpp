@@ -8,13 +8,25 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 
 namespace tallix {
 
 namespace {
+
+// Single precision as the log holds it; beyond its range the largest float,
+// so that no conversion overflows.
+float toSingle(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    constexpr double largest = std::numeric_limits<float>::max();
+    return float(std::clamp(value, -largest, largest));
+}
 
 qint64 dayOfStart(double start)
 {
@@ -378,7 +390,7 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
     // The running cost covers the whole connection; the parts logged at user
     // changes come off it. Single precision, as the log has always held it.
     const LogDayLookup days = [&](qint64 d) { return d == day ? &log : earlierDays(d); };
-    const float cost = deleteOverlappingCost(days, float(entry.cost), day, point);
+    const float cost = deleteOverlappingCost(days, toSingle(entry.cost), day, point);
     log.writeFloat(section, logKey(n, logkeys::Cost), double(cost), point);
     log.writeString(section, logKey(n, logkeys::Unit), entry.unit);
     if (writtenCost)
@@ -414,7 +426,8 @@ float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day, co
             if (log->readString(section, eventKey) != kEventUserChanged)
                 return clamped(remaining);
             daysWithoutMatch = 0;
-            remaining -= float(log->readFloat(section, logKey(index, logkeys::Cost), 0.0, point));
+            remaining -=
+                toSingle(log->readFloat(section, logKey(index, logkeys::Cost), 0.0, point));
             --index;
         }
         --sectionDay;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 
 namespace tallix {
 
@@ -429,7 +430,11 @@ void ProfileDocument::writeBool(const QString& section, const QString& key, bool
 void ProfileDocument::writeFloat(const QString& section, const QString& key, double value,
                                  const QString& point)
 {
-    writeString(section, key, formatGeneral(value, point));
+    // An infinity or NaN would read back as the key's default, losing the
+    // value silently; the engine keeps its numbers finite, this is the last
+    // guard.
+    writeString(section, key,
+                std::isfinite(value) ? formatGeneral(value, point) : QStringLiteral("0"));
 }
 
 void ProfileDocument::eraseSection(const QString& section)

@@ -184,6 +184,17 @@ void TestLogWriter::append_data()
                record(3, "UserChanged", "37329,3125", "0,0625", "0,75", "Nutzer 2") +
                record(4, "Offline", "37329,375", "0,125", "1,54999995231628") + blank;
 
+    // Costs beyond single precision are written as its largest value and
+    // never as an infinity that would read back as 0.
+    QTest::newRow("running cost beyond single precision")
+        << QByteArray() << QList<LogEntry>{offline(at(D, 6), at(D, 12), 1e300)}
+        << section(D) + record(0, "Offline", "37329,25", "0,25", "3,40282346638529E38") + blank;
+    QTest::newRow("logged cost beyond single precision")
+        << section(D) + record(0, "UserChanged", "37329,125", "0,0625", "1E300") + blank
+        << QList<LogEntry>{offline(at(D, 6), at(D, 12), 5.0)}
+        << section(D) + record(0, "UserChanged", "37329,125", "0,0625", "1E300") +
+               record(1, "Offline", "37329,25", "0,25", "0") + blank;
+
     QTest::newRow("running cost below what was logged")
         << QByteArray()
         << QList<LogEntry>{userChanged(at(D, 6), at(D, 9), 2.0), offline(at(D, 9), at(D, 12), 1.5)}
