@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 
 namespace tallix {
@@ -16,6 +17,7 @@ namespace tallix {
 namespace {
 constexpr int kTrayTipLength = 127;
 constexpr int kAutoSavePeriodMs = 300000;
+constexpr double kLargestLimitHours = 1e12;
 } // namespace
 
 ChargeEngine::ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files)
@@ -550,6 +552,11 @@ QString ChargeEngine::MoneyText(double amount) const
 
 double ChargeEngine::EncTime(double hours) const
 {
+    // Whatever the dialog was given: beyond this no whole number of seconds
+    // fits the conversion.
+    if (std::isnan(hours))
+        return 0;
+    hours = std::clamp(hours, -kLargestLimitHours, kLargestLimitHours);
     const auto h = static_cast<qint64>(hours);
     const qint64 days = (h - h % 24) / 24;
     const qint64 s = static_cast<qint64>(hours * 3600) % 86400;

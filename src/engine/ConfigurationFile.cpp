@@ -342,6 +342,7 @@ bool ChargeEngine::OpenFile()
 
         step = 17;
         readFields(*this, doc, QStringLiteral("Position"), positionFields(*this), 0);
+        ClampSettings();
         m_front.setLastStartText(LastStartText());
         RewriteClearHints();
         ShowStartupTip(QStringLiteral("Tallix - DFÜ-Netzwerk untersuchen..."));
@@ -385,7 +386,7 @@ void ChargeEngine::startWithoutFile(int& step)
     GetDialerInDFU();
 
     step = 35;
-    if (m_front.openSettings(0) == DialogOutcome::NotCreated) {
+    if (OpenSettingsDialog(0) == DialogOutcome::NotCreated) {
         m_front.bringToFront();
         tell(7700, messages::kNoMemoryForFunction);
     }
@@ -465,7 +466,7 @@ void ChargeEngine::GetNewIni(const QString& path)
             step = 17;
             readFields(*this, doc, QStringLiteral("Position"), positionFields(*this), 0);
         }
-        UpdateLimitTimes();
+        ClampSettings();
 
         const QString user = QStringLiteral("UserMessage");
         if (!doc.hasSection(user))
