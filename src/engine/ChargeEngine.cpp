@@ -257,11 +257,9 @@ void ChargeEngine::TimerTimer()
             ++st.AutoSaveTicks;
             if (st.AutoSaveTicks > kAutoSavePeriodMs / st.timerPeriodMs) {
                 st.AutoSaveTicks = 0;
-                if (!SaveFile() && !st.ErrorLock) {
+                if (!SaveFile()) {
                     step = 4;
-                    st.ErrorLock = true;
-                    m_front.bringToFront();
-                    tell(3672, messages::kAutoSaveFailed);
+                    reportAutoSaveFailure();
                 }
             }
         }
@@ -389,8 +387,12 @@ void ChargeEngine::endConnection(int& step)
     st.LastDurationBase = st.LastDuration;
 
     step = 27;
-    if (started)
+    if (started) {
         UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+        // The counters follow the record at once: a crash before the next
+        // automatic save would otherwise lose what the log already holds.
+        saveAfterConnection();
+    }
 
     step = 28;
     UpdateStatus(QStringLiteral("Offline"));
@@ -411,6 +413,24 @@ void ChargeEngine::endConnection(int& step)
         m_front.bringToFront();
         showEndOfConnection();
     }
+}
+
+void ChargeEngine::reportAutoSaveFailure()
+{
+    if (st.ErrorLock)
+        return;
+    st.ErrorLock = true;
+    m_front.bringToFront();
+    tell(3672, messages::kAutoSaveFailed);
+}
+
+void ChargeEngine::saveAfterConnection()
+{
+    // A configuration that could not be read is kept for the user to repair.
+    if (st.ConfigReadFailed)
+        return;
+    if (!SaveFile())
+        reportAutoSaveFailure();
 }
 
 void ChargeEngine::showEndOfConnection()

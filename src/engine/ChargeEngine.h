@@ -232,6 +232,8 @@ private:
     void beginConnection(int& step);
     void endConnection(int& step);
     void showEndOfConnection();
+    void saveAfterConnection();
+    void reportAutoSaveFailure();
     MessageAnswer tell(int code, const QString& text, MessageIcon icon = MessageIcon::Error);
     void markCleared(int account);
     void UpdateTrayForState();

@@ -132,6 +132,7 @@ private slots:
     void timePeriodText();
     void statusTexts();
     void shutdownWhileOnline();
+    void savedWhenConnectionEnds();
 };
 
 // Every begun interval is charged at its beginning.
@@ -811,6 +812,40 @@ void TestChargeEngine::shutdownWhileOnline()
     QCOMPARE(rig.user().ActualCostBase, 0.001);
     const QByteArray saved = readBytes(rig.engine.files().configFile);
     QVERIFY(saved.contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,031\r\n"));
+}
+
+// The end of a connection reaches the configuration file right after its log
+// record, so a crash afterwards loses nothing the log holds.
+void TestChargeEngine::savedWhenConnectionEnds()
+{
+    Rig rig;
+    rig.flatRate(6.0, 0);
+    rig.engine.TimerTimer();
+    rig.goOnline();
+    rig.tickAfter(30);
+    rig.goOffline();
+    QVERIFY(rig.front.messages.isEmpty());
+    QCOMPARE_MONEY(rig.user().AllCost, 0.031);
+    const QString config = rig.engine.files().configFile;
+    QVERIFY(QFile::exists(rig.engine.settings.LogPath));
+    QVERIFY(readBytes(config).contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,031\r\n"));
+    QVERIFY(readBytes(config).contains("\r\nLastCost=0,031\r\n"));
+
+    // A second connection: the file follows again, without any other save.
+    rig.goOnline();
+    rig.tickAfter(60);
+    rig.goOffline();
+    QVERIFY(readBytes(config).contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,092\r\n"));
+
+    // A configuration that could not be read at start is never replaced.
+    Rig broken;
+    broken.flatRate(6.0, 0);
+    broken.engine.st.ConfigReadFailed = true;
+    broken.engine.TimerTimer();
+    broken.goOnline();
+    broken.tickAfter(30);
+    broken.goOffline();
+    QVERIFY(!QFile::exists(broken.engine.files().configFile));
 }
 
 QTEST_GUILESS_MAIN(TestChargeEngine)
