@@ -417,6 +417,11 @@ void ChargeEngine::applyUpdateFile()
     if (!QFileInfo::exists(update))
         return;
     GetNewIni(update);
+    // What the update changed reaches the configuration file before the
+    // update is gone; if it cannot be saved, the update stays for the next
+    // start.
+    if (!SaveFile())
+        return;
     if (!QFile::remove(update)) {
         MessageBox box;
         box.title = QStringLiteral("Tallix - Zugriff auf Datei verweigert");

@@ -3,6 +3,7 @@
 #include "storage/DataDirectory.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
@@ -137,6 +138,7 @@ private slots:
     void unreadableFileIsNeverOverwritten();
     void updateFile();
     void updateFileMessagesAndEnd();
+    void updateFileSavedBeforeItIsDeleted();
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
@@ -494,6 +496,42 @@ void TestConfiguration::updateFile()
     QCOMPARE(rig.engine.users[0].ActualCost, 3.0);
     QVERIFY(!QFile::exists(rig.files.updateFile));
     QVERIFY(rig.front.messages.isEmpty());
+}
+
+// The update reaches the configuration file before the update file goes: a
+// crash right after the start loses neither. When the save fails the update
+// file stays for the next start.
+void TestConfiguration::updateFileSavedBeforeItIsDeleted()
+{
+    Rig rig;
+    rig.write(quietConfiguration("[User 0]\nName=Anna\nAllCost=7,5\n"));
+    const QByteArray before = rig.saved();
+    writeProfile(rig.files.updateFile, "[Bezeichnungen]\nEinheit=DM\n[Limits]\nLimitIndex=1\n");
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(!QFile::exists(rig.files.updateFile));
+    ProfileDocument doc;
+    QVERIFY(doc.load(rig.files.configFile));
+    QCOMPARE(doc.readString("Bezeichnungen", "Einheit"), QStringLiteral("DM"));
+    QCOMPARE(doc.readInteger("Limits", "LimitIndex", 0), 1);
+    QCOMPARE(doc.readString("User 0", "AllCost"), QStringLiteral("7,5"));
+    QCOMPARE(readBytes(rig.files.backupFile), before);
+    QVERIFY(rig.front.messages.isEmpty());
+
+    Rig full;
+    full.write(quietConfiguration("[User 0]\nName=Anna\nAllCost=7,5\n"));
+    const QByteArray kept = full.saved();
+    const QByteArray update = "[Bezeichnungen]\nEinheit=DM\n";
+    writeProfile(full.files.updateFile, update);
+    {
+        const FileSizeLimit limit(64);
+        QVERIFY(limit.ok());
+        QVERIFY(full.engine.OpenFile());
+    }
+    QVERIFY(QFile::exists(full.files.updateFile));
+    QCOMPARE(full.saved(), kept);
+    QCOMPARE(full.front.titles(), QStringList{"Tallix - Fehler aufgetreten"});
+    QVERIFY(full.front.messages[0].text.endsWith("Bereich: SaveFile\nFehlerzeile: 0") ||
+            full.front.messages[0].text.endsWith("Bereich: SaveFile\nFehlerzeile: 17"));
 }
 
 void TestConfiguration::updateFileMessagesAndEnd()
