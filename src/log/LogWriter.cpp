@@ -56,7 +56,9 @@ LogFileCheck checkLogFile(const QString& path, const QString& defaultPath, doubl
     }
 
     QFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Like every data file: readable by its owner only.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         // Someone else may have created it just now; that one is as good.
         if (!QFileInfo(result.path).isFile())
             result.status = LogFileCheck::Status::NotCreated;

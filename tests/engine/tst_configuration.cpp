@@ -14,6 +14,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -139,6 +140,7 @@ private slots:
     void updateFile();
     void updateFileMessagesAndEnd();
     void updateFileSavedBeforeItIsDeleted();
+    void dataFilesAreForTheirOwnerOnly();
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
@@ -532,6 +534,36 @@ void TestConfiguration::updateFileSavedBeforeItIsDeleted()
     QCOMPARE(full.front.titles(), QStringList{"Tallix - Fehler aufgetreten"});
     QVERIFY(full.front.messages[0].text.endsWith("Bereich: SaveFile\nFehlerzeile: 0") ||
             full.front.messages[0].text.endsWith("Bereich: SaveFile\nFehlerzeile: 17"));
+}
+
+// The configuration, its backup and the log tell what was spent online:
+// created for their owner only, whatever the umask, and a mode the user gave
+// them stays.
+void TestConfiguration::dataFilesAreForTheirOwnerOnly()
+{
+    const mode_t oldMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    Rig rig;
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"),
+                                 rig.clock.now() - 0.01, 1.5));
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"),
+                                 rig.clock.now() - 0.005, 0.5));
+    const int config = modeOf(rig.files.configFile);
+    const int backup = modeOf(rig.files.backupFile);
+    const int log = modeOf(rig.engine.settings.LogPath);
+    QVERIFY(::chmod(QFile::encodeName(rig.files.configFile).constData(), 0640) == 0);
+    QVERIFY(rig.engine.SaveFile());
+    const int chosen = modeOf(rig.files.configFile);
+    ::umask(oldMask);
+    QCOMPARE(config, 0600);
+    QCOMPARE(backup, 0600);
+    QCOMPARE(log, 0600);
+    QCOMPARE(chosen, 0640);
 }
 
 void TestConfiguration::updateFileMessagesAndEnd()
