@@ -416,6 +416,18 @@ void ChargeEngine::applyUpdateFile()
     const QString update = m_files.updateFile;
     if (!QFileInfo::exists(update))
         return;
+    if (QFileInfo(update).isDir()) {
+        // Nothing to apply and nothing the program may delete: said once,
+        // and the start goes on.
+        MessageBox box;
+        box.title = QStringLiteral("Tallix - Zugriff auf Datei verweigert");
+        box.text = QStringLiteral("Die Update-Datei \"") + update +
+                   QStringLiteral("\" im Programmverzeichnis ist ein Ordner und wird übergangen. "
+                                  "Bitte entfernen Sie ihn von Hand.");
+        box.icon = MessageIcon::Error;
+        m_front.showMessage(box);
+        return;
+    }
     GetNewIni(update);
     // What the update changed reaches the configuration file before the
     // update is gone; if it cannot be saved, the update stays for the next

@@ -5,6 +5,8 @@
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
@@ -133,6 +135,8 @@ private slots:
     void statusTexts();
     void shutdownWhileOnline();
     void savedWhenConnectionEnds();
+    void logPathThatCannotBeCreated_data();
+    void logPathThatCannotBeCreated();
 };
 
 // Every begun interval is charged at its beginning.
@@ -846,6 +850,50 @@ void TestChargeEngine::savedWhenConnectionEnds()
     broken.tickAfter(30);
     broken.goOffline();
     QVERIFY(!QFile::exists(broken.engine.files().configFile));
+}
+
+// A log path where no file can be created is reported, then the default log
+// takes its place: the next record, and the next run, work again.
+void TestChargeEngine::logPathThatCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("name"); // below the data folder
+    QTest::addColumn<bool>("folder");  // made a folder
+    QTest::newRow("a folder") << "Protokolle" << true;
+    QTest::newRow("a log that is a folder") << "alt/Tallix.LOG" << true;
+    QTest::newRow("a name too long") << QString(300, QLatin1Char('x')) + ".LOG" << false;
+}
+
+void TestChargeEngine::logPathThatCannotBeCreated()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    Rig rig;
+    const QString path = rig.dir.filePath(name);
+    if (folder)
+        QVERIFY(QDir().mkpath(path));
+    rig.engine.settings.LogPath = path;
+    const double now = rig.clock.now();
+    QVERIFY(!rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"), now - 0.01,
+                                  1.5));
+    QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehler aufgetreten"});
+    QVERIFY(rig.front.messages[0].text.endsWith("Bereich: CheckLogFileExist\nFehlerzeile: 0"));
+    const QString fallback = rig.engine.files().defaultLogFile;
+    QCOMPARE(rig.engine.settings.LogPath, fallback);
+
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(readBytes(rig.engine.files().configFile)
+                .contains("\r\nLogPath=" + fallback.toUtf8() + "\r\n"));
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"), now - 0.005,
+                                 0.5));
+    QCOMPARE(rig.front.messages.size(), 1);
+    QVERIFY(readBytes(fallback).contains("0_Cost=0,5"));
+    QCOMPARE(QFileInfo(path).isDir(), folder);
+
+    // The settings dialog's check of the path falls back the same way.
+    Rig dialog;
+    dialog.engine.settings.LogPath = path;
+    QVERIFY(dialog.engine.CheckLogFileExist());
+    QCOMPARE(dialog.engine.settings.LogPath, dialog.engine.files().defaultLogFile);
 }
 
 QTEST_GUILESS_MAIN(TestChargeEngine)

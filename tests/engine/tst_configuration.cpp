@@ -629,10 +629,14 @@ void TestConfiguration::unreadableUpdateFile()
     Rig rig;
     rig.write(quietConfiguration());
     QVERIFY(QDir().mkpath(rig.files.updateFile)); // there, but not a file to read
+    // Said once, and the start goes on: the program does not end, run after
+    // run, for a folder it may not delete.
     QVERIFY(rig.engine.OpenFile());
-    QCOMPARE(rig.front.titles(),
-             (QStringList{"Tallix - Fehler aufgetreten", "Tallix - Zugriff auf Datei verweigert"}));
-    QVERIFY(rig.front.messages[0].text.endsWith("Bereich: GetNewIni\nFehlerzeile: 0"));
+    QCOMPARE(rig.front.titles(), QStringList{"Tallix - Zugriff auf Datei verweigert"});
+    QVERIFY(rig.front.messages[0].text.contains(rig.files.updateFile));
+    QCOMPARE(rig.front.terminationRequests, 0);
+    QVERIFY(QFileInfo(rig.files.updateFile).isDir());
+    QCOMPARE(rig.engine.settings.GetOnline, 0); // the configuration was read
 }
 
 // Other tools can read what the program writes: Python's configparser gets
