@@ -77,6 +77,14 @@ bool ChargeEngine::UpdateLog(const QString& event, const QString& user, double s
         fallBackToDefaultLog(*this);
         reportFailure(m_front, "CheckLogFileExist", 0);
         return false;
+    case LogWriteResult::Status::NotALog:
+        // Someone else's file: it stays as it is, and the record goes to the
+        // default log.
+        fallBackToDefaultLog(*this);
+        tell(messages::kLogNotExtendedCode, messages::kLogNotExtended);
+        if (settings.LogPath != requested)
+            return UpdateLog(event, user, start, cost);
+        return false;
     case LogWriteResult::Status::NotSaved:
         // The file keeps its records; only this one is lost.
         reportFailure(m_front, "UpdateLog", result.step);

@@ -280,6 +280,35 @@ InPlace appendInPlace(QFile& file, LogIndex& index, const LogEntry& entry, const
 
 } // namespace
 
+bool isForeignToLog(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes = bytes.sliced(3);
+    // The line a new log starts with, up to its date.
+    const QByteArrayView header = "Tallix - Log-Datei:";
+    bool other = false;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith(header))
+            continue;
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            QByteArrayView name =
+                close < 0 ? QByteArrayView() : line.sliced(1, close - 1).trimmed();
+            if (name.startsWith('-'))
+                name = name.sliced(1);
+            if (!name.isEmpty() &&
+                std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false; // a day: this is a log
+        }
+        other = true;
+    }
+    return other;
+}
+
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point)
 {
@@ -321,6 +350,10 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
             result.status = LogWriteResult::Status::NotOpened;
             return result;
         }
+        if (isForeignToLog(bytes)) {
+            result.status = LogWriteResult::Status::NotALog;
+            return result;
+        }
         if (const std::optional<CompactLog> compact = CompactLog::index(bytes))
             index = indexOf(*compact, logPath, identityOf(st));
     }
@@ -341,6 +374,10 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     index = LogIndex();
     if (!readWhole && !readAll()) {
         result.status = LogWriteResult::Status::NotOpened;
+        return result;
+    }
+    if (isForeignToLog(bytes)) {
+        result.status = LogWriteResult::Status::NotALog;
         return result;
     }
     file.close();

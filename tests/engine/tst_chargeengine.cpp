@@ -137,6 +137,7 @@ private slots:
     void savedWhenConnectionEnds();
     void logPathThatCannotBeCreated_data();
     void logPathThatCannotBeCreated();
+    void logPathNamingAnotherFile();
 };
 
 // Every begun interval is charged at its beginning.
@@ -894,6 +895,24 @@ void TestChargeEngine::logPathThatCannotBeCreated()
     dialog.engine.settings.LogPath = path;
     QVERIFY(dialog.engine.CheckLogFileExist());
     QCOMPARE(dialog.engine.settings.LogPath, dialog.engine.files().defaultLogFile);
+}
+
+// A log path naming a file that is no log (an update file can set any path):
+// the file stays as it was, the user is told, and the record goes to the
+// default log.
+void TestChargeEngine::logPathNamingAnotherFile()
+{
+    Rig rig;
+    const QString letter = rig.dir.filePath(QStringLiteral("Brief.txt"));
+    const QByteArray text = "Liebe Anna,\r\n\r\nbis bald!\r\n";
+    QVERIFY(writeBytes(letter, text));
+    rig.engine.settings.LogPath = letter;
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"),
+                                 rig.clock.now() - 0.01, 1.5));
+    QCOMPARE(readBytes(letter), text);
+    QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehlercode 7327"});
+    QCOMPARE(rig.engine.settings.LogPath, rig.engine.files().defaultLogFile);
+    QVERIFY(readBytes(rig.engine.settings.LogPath).contains("0_Cost=1,5"));
 }
 
 QTEST_GUILESS_MAIN(TestChargeEngine)
