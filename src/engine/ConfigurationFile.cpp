@@ -549,8 +549,12 @@ bool ChargeEngine::SaveFile()
             writeFields(*this, doc, numbered("Connect", n),
                         entryFields(connections.entries[static_cast<std::size_t>(n)]));
         step = 14;
+        // Erased together: one at a time would pass over the whole file for
+        // each of thousands of sections.
+        QStringList stale;
         for (int n = connections.count; doc.hasSection(numbered("Connect", n)); ++n)
-            doc.eraseSection(numbered("Connect", n));
+            stale << numbered("Connect", n);
+        doc.eraseSections(stale);
 
         step = 15;
         for (int u = 0; u < kUserCount; ++u)

@@ -5,6 +5,7 @@
 #include "storage/ProfileValues.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -444,6 +445,20 @@ void ProfileDocument::eraseSection(const QString& section)
         return;
     std::erase_if(m_sections, [&](const std::unique_ptr<Section>& s) {
         return s->name.compare(section, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void ProfileDocument::eraseSections(const QStringList& sections)
+{
+    QSet<QString> doomed;
+    for (const QString& section : sections) {
+        if (m_sectionIndex.remove(NameRef{section}))
+            doomed.insert(section.toCaseFolded());
+    }
+    if (doomed.isEmpty())
+        return;
+    std::erase_if(m_sections, [&](const std::unique_ptr<Section>& s) {
+        return doomed.contains(s->name.toCaseFolded());
     });
 }
 

@@ -8,6 +8,7 @@
 #include "support/VirtualClock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -141,6 +142,7 @@ private slots:
     void updateFileMessagesAndEnd();
     void updateFileSavedBeforeItIsDeleted();
     void dataFilesAreForTheirOwnerOnly();
+    void manyConnectSectionsSaveInLinearTime();
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
@@ -564,6 +566,35 @@ void TestConfiguration::dataFilesAreForTheirOwnerOnly()
     QCOMPARE(backup, 0600);
     QCOMPARE(log, 0600);
     QCOMPARE(chosen, 0640);
+}
+
+// Thousands of consecutive "Connect n" sections (a damaged or hostile file)
+// are removed by the next save in one pass; one at a time took minutes, deaf
+// to every request to end.
+void TestConfiguration::manyConnectSectionsSaveInLinearTime()
+{
+    constexpr int kSections = 30000;
+    Rig rig;
+    QByteArray text = quietConfiguration();
+    for (int n = 1; n < kSections; ++n)
+        text += "[Connect " + QByteArray::number(n) + "]\nName=E" + QByteArray::number(n) + "\n";
+    rig.write(text);
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.connections.count, 30);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(rig.engine.SaveFile());
+    // Linear work takes well under a second; the bound leaves room for a
+    // loaded machine and the sanitizers.
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    ProfileDocument doc;
+    QVERIFY(doc.load(rig.files.configFile));
+    QVERIFY(doc.hasSection(QStringLiteral("Connect 29")));
+    QVERIFY(!doc.hasSection(QStringLiteral("Connect 30")));
+    QVERIFY(!doc.hasSection(QStringLiteral("Connect 29999")));
+    QCOMPARE(doc.readString(QStringLiteral("Connect 29"), QStringLiteral("Name")),
+             QStringLiteral("E29"));
 }
 
 void TestConfiguration::updateFileMessagesAndEnd()
