@@ -66,6 +66,7 @@ IniDocument IniDocument::fromUtf8(const QByteArray& text)
         QString line = QString::fromUtf8(raw);
         document.m_lines << parseLine(line);
     }
+    document.reindex();
     return document;
 }
 
@@ -92,31 +93,45 @@ QStringList IniDocument::owners() const
     return owners;
 }
 
+QString IniDocument::valueKey(const QString& section, const QString& key)
+{
+    return section.toCaseFolded() + QChar(0) + key.toCaseFolded();
+}
+
+// Lookups run for every entry on every query: one pass builds them all.
+void IniDocument::reindex()
+{
+    m_sections.clear();
+    m_sectionSet.clear();
+    m_values.clear();
+    QString current;
+    for (const Line& line : std::as_const(m_lines)) {
+        if (line.kind == Line::Header) {
+            current = line.name;
+            const QString folded = current.toCaseFolded();
+            if (!m_sectionSet.contains(folded)) {
+                m_sectionSet.insert(folded, true);
+                m_sections << current;
+            }
+        } else if (line.kind == Line::Key) {
+            m_values.insert(valueKey(current, line.key), line.value);
+        }
+    }
+}
+
 QStringList IniDocument::sections() const
 {
-    QStringList names;
-    for (const Line& line : m_lines) {
-        if (line.kind == Line::Header && !names.contains(line.name, Qt::CaseInsensitive))
-            names << line.name;
-    }
-    return names;
+    return m_sections;
 }
 
 bool IniDocument::hasSection(const QString& section) const
 {
-    return sections().contains(section, Qt::CaseInsensitive);
+    return m_sectionSet.contains(section.toCaseFolded());
 }
 
 QString IniDocument::value(const QString& section, const QString& key) const
 {
-    const QStringList owner = owners();
-    QString result;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.kind == Line::Key && sameName(owner[i], section) && sameName(line.key, key))
-            result = line.value;
-    }
-    return result;
+    return m_values.value(valueKey(section, key));
 }
 
 bool IniDocument::setValue(const QString& section, const QString& key, const QString& value)
@@ -128,6 +143,7 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
             continue;
         line = parseLine(line.raw.left(line.valueStart) + singleLine(value) +
                          line.raw.mid(line.valueEnd));
+        reindex();
         return true;
     }
     return false;
@@ -164,6 +180,7 @@ void IniDocument::removeSection(const QString& section)
             kept << m_lines[j];
     }
     m_lines = kept;
+    reindex();
 }
 
 } // namespace tallix

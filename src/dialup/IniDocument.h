@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,15 @@ private:
     static Line parseLine(const QString& raw);
     // The section each line belongs to; empty before the first header.
     QStringList owners() const;
+    // Builds the lookups below from the lines; after every change.
+    void reindex();
+    static QString valueKey(const QString& section, const QString& key);
 
     QList<Line> m_lines;
     bool m_byteOrderMark = false;
+    QStringList m_sections;            // first spelling of each, in file order
+    QHash<QString, bool> m_sectionSet; // case-folded names
+    QHash<QString, QString> m_values;  // by case-folded section and key; the last counts
 };
 
 } // namespace tallix

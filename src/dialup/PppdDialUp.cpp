@@ -419,6 +419,34 @@ std::optional<PppdDialUp::Process> PppdDialUp::readProcess(qint64 pid) const
     return process;
 }
 
+// Any user can name a program "pppd" and so make up connections, costs and
+// dialer alarms. Only a pppd that root or the user running the program
+// started counts: the process must belong to one of them, and so must the
+// user who started it (a set-user-id pppd another user started belongs to
+// root).
+bool PppdDialUp::startedByTrustedUser(qint64 pid) const
+{
+    const QString folder = m_paths.proc + QLatin1Char('/') + QString::number(pid);
+    const uid_t me = ::getuid();
+    const auto trusted = [me](qulonglong uid) { return uid == 0 || uid == me; };
+    struct stat owner;
+    if (::stat(QFile::encodeName(folder).constData(), &owner) != 0 || !trusted(owner.st_uid))
+        return false;
+    QFile status(folder + QStringLiteral("/status"));
+    ++m_filesOpened;
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    // "Uid:" then the real, effective, saved and file-system user ids.
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        bool ok = false;
+        const qulonglong real = line.mid(4).simplified().split(' ').value(0).toULongLong(&ok);
+        return ok && trusted(real);
+    }
+    return false;
+}
+
 std::optional<QStringList> PppdDialUp::readArguments(qint64 pid) const
 {
     QFile cmdline(m_paths.proc + QLatin1Char('/') + QString::number(pid) +
@@ -652,7 +680,7 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
             continue;
         const std::optional<Process> process = readProcess(pid);
         now.pppd = process && process->name == QLatin1String("pppd");
-        if (!now.pppd || isGone(process->state))
+        if (!now.pppd || isGone(process->state) || !startedByTrustedUser(pid))
             continue;
         // A pppd forks children that run scripts; only the parent is the connection.
         const std::optional<Process> parent = readProcess(process->parent);

@@ -113,6 +113,9 @@ private:
     // recognisable; nullopt when a file it needs cannot be read.
     std::optional<QString> dialledBy(const QString& connectCommand) const;
     QString connectionName(const QStringList& arguments) const;
+    // The process and the user who started it are root or the user running
+    // the program.
+    bool startedByTrustedUser(qint64 pid) const;
     // The process ids in the process table, in order; nullopt when unreadable.
     std::optional<std::vector<qint64>> processIds() const;
     // Names in a folder, "." and ".." left out; nullopt when unreadable.

@@ -52,14 +52,12 @@ QString SimulatedNetwork::slotKey(const Section& line)
            line.name.toLower();
 }
 
-std::optional<SimulatedNetwork::Section> SimulatedNetwork::findEntry(const IniDocument& document,
-                                                                     const QString& name)
+std::optional<SimulatedNetwork::Section> SimulatedNetwork::findEntry(const QString& name) const
 {
-    for (const Section& line : lines(document)) {
-        if (line.isEntry && line.name == name)
-            return line;
-    }
-    return std::nullopt;
+    const auto it = m_entries.constFind(name);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return m_lines[*it];
 }
 
 std::optional<IniDocument> SimulatedNetwork::load()
@@ -67,12 +65,24 @@ std::optional<IniDocument> SimulatedNetwork::load()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const IniDocument document = IniDocument::fromUtf8(file.readAll());
+    // Read on every query, parsed only when it changed: the start-up asks
+    // once for every entry of the file.
+    QByteArray bytes = file.readAll();
+    if (m_parsed && bytes == m_bytes)
+        return *m_parsed;
+    m_parsed = IniDocument::fromUtf8(bytes);
+    m_bytes = std::move(bytes);
+    m_lines = lines(*m_parsed);
+    m_entries.clear();
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
+        if (m_lines[i].isEntry)
+            m_entries.insert(m_lines[i].name, i); // the first of a name counts
+    }
 
     // A connection seen connected keeps its handle; one that comes back after
     // being seen disconnected is a new connection with a new handle.
     QHash<QString, Slot> fresh;
-    for (const Section& line : lines(document)) {
+    for (const Section& line : std::as_const(m_lines)) {
         const QString key = slotKey(line);
         Slot slot = m_slots.value(key);
         if (line.connected && (slot.handle == 0 || !slot.connected))
@@ -82,7 +92,7 @@ std::optional<IniDocument> SimulatedNetwork::load()
             fresh.insert(key, slot);
     }
     m_slots = fresh;
-    return document;
+    return *m_parsed;
 }
 
 int SimulatedNetwork::injected(const IniDocument& document, const QString& call)
@@ -113,7 +123,7 @@ DialUpResult<QStringList> SimulatedNetwork::enumEntries()
     if (const int code = injected(*document, QStringLiteral("EnumEntries")))
         return {code, {}};
     QStringList names;
-    for (const Section& line : lines(*document)) {
+    for (const Section& line : std::as_const(m_lines)) {
         if (line.isEntry)
             names << line.name;
     }
@@ -128,7 +138,7 @@ DialUpResult<QList<ActiveConnection>> SimulatedNetwork::enumConnections()
     if (const int code = injected(*document, QStringLiteral("EnumConnections")))
         return {code, {}};
     QList<ActiveConnection> connections;
-    for (const Section& line : lines(*document)) {
+    for (const Section& line : std::as_const(m_lines)) {
         if (line.connected)
             connections << ActiveConnection{{m_slots.value(slotKey(line)).handle, 0}, line.name};
     }
@@ -159,7 +169,7 @@ DialUpResult<EntryNumber> SimulatedNetwork::getEntryProperties(const QString& en
         return {dialup::SimulationUnreadable, {}};
     if (const int code = injected(*document, QStringLiteral("GetEntryProperties")))
         return {code, {}};
-    const std::optional<Section> line = findEntry(*document, entry);
+    const std::optional<Section> line = findEntry(entry);
     if (!line)
         return {dialup::EntryNotFound, {}};
     if (const int code = document->value(line->section, QStringLiteral("PropertiesError")).toInt())
@@ -179,7 +189,7 @@ int SimulatedNetwork::hangUp(ConnectionHandle handle)
         return dialup::SimulationUnreadable;
     if (const int code = injected(*document, QStringLiteral("HangUp")))
         return code;
-    for (const Section& line : lines(*document)) {
+    for (const Section& line : std::as_const(m_lines)) {
         const Slot slot = m_slots.value(slotKey(line));
         if (handle.isNull() || slot.handle != handle.id || !slot.connected)
             continue;
@@ -200,7 +210,7 @@ int SimulatedNetwork::deleteEntry(const QString& entry)
         return dialup::SimulationUnreadable;
     if (const int code = injected(*document, QStringLiteral("DeleteEntry")))
         return code;
-    const std::optional<Section> line = findEntry(*document, entry);
+    const std::optional<Section> line = findEntry(entry);
     if (!line)
         return dialup::EntryNotFound;
     document->removeSection(line->section);

@@ -65,12 +65,17 @@ private:
     // Reads the file and brings the handles up to date.
     std::optional<IniDocument> load();
     static QList<Section> lines(const IniDocument& document);
-    static std::optional<Section> findEntry(const IniDocument& document, const QString& name);
+    // The entry of that name in the file as last loaded.
+    std::optional<Section> findEntry(const QString& name) const;
     static int injected(const IniDocument& document, const QString& call);
     static QString slotKey(const Section& line);
     bool save(const IniDocument& document) const;
 
     QString m_path;
+    QByteArray m_bytes; // the file as last read
+    std::optional<IniDocument> m_parsed;
+    QList<Section> m_lines;              // its entries and calls
+    QHash<QString, qsizetype> m_entries; // in m_lines by entry name
     QHash<QString, Slot> m_slots;
     qint64 m_nextHandle = 1;
 };

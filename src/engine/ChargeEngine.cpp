@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 
 namespace tallix {
@@ -16,6 +17,7 @@ namespace tallix {
 namespace {
 constexpr int kTrayTipLength = 127;
 constexpr int kAutoSavePeriodMs = 300000;
+constexpr double kLargestLimitHours = 1e12;
 } // namespace
 
 ChargeEngine::ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files)
@@ -255,11 +257,9 @@ void ChargeEngine::TimerTimer()
             ++st.AutoSaveTicks;
             if (st.AutoSaveTicks > kAutoSavePeriodMs / st.timerPeriodMs) {
                 st.AutoSaveTicks = 0;
-                if (!SaveFile() && !st.ErrorLock) {
+                if (!SaveFile()) {
                     step = 4;
-                    st.ErrorLock = true;
-                    m_front.bringToFront();
-                    tell(3672, messages::kAutoSaveFailed);
+                    reportAutoSaveFailure();
                 }
             }
         }
@@ -387,8 +387,12 @@ void ChargeEngine::endConnection(int& step)
     st.LastDurationBase = st.LastDuration;
 
     step = 27;
-    if (started)
+    if (started) {
         UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+        // The counters follow the record at once: a crash before the next
+        // automatic save would otherwise lose what the log already holds.
+        saveAfterConnection();
+    }
 
     step = 28;
     UpdateStatus(QStringLiteral("Offline"));
@@ -409,6 +413,24 @@ void ChargeEngine::endConnection(int& step)
         m_front.bringToFront();
         showEndOfConnection();
     }
+}
+
+void ChargeEngine::reportAutoSaveFailure()
+{
+    if (st.ErrorLock)
+        return;
+    st.ErrorLock = true;
+    m_front.bringToFront();
+    tell(3672, messages::kAutoSaveFailed);
+}
+
+void ChargeEngine::saveAfterConnection()
+{
+    // A configuration that could not be read is kept for the user to repair.
+    if (st.ConfigReadFailed)
+        return;
+    if (!SaveFile())
+        reportAutoSaveFailure();
 }
 
 void ChargeEngine::showEndOfConnection()
@@ -545,6 +567,11 @@ QString ChargeEngine::MoneyText(double amount) const
 
 double ChargeEngine::EncTime(double hours) const
 {
+    // Whatever the dialog was given: beyond this no whole number of seconds
+    // fits the conversion.
+    if (std::isnan(hours))
+        return 0;
+    hours = std::clamp(hours, -kLargestLimitHours, kLargestLimitHours);
     const auto h = static_cast<qint64>(hours);
     const qint64 days = (h - h % 24) / 24;
     const qint64 s = static_cast<qint64>(hours * 3600) % 86400;

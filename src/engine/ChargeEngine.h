@@ -205,6 +205,11 @@ public:
     // The values of a new configuration: the settings' new-file values, three
     // named accounts with empty counters, no connection entries.
     void ResetToDefaults();
+    // Brings every setting, counter, limit and tariff into its range; called
+    // whenever values are taken over from a file or the settings dialog.
+    void ClampSettings();
+    // The settings dialog on a page; what it leaves is clamped.
+    DialogOutcome OpenSettingsDialog(int page);
     bool SaveFile();
     bool UpdateLog(const QString& event, const QString& user, double start, double cost);
     bool CheckLogFileExist();
@@ -227,6 +232,8 @@ private:
     void beginConnection(int& step);
     void endConnection(int& step);
     void showEndOfConnection();
+    void saveAfterConnection();
+    void reportAutoSaveFailure();
     MessageAnswer tell(int code, const QString& text, MessageIcon icon = MessageIcon::Error);
     void markCleared(int account);
     void UpdateTrayForState();

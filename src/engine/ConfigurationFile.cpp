@@ -342,6 +342,7 @@ bool ChargeEngine::OpenFile()
 
         step = 17;
         readFields(*this, doc, QStringLiteral("Position"), positionFields(*this), 0);
+        ClampSettings();
         m_front.setLastStartText(LastStartText());
         RewriteClearHints();
         ShowStartupTip(QStringLiteral("Tallix - DFÜ-Netzwerk untersuchen..."));
@@ -385,7 +386,7 @@ void ChargeEngine::startWithoutFile(int& step)
     GetDialerInDFU();
 
     step = 35;
-    if (m_front.openSettings(0) == DialogOutcome::NotCreated) {
+    if (OpenSettingsDialog(0) == DialogOutcome::NotCreated) {
         m_front.bringToFront();
         tell(7700, messages::kNoMemoryForFunction);
     }
@@ -415,7 +416,24 @@ void ChargeEngine::applyUpdateFile()
     const QString update = m_files.updateFile;
     if (!QFileInfo::exists(update))
         return;
+    if (QFileInfo(update).isDir()) {
+        // Nothing to apply and nothing the program may delete: said once,
+        // and the start goes on.
+        MessageBox box;
+        box.title = QStringLiteral("Tallix - Zugriff auf Datei verweigert");
+        box.text = QStringLiteral("Die Update-Datei \"") + update +
+                   QStringLiteral("\" im Programmverzeichnis ist ein Ordner und wird übergangen. "
+                                  "Bitte entfernen Sie ihn von Hand.");
+        box.icon = MessageIcon::Error;
+        m_front.showMessage(box);
+        return;
+    }
     GetNewIni(update);
+    // What the update changed reaches the configuration file before the
+    // update is gone; if it cannot be saved, the update stays for the next
+    // start.
+    if (!SaveFile())
+        return;
     if (!QFile::remove(update)) {
         MessageBox box;
         box.title = QStringLiteral("Tallix - Zugriff auf Datei verweigert");
@@ -465,7 +483,7 @@ void ChargeEngine::GetNewIni(const QString& path)
             step = 17;
             readFields(*this, doc, QStringLiteral("Position"), positionFields(*this), 0);
         }
-        UpdateLimitTimes();
+        ClampSettings();
 
         const QString user = QStringLiteral("UserMessage");
         if (!doc.hasSection(user))
@@ -531,8 +549,12 @@ bool ChargeEngine::SaveFile()
             writeFields(*this, doc, numbered("Connect", n),
                         entryFields(connections.entries[static_cast<std::size_t>(n)]));
         step = 14;
+        // Erased together: one at a time would pass over the whole file for
+        // each of thousands of sections.
+        QStringList stale;
         for (int n = connections.count; doc.hasSection(numbered("Connect", n)); ++n)
-            doc.eraseSection(numbered("Connect", n));
+            stale << numbered("Connect", n);
+        doc.eraseSections(stale);
 
         step = 15;
         for (int u = 0; u < kUserCount; ++u)

@@ -169,7 +169,7 @@ void ChargeEngine::openTariffSettingsForNewEntries(int failureCode)
 {
     MainBuild(true);
     const int trayIcons = settings.TrayIconIndex;
-    if (m_front.openSettings(kTariffSettingsPage) == DialogOutcome::NotCreated) {
+    if (OpenSettingsDialog(kTariffSettingsPage) == DialogOutcome::NotCreated) {
         m_front.bringToFront();
         tell(failureCode, messages::kNoMemoryForFunction);
         st.NewConnectMark.fill(false);

@@ -21,6 +21,16 @@ void reportMovedLog(FrontEnd& front, const QString& missingPath)
     front.showMessage(box);
 }
 
+// A log path that cannot be created (a folder, a name too long) would end
+// the program after every connection, run after run, as the shutdown saves
+// it again. The default log takes its place, as for a missing folder, so
+// the next run works; it is moved before the report so that ticks inside the
+// message box do not repeat it.
+void fallBackToDefaultLog(ChargeEngine& engine)
+{
+    engine.settings.LogPath = engine.files().defaultLogFile;
+}
+
 } // namespace
 
 bool ChargeEngine::CheckLogFileExist()
@@ -28,6 +38,7 @@ bool ChargeEngine::CheckLogFileExist()
     const QString requested = settings.LogPath;
     const LogFileCheck check = checkLogFile(requested, m_files.defaultLogFile, m_clock.now());
     if (!check.ok()) {
+        fallBackToDefaultLog(*this);
         reportFailure(m_front, "CheckLogFileExist", 0);
         return true;
     }
@@ -63,7 +74,16 @@ bool ChargeEngine::UpdateLog(const QString& event, const QString& user, double s
         tell(messages::kLogNotExtendedCode, messages::kLogNotExtended);
         return false;
     case LogWriteResult::Status::NotCreated:
+        fallBackToDefaultLog(*this);
         reportFailure(m_front, "CheckLogFileExist", 0);
+        return false;
+    case LogWriteResult::Status::NotALog:
+        // Someone else's file: it stays as it is, and the record goes to the
+        // default log.
+        fallBackToDefaultLog(*this);
+        tell(messages::kLogNotExtendedCode, messages::kLogNotExtended);
+        if (settings.LogPath != requested)
+            return UpdateLog(event, user, start, cost);
         return false;
     case LogWriteResult::Status::NotSaved:
         // The file keeps its records; only this one is lost.

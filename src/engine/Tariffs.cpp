@@ -84,7 +84,7 @@ double ChargeEngine::GetHourCost(int hour, TariffKind kind)
                            messages::kContactAuthor);
             step = 4;
             const int trayIcons = settings.TrayIconIndex;
-            if (m_front.openSettings(kTariffSettingsPage) == DialogOutcome::NotCreated) {
+            if (OpenSettingsDialog(kTariffSettingsPage) == DialogOutcome::NotCreated) {
                 step = 5;
                 m_front.bringToFront();
                 tell(7800, messages::kNoMemoryForFunction);

@@ -17,6 +17,8 @@ add_library(tallix_engine STATIC
     engine/Holidays.h
     engine/Limits.cpp
     engine/LogUpdate.cpp
+    engine/SettingRanges.cpp
+    engine/SettingRanges.h
     engine/Settings.h
     engine/Tariffs.cpp
     engine/UserAccount.h

@@ -8,13 +8,25 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 
 namespace tallix {
 
 namespace {
+
+// Single precision as the log holds it; beyond its range the largest float,
+// so that no conversion overflows.
+float toSingle(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    constexpr double largest = std::numeric_limits<float>::max();
+    return float(std::clamp(value, -largest, largest));
+}
 
 qint64 dayOfStart(double start)
 {
@@ -44,7 +56,9 @@ LogFileCheck checkLogFile(const QString& path, const QString& defaultPath, doubl
     }
 
     QFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Like every data file: readable by its owner only.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         // Someone else may have created it just now; that one is as good.
         if (!QFileInfo(result.path).isFile())
             result.status = LogFileCheck::Status::NotCreated;
@@ -266,6 +280,35 @@ InPlace appendInPlace(QFile& file, LogIndex& index, const LogEntry& entry, const
 
 } // namespace
 
+bool isForeignToLog(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes = bytes.sliced(3);
+    // The line a new log starts with, up to its date.
+    const QByteArrayView header = "Tallix - Log-Datei:";
+    bool other = false;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith(header))
+            continue;
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            QByteArrayView name =
+                close < 0 ? QByteArrayView() : line.sliced(1, close - 1).trimmed();
+            if (name.startsWith('-'))
+                name = name.sliced(1);
+            if (!name.isEmpty() &&
+                std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false; // a day: this is a log
+        }
+        other = true;
+    }
+    return other;
+}
+
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point)
 {
@@ -307,6 +350,10 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
             result.status = LogWriteResult::Status::NotOpened;
             return result;
         }
+        if (isForeignToLog(bytes)) {
+            result.status = LogWriteResult::Status::NotALog;
+            return result;
+        }
         if (const std::optional<CompactLog> compact = CompactLog::index(bytes))
             index = indexOf(*compact, logPath, identityOf(st));
     }
@@ -327,6 +374,10 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     index = LogIndex();
     if (!readWhole && !readAll()) {
         result.status = LogWriteResult::Status::NotOpened;
+        return result;
+    }
+    if (isForeignToLog(bytes)) {
+        result.status = LogWriteResult::Status::NotALog;
         return result;
     }
     file.close();
@@ -378,7 +429,7 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
     // The running cost covers the whole connection; the parts logged at user
     // changes come off it. Single precision, as the log has always held it.
     const LogDayLookup days = [&](qint64 d) { return d == day ? &log : earlierDays(d); };
-    const float cost = deleteOverlappingCost(days, float(entry.cost), day, point);
+    const float cost = deleteOverlappingCost(days, toSingle(entry.cost), day, point);
     log.writeFloat(section, logKey(n, logkeys::Cost), double(cost), point);
     log.writeString(section, logKey(n, logkeys::Unit), entry.unit);
     if (writtenCost)
@@ -414,7 +465,8 @@ float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day, co
             if (log->readString(section, eventKey) != kEventUserChanged)
                 return clamped(remaining);
             daysWithoutMatch = 0;
-            remaining -= float(log->readFloat(section, logKey(index, logkeys::Cost), 0.0, point));
+            remaining -=
+                toSingle(log->readFloat(section, logKey(index, logkeys::Cost), 0.0, point));
             --index;
         }
         --sectionDay;

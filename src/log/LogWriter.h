@@ -56,6 +56,7 @@ struct LogWriteResult
         NotCreated, // no log file could be created: failure report of CheckLogFileExist
         NotOpened,  // the log could not be read: message 7327, nothing written
         NotSaved,   // writing it back failed: failure report of UpdateLog; the old file stays
+        NotALog,    // the file holds something else (no day section): left as it is
     };
     Status status = Status::Written;
     // The last step reached, numbered as in the failure report of UpdateLog
@@ -84,6 +85,10 @@ struct LogWriteResult
 // `point` as decimal separator.
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point = decimalPoint());
+
+// A file that holds no day section and anything but blank lines, comments
+// and the header line of a new log is not a log: it is never written over.
+bool isForeignToLog(QByteArrayView bytes);
 
 // Adds the record to a loaded log: the record number is the first one of the
 // day without a start key, so a record damaged there is written over.

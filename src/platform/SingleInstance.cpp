@@ -2,7 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallix {
 
@@ -12,24 +18,82 @@ const QByteArray kDone = "ok\n";
 } // namespace
 
 SingleInstance::SingleInstance(const QString& lockFile, const QString& dataDir, QObject* parent)
-    : QObject(parent), m_lock(lockFile)
+    : QObject(parent), m_lockFile(lockFile)
 {
     const QByteArray key =
         QCryptographicHash::hash(QDir(dataDir).absolutePath().toUtf8(), QCryptographicHash::Sha1);
     m_serverName = QStringLiteral("tallix-") + QString::fromLatin1(key.toHex().left(16));
-    m_lock.setStaleLockTime(0); // only a lock whose process is gone is stale
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection())
             answer(socket);
     });
 }
 
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd < 0)
+        return;
+    // Removed while still held: a copy that opened the old file finds the
+    // name gone or new after it gets the lock, and tries again.
+    ::unlink(QFile::encodeName(m_lockFile).constData());
+    ::close(m_lockFd);
+}
+
+SingleInstance::Lock SingleInstance::lockOnce()
+{
+    const QByteArray path = QFile::encodeName(m_lockFile);
+    // Never through a link: the lock is this file, not what it points to.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Lock::NotPossible;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Lock::HeldByAnother : Lock::NotPossible;
+    }
+    // The name may have been removed or replaced while we waited for it.
+    struct stat opened, named;
+    if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        ::close(fd);
+        return Lock::Replaced;
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::write(fd, pid.constData(), size_t(pid.size()));
+    m_lockFd = fd;
+    return Lock::Taken;
+}
+
 bool SingleInstance::tryLock()
 {
-    if (m_lock.tryLock(0))
-        return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        switch (lockOnce()) {
+        case Lock::Taken:
+            return true;
+        case Lock::HeldByAnother:
+            return false;
+        case Lock::Replaced:
+            break;
+        case Lock::NotPossible:
+            // A link, a folder or a file we may not open: no copy holds a
+            // lock on it. Only a copy that answers counts as running.
+            if (runningCopyAnswers(1000))
+                return false;
+            if (::unlink(QFile::encodeName(m_lockFile).constData()) != 0)
+                QDir().rmdir(m_lockFile);
+            break;
+        }
+    }
     // A lock we cannot even create says nothing about another copy.
-    return m_lock.error() != QLockFile::LockFailedError;
+    return !runningCopyAnswers(1000);
+}
+
+bool SingleInstance::runningCopyAnswers(int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    return socket.waitForConnected(timeoutMs);
 }
 
 bool SingleInstance::listen()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -9,11 +8,20 @@ namespace tallix {
 
 // One running copy per data folder: a lock file marks the copy that runs, a
 // local socket lets a second copy ask it to come to the front.
+//
+// The lock is a kernel lock on the file, held by the process that runs and
+// released by the system when it ends, however it ends. What the file holds
+// means nothing, so a file left empty, cut off, replaced by a link or made
+// unreadable never keeps the program from starting.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
     SingleInstance(const QString& lockFile, const QString& dataDir, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this is the first copy (the lock is now ours).
     bool tryLock();
@@ -28,9 +36,19 @@ signals:
     void comeForwardRequested();
 
 private:
+    enum class Lock
+    {
+        Taken,
+        HeldByAnother,
+        Replaced,   // the name was removed or replaced while we took it
+        NotPossible // the file cannot be opened as a lock file
+    };
+    Lock lockOnce();
+    bool runningCopyAnswers(int timeoutMs);
     void answer(QLocalSocket* socket);
 
-    QLockFile m_lock;
+    QString m_lockFile;
+    int m_lockFd = -1;
     QString m_serverName;
     QLocalServer m_server;
 };

@@ -1,14 +1,23 @@
 #include "storage/AtomicFile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+#include <sys/stat.h>
 
 namespace tallix {
 
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts)
 {
+    const bool replacing = QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // The data files tell what the household spent online: a new one is for
+    // its owner only. One that exists keeps its mode, which QSaveFile copies.
+    if (!replacing && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        file.cancelWriting();
+        return false;
+    }
     for (const QByteArrayView part : parts) {
         if (file.write(part.data(), part.size()) != part.size()) {
             file.cancelWriting();

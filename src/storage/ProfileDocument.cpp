@@ -5,7 +5,9 @@
 #include "storage/ProfileValues.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace tallix {
 
@@ -429,7 +431,11 @@ void ProfileDocument::writeBool(const QString& section, const QString& key, bool
 void ProfileDocument::writeFloat(const QString& section, const QString& key, double value,
                                  const QString& point)
 {
-    writeString(section, key, formatGeneral(value, point));
+    // An infinity or NaN would read back as the key's default, losing the
+    // value silently; the engine keeps its numbers finite, this is the last
+    // guard.
+    writeString(section, key,
+                std::isfinite(value) ? formatGeneral(value, point) : QStringLiteral("0"));
 }
 
 void ProfileDocument::eraseSection(const QString& section)
@@ -439,6 +445,20 @@ void ProfileDocument::eraseSection(const QString& section)
         return;
     std::erase_if(m_sections, [&](const std::unique_ptr<Section>& s) {
         return s->name.compare(section, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void ProfileDocument::eraseSections(const QStringList& sections)
+{
+    QSet<QString> doomed;
+    for (const QString& section : sections) {
+        if (m_sectionIndex.remove(NameRef{section}))
+            doomed.insert(section.toCaseFolded());
+    }
+    if (doomed.isEmpty())
+        return;
+    std::erase_if(m_sections, [&](const std::unique_ptr<Section>& s) {
+        return doomed.contains(s->name.toCaseFolded());
     });
 }
 

@@ -99,6 +99,8 @@ public:
                     const QString& point = decimalPoint());
 
     void eraseSection(const QString& section);
+    // The same for many sections in one pass over the file.
+    void eraseSections(const QStringList& sections);
     void removeKey(const QString& section, const QString& key);
 
 private:

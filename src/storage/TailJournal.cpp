@@ -128,7 +128,7 @@ bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail
     {
         const QByteArray journal = tailJournal(offset, oldTail, newTail);
         Fd fd(::open(QFile::encodeName(journalPath).constData(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!fd.ok())
             return false;
         // The journal's name must be on disk too before the file is touched.

@@ -787,7 +787,7 @@ void TMainForm::PSettingsClick()
         return;
     m_engine.MainBuild(true);
     m_engine.UpdateLabels();
-    if (openSettings(TFSettings::General) == DialogOutcome::NotCreated) {
+    if (m_engine.OpenSettingsDialog(TFSettings::General) == DialogOutcome::NotCreated) {
         bringToFront();
         MessageBox box;
         box.title = messages::codeTitle(7200);

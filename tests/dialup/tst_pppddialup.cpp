@@ -54,6 +54,8 @@ public:
                                 QByteArray::number(start) + " 1000 10 0\n";
         write(QStringLiteral("proc/%1/stat").arg(pid), stat);
         write(QStringLiteral("proc/%1/cmdline").arg(pid), arguments.join('\0') + '\0');
+        const QByteArray me = QByteArray::number(::getuid());
+        status(pid, "Uid:\t" + me + '\t' + me + '\t' + me + '\t' + me + '\n');
         if (m_listChildren)
             write(QStringLiteral("proc/%1/task/%1/children").arg(pid), {});
         if (!m_listChildren || parent <= 0)
@@ -61,6 +63,14 @@ public:
         m_children[parent] << QByteArray::number(pid);
         write(QStringLiteral("proc/%1/task/%1/children").arg(parent),
               m_children[parent].join(' ') + ' ');
+    }
+
+    // The process's status file: "Uid:" with the real, effective, saved and
+    // file-system user ids, among other lines.
+    void status(qint64 pid, const QByteArray& uids) const
+    {
+        write(QStringLiteral("proc/%1/status").arg(pid),
+              "Name:\tpppd\nState:\tS (sleeping)\n" + uids + "Gid:\t0\t0\t0\t0\n");
     }
 
     void end(qint64 pid, qint64 parent)
@@ -138,6 +148,8 @@ private slots:
     void missingPeersFolderIsAnEmptyPhonebook();
     void unreadablePeersFolder();
     void connectionsAreRunningPppds();
+    void onlyPppdOfRootOrTheUserCounts_data();
+    void onlyPppdOfRootOrTheUserCounts();
     void connectStatusFollowsTheProcess_data();
     void connectStatusFollowsTheProcess();
     void onlyLinksAreConnections_data();
@@ -399,6 +411,51 @@ void TestPppdDialUp::connectionsAreRunningPppds()
     QCOMPARE(handles,
              QList<ConnectionHandle>(
                  {{57, 8000, 1}, {100, 9000, 1}, {120, 9100, 1}, {121, 9150, 1}, {122, 9160, 1}}));
+}
+
+// Another local user could name any program pppd: only a pppd that root or
+// the user running the program started is a connection.
+void TestPppdDialUp::onlyPppdOfRootOrTheUserCounts_data()
+{
+    QTest::addColumn<QByteArray>("uids"); // the status line; empty: no status file
+    QTest::addColumn<int>("folderOwner"); // -1: the user running the test
+    QTest::addColumn<bool>("counts");
+    const QByteArray me = QByteArray::number(::getuid());
+    QTest::newRow("own") << "Uid:\t" + me + "\t" + me + "\t" + me + "\t" + me + "\n" << -1 << true;
+    QTest::newRow("root") << QByteArray("Uid:\t0\t0\t0\t0\n") << -1 << true;
+    QTest::newRow("own, set-user-id") << "Uid:\t" + me + "\t0\t0\t0\n" << -1 << true;
+    QTest::newRow("another user") << QByteArray("Uid:\t4321\t4321\t4321\t4321\n") << -1 << false;
+    QTest::newRow("another user, set-user-id")
+        << QByteArray("Uid:\t4321\t0\t0\t0\n") << -1 << false;
+    QTest::newRow("another user's process")
+        << "Uid:\t" + me + "\t" + me + "\t" + me + "\t" + me + "\n"
+        << 4321 << false;
+    QTest::newRow("no status") << QByteArray() << -1 << false;
+    QTest::newRow("status without user ids") << QByteArray("Groups:\n") << -1 << false;
+}
+
+void TestPppdDialUp::onlyPppdOfRootOrTheUserCounts()
+{
+    QFETCH(QByteArray, uids);
+    QFETCH(int, folderOwner);
+    QFETCH(bool, counts);
+    if (folderOwner >= 0 && ::getuid() != 0)
+        QSKIP("giving the process to another user needs root");
+    Tree tree;
+    tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
+    tree.process(100, "pppd", 'S', 1, 9000, {"/usr/sbin/pppd", "call", "arcor"});
+    tree.interface(QStringLiteral("ppp0"), 100);
+    if (uids.isEmpty())
+        QVERIFY(QFile::remove(tree.path(QStringLiteral("proc/100/status"))));
+    else
+        tree.status(100, uids);
+    if (folderOwner >= 0)
+        QVERIFY(::chown(QFile::encodeName(tree.path(QStringLiteral("proc/100"))).constData(),
+                        uid_t(folderOwner), gid_t(-1)) == 0);
+    PppdDialUp api(tree.paths());
+    const auto result = api.enumConnections();
+    QCOMPARE(result.code, int(dialup::Success));
+    QCOMPARE(result.value.size(), counts ? 1 : 0);
 }
 
 void TestPppdDialUp::connectStatusFollowsTheProcess_data()

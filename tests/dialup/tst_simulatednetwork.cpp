@@ -1,6 +1,7 @@
 #include "dialup/SimulatedNetwork.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@ private slots:
     void deleteEntryWritesTheFileBack_data();
     void deleteEntryWritesTheFileBack();
     void missingFileFailsEveryDialUpCall();
+    void largePhonebookAnswersInLinearTime();
 };
 
 namespace {
@@ -339,6 +341,42 @@ void TestSimulatedNetwork::missingFileFailsEveryDialUpCall()
     QCOMPARE(network.hangUp(ConnectionHandle{1, 0}), code);
     QCOMPARE(network.deleteEntry("Arcor"), code);
     QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/sim.ini")));
+}
+
+// The start-up asks for every entry of the phonebook, each query reading
+// the file again: with a thousand entries that must stay a matter of
+// moments (it took minutes when every lookup went over the whole file).
+void TestSimulatedNetwork::largePhonebookAnswersInLinearTime()
+{
+    constexpr int kEntries = 1000;
+    QByteArray text = "; many entries\n[Internet]\nOnline=1\n";
+    for (int n = 0; n < kEntries; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        text += "\n[Entry Anbieter " + number + "]\n; entry " + number +
+                "\nCountryCode=49\nAreaCode=0191\nLocalNumber=" + number +
+                "\nConnected=" + (n == kEntries - 1 ? "1" : "0") + "\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("net.ini"));
+    QVERIFY(writeBytes(path, text));
+    SimulatedNetwork network(path);
+
+    QElapsedTimer timer;
+    timer.start();
+    const DialUpResult<QStringList> entries = network.enumEntries();
+    QCOMPARE(entries.code, int(dialup::Success));
+    QCOMPARE(entries.value.size(), kEntries);
+    for (int n = 0; n < kEntries; ++n) {
+        const DialUpResult<EntryNumber> number = network.getEntryProperties(entries.value[n]);
+        QCOMPARE(number.code, int(dialup::Success));
+        QCOMPARE(number.value.localNumber, QString::number(n));
+    }
+    const DialUpResult<QList<ActiveConnection>> connections = network.enumConnections();
+    QCOMPARE(connections.value.size(), 1);
+    QCOMPARE(connections.value[0].entryName, QStringLiteral("Anbieter 999"));
+    // Linear work takes well under a second; the bound leaves room for a
+    // loaded machine and the sanitizers.
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedNetwork)

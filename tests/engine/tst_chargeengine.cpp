@@ -5,6 +5,8 @@
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
@@ -132,6 +134,10 @@ private slots:
     void timePeriodText();
     void statusTexts();
     void shutdownWhileOnline();
+    void savedWhenConnectionEnds();
+    void logPathThatCannotBeCreated_data();
+    void logPathThatCannotBeCreated();
+    void logPathNamingAnotherFile();
 };
 
 // Every begun interval is charged at its beginning.
@@ -811,6 +817,102 @@ void TestChargeEngine::shutdownWhileOnline()
     QCOMPARE(rig.user().ActualCostBase, 0.001);
     const QByteArray saved = readBytes(rig.engine.files().configFile);
     QVERIFY(saved.contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,031\r\n"));
+}
+
+// The end of a connection reaches the configuration file right after its log
+// record, so a crash afterwards loses nothing the log holds.
+void TestChargeEngine::savedWhenConnectionEnds()
+{
+    Rig rig;
+    rig.flatRate(6.0, 0);
+    rig.engine.TimerTimer();
+    rig.goOnline();
+    rig.tickAfter(30);
+    rig.goOffline();
+    QVERIFY(rig.front.messages.isEmpty());
+    QCOMPARE_MONEY(rig.user().AllCost, 0.031);
+    const QString config = rig.engine.files().configFile;
+    QVERIFY(QFile::exists(rig.engine.settings.LogPath));
+    QVERIFY(readBytes(config).contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,031\r\n"));
+    QVERIFY(readBytes(config).contains("\r\nLastCost=0,031\r\n"));
+
+    // A second connection: the file follows again, without any other save.
+    rig.goOnline();
+    rig.tickAfter(60);
+    rig.goOffline();
+    QVERIFY(readBytes(config).contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,092\r\n"));
+
+    // A configuration that could not be read at start is never replaced.
+    Rig broken;
+    broken.flatRate(6.0, 0);
+    broken.engine.st.ConfigReadFailed = true;
+    broken.engine.TimerTimer();
+    broken.goOnline();
+    broken.tickAfter(30);
+    broken.goOffline();
+    QVERIFY(!QFile::exists(broken.engine.files().configFile));
+}
+
+// A log path where no file can be created is reported, then the default log
+// takes its place: the next record, and the next run, work again.
+void TestChargeEngine::logPathThatCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("name"); // below the data folder
+    QTest::addColumn<bool>("folder");  // made a folder
+    QTest::newRow("a folder") << "Protokolle" << true;
+    QTest::newRow("a log that is a folder") << "alt/Tallix.LOG" << true;
+    QTest::newRow("a name too long") << QString(300, QLatin1Char('x')) + ".LOG" << false;
+}
+
+void TestChargeEngine::logPathThatCannotBeCreated()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    Rig rig;
+    const QString path = rig.dir.filePath(name);
+    if (folder)
+        QVERIFY(QDir().mkpath(path));
+    rig.engine.settings.LogPath = path;
+    const double now = rig.clock.now();
+    QVERIFY(!rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"), now - 0.01,
+                                  1.5));
+    QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehler aufgetreten"});
+    QVERIFY(rig.front.messages[0].text.endsWith("Bereich: CheckLogFileExist\nFehlerzeile: 0"));
+    const QString fallback = rig.engine.files().defaultLogFile;
+    QCOMPARE(rig.engine.settings.LogPath, fallback);
+
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(readBytes(rig.engine.files().configFile)
+                .contains("\r\nLogPath=" + fallback.toUtf8() + "\r\n"));
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"), now - 0.005,
+                                 0.5));
+    QCOMPARE(rig.front.messages.size(), 1);
+    QVERIFY(readBytes(fallback).contains("0_Cost=0,5"));
+    QCOMPARE(QFileInfo(path).isDir(), folder);
+
+    // The settings dialog's check of the path falls back the same way.
+    Rig dialog;
+    dialog.engine.settings.LogPath = path;
+    QVERIFY(dialog.engine.CheckLogFileExist());
+    QCOMPARE(dialog.engine.settings.LogPath, dialog.engine.files().defaultLogFile);
+}
+
+// A log path naming a file that is no log (an update file can set any path):
+// the file stays as it was, the user is told, and the record goes to the
+// default log.
+void TestChargeEngine::logPathNamingAnotherFile()
+{
+    Rig rig;
+    const QString letter = rig.dir.filePath(QStringLiteral("Brief.txt"));
+    const QByteArray text = "Liebe Anna,\r\n\r\nbis bald!\r\n";
+    QVERIFY(writeBytes(letter, text));
+    rig.engine.settings.LogPath = letter;
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"),
+                                 rig.clock.now() - 0.01, 1.5));
+    QCOMPARE(readBytes(letter), text);
+    QCOMPARE(rig.front.titles(), QStringList{"Tallix - Fehlercode 7327"});
+    QCOMPARE(rig.engine.settings.LogPath, rig.engine.files().defaultLogFile);
+    QVERIFY(readBytes(rig.engine.settings.LogPath).contains("0_Cost=1,5"));
 }
 
 QTEST_GUILESS_MAIN(TestChargeEngine)

@@ -3,16 +3,19 @@
 #include "storage/DataDirectory.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -137,6 +140,9 @@ private slots:
     void unreadableFileIsNeverOverwritten();
     void updateFile();
     void updateFileMessagesAndEnd();
+    void updateFileSavedBeforeItIsDeleted();
+    void dataFilesAreForTheirOwnerOnly();
+    void manyConnectSectionsSaveInLinearTime();
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
@@ -496,6 +502,101 @@ void TestConfiguration::updateFile()
     QVERIFY(rig.front.messages.isEmpty());
 }
 
+// The update reaches the configuration file before the update file goes: a
+// crash right after the start loses neither. When the save fails the update
+// file stays for the next start.
+void TestConfiguration::updateFileSavedBeforeItIsDeleted()
+{
+    Rig rig;
+    rig.write(quietConfiguration("[User 0]\nName=Anna\nAllCost=7,5\n"));
+    const QByteArray before = rig.saved();
+    writeProfile(rig.files.updateFile, "[Bezeichnungen]\nEinheit=DM\n[Limits]\nLimitIndex=1\n");
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(!QFile::exists(rig.files.updateFile));
+    ProfileDocument doc;
+    QVERIFY(doc.load(rig.files.configFile));
+    QCOMPARE(doc.readString("Bezeichnungen", "Einheit"), QStringLiteral("DM"));
+    QCOMPARE(doc.readInteger("Limits", "LimitIndex", 0), 1);
+    QCOMPARE(doc.readString("User 0", "AllCost"), QStringLiteral("7,5"));
+    QCOMPARE(readBytes(rig.files.backupFile), before);
+    QVERIFY(rig.front.messages.isEmpty());
+
+    Rig full;
+    full.write(quietConfiguration("[User 0]\nName=Anna\nAllCost=7,5\n"));
+    const QByteArray kept = full.saved();
+    const QByteArray update = "[Bezeichnungen]\nEinheit=DM\n";
+    writeProfile(full.files.updateFile, update);
+    {
+        const FileSizeLimit limit(64);
+        QVERIFY(limit.ok());
+        QVERIFY(full.engine.OpenFile());
+    }
+    QVERIFY(QFile::exists(full.files.updateFile));
+    QCOMPARE(full.saved(), kept);
+    QCOMPARE(full.front.titles(), QStringList{"Tallix - Fehler aufgetreten"});
+    QVERIFY(full.front.messages[0].text.endsWith("Bereich: SaveFile\nFehlerzeile: 0") ||
+            full.front.messages[0].text.endsWith("Bereich: SaveFile\nFehlerzeile: 17"));
+}
+
+// The configuration, its backup and the log tell what was spent online:
+// created for their owner only, whatever the umask, and a mode the user gave
+// them stays.
+void TestConfiguration::dataFilesAreForTheirOwnerOnly()
+{
+    const mode_t oldMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    Rig rig;
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"),
+                                 rig.clock.now() - 0.01, 1.5));
+    QVERIFY(rig.engine.UpdateLog(QStringLiteral("Offline"), QStringLiteral("Nutzer 1"),
+                                 rig.clock.now() - 0.005, 0.5));
+    const int config = modeOf(rig.files.configFile);
+    const int backup = modeOf(rig.files.backupFile);
+    const int log = modeOf(rig.engine.settings.LogPath);
+    QVERIFY(::chmod(QFile::encodeName(rig.files.configFile).constData(), 0640) == 0);
+    QVERIFY(rig.engine.SaveFile());
+    const int chosen = modeOf(rig.files.configFile);
+    ::umask(oldMask);
+    QCOMPARE(config, 0600);
+    QCOMPARE(backup, 0600);
+    QCOMPARE(log, 0600);
+    QCOMPARE(chosen, 0640);
+}
+
+// Thousands of consecutive "Connect n" sections (a damaged or hostile file)
+// are removed by the next save in one pass; one at a time took minutes, deaf
+// to every request to end.
+void TestConfiguration::manyConnectSectionsSaveInLinearTime()
+{
+    constexpr int kSections = 30000;
+    Rig rig;
+    QByteArray text = quietConfiguration();
+    for (int n = 1; n < kSections; ++n)
+        text += "[Connect " + QByteArray::number(n) + "]\nName=E" + QByteArray::number(n) + "\n";
+    rig.write(text);
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.connections.count, 30);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(rig.engine.SaveFile());
+    // Linear work takes well under a second; the bound leaves room for a
+    // loaded machine and the sanitizers.
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    ProfileDocument doc;
+    QVERIFY(doc.load(rig.files.configFile));
+    QVERIFY(doc.hasSection(QStringLiteral("Connect 29")));
+    QVERIFY(!doc.hasSection(QStringLiteral("Connect 30")));
+    QVERIFY(!doc.hasSection(QStringLiteral("Connect 29999")));
+    QCOMPARE(doc.readString(QStringLiteral("Connect 29"), QStringLiteral("Name")),
+             QStringLiteral("E29"));
+}
+
 void TestConfiguration::updateFileMessagesAndEnd()
 {
     Rig rig;
@@ -559,10 +660,14 @@ void TestConfiguration::unreadableUpdateFile()
     Rig rig;
     rig.write(quietConfiguration());
     QVERIFY(QDir().mkpath(rig.files.updateFile)); // there, but not a file to read
+    // Said once, and the start goes on: the program does not end, run after
+    // run, for a folder it may not delete.
     QVERIFY(rig.engine.OpenFile());
-    QCOMPARE(rig.front.titles(),
-             (QStringList{"Tallix - Fehler aufgetreten", "Tallix - Zugriff auf Datei verweigert"}));
-    QVERIFY(rig.front.messages[0].text.endsWith("Bereich: GetNewIni\nFehlerzeile: 0"));
+    QCOMPARE(rig.front.titles(), QStringList{"Tallix - Zugriff auf Datei verweigert"});
+    QVERIFY(rig.front.messages[0].text.contains(rig.files.updateFile));
+    QCOMPARE(rig.front.terminationRequests, 0);
+    QVERIFY(QFileInfo(rig.files.updateFile).isDir());
+    QCOMPARE(rig.engine.settings.GetOnline, 0); // the configuration was read
 }
 
 // Other tools can read what the program writes: Python's configparser gets

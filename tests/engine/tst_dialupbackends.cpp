@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -36,6 +37,9 @@ void process(const QString& proc, qint64 pid, const QByteArray& name, qint64 par
                             "20 0 1 0 4242 1000 10 0\n";
     write(proc + QStringLiteral("/%1/stat").arg(pid), stat);
     write(proc + QStringLiteral("/%1/cmdline").arg(pid), arguments.join('\0') + '\0');
+    const QByteArray me = QByteArray::number(::getuid());
+    write(proc + QStringLiteral("/%1/status").arg(pid),
+          "Uid:\t" + me + '\t' + me + '\t' + me + '\t' + me + '\n');
     write(proc + QStringLiteral("/%1/task/%1/children").arg(pid), {});
 }
 

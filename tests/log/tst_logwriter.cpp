@@ -79,6 +79,8 @@ private slots:
     void missingFolderMovesToDefaultOnce();
     void failedWriteKeepsOldFile();
     void subSecondDurationReadsBack();
+    void foreignFileIsNeverWrittenOver_data();
+    void foreignFileIsNeverWrittenOver();
 };
 
 void TestLogWriter::append_data()
@@ -183,6 +185,17 @@ void TestLogWriter::append_data()
                record(2, "UserChanged", "37329,25", "0,0625", "1") +
                record(3, "UserChanged", "37329,3125", "0,0625", "0,75", "Nutzer 2") +
                record(4, "Offline", "37329,375", "0,125", "1,54999995231628") + blank;
+
+    // Costs beyond single precision are written as its largest value and
+    // never as an infinity that would read back as 0.
+    QTest::newRow("running cost beyond single precision")
+        << QByteArray() << QList<LogEntry>{offline(at(D, 6), at(D, 12), 1e300)}
+        << section(D) + record(0, "Offline", "37329,25", "0,25", "3,40282346638529E38") + blank;
+    QTest::newRow("logged cost beyond single precision")
+        << section(D) + record(0, "UserChanged", "37329,125", "0,0625", "1E300") + blank
+        << QList<LogEntry>{offline(at(D, 6), at(D, 12), 5.0)}
+        << section(D) + record(0, "UserChanged", "37329,125", "0,0625", "1E300") +
+               record(1, "Offline", "37329,25", "0,25", "0") + blank;
 
     QTest::newRow("running cost below what was logged")
         << QByteArray()
@@ -398,6 +411,55 @@ void TestLogWriter::subSecondDurationReadsBack()
     QVERIFY(qFuzzyCompare(r->duration, now - start));
     QCOMPARE(r->start, start);
     QCOMPARE(r->cost, double(0.01f));
+}
+
+// The log path can name any file (an update file sets it). A file that holds
+// no day section and more than a new log's header and comments is not a log:
+// it is never written over. What a log may hold around its days stays a log.
+void TestLogWriter::foreignFileIsNeverWrittenOver_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("a letter") << QByteArray("Liebe Anna,\r\nbis bald!\r\n") << true;
+    QTest::newRow("the configuration")
+        << QByteArray("; Tallix\r\n[General]\r\nAskUser=1\r\n\r\n[User 0]\r\nName=A\r\n") << true;
+    QTest::newRow("keys without a section") << QByteArray("0_Cost=1,5\r\n") << true;
+    QTest::newRow("a section named like no day") << QByteArray("[37329a]\r\n") << true;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("blank lines") << QByteArray("\r\n \r\n") << false;
+    QTest::newRow("a new log's header")
+        << QByteArray("Tallix - Log-Datei: Erzeugt am 14.03.2002 um 18:05:30 Uhr!\r\n") << false;
+    QTest::newRow("header, mark and comments")
+        << QByteArray("\xef\xbb\xbfTallix - Log-Datei: Erzeugt am 14.03.2002 um 18:05:30 Uhr!\r\n"
+                      "; meine Notiz\r\n")
+        << false;
+    QTest::newRow("a day among other things")
+        << QByteArray("Notizen\r\n[Notiz]\r\nx=1\r\n") + section(D - 1) +
+               record(0, "Offline", "37328,25", "0,25", "1")
+        << false;
+}
+
+void TestLogWriter::foreignFileIsNeverWrittenOver()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, foreign);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Brief.txt"));
+    const QString fallback = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(path, before));
+    QCOMPARE(isForeignToLog(before), foreign);
+
+    const LogWriteResult result =
+        updateLogFile(path, fallback, offline(at(D, 6), at(D, 12), 1.5), QStringLiteral(","));
+    if (foreign) {
+        QCOMPARE(result.status, LogWriteResult::Status::NotALog);
+        QCOMPARE(readBytes(path), before);
+    } else {
+        QVERIFY(result.ok());
+        QVERIFY(
+            readBytes(path).contains(section(D) + record(0, "Offline", "37329,25", "0,25", "1,5")));
+    }
+    QVERIFY(!QFile::exists(fallback));
 }
 
 QTEST_GUILESS_MAIN(TestLogWriter)

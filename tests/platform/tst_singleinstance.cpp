@@ -17,6 +17,9 @@ private slots:
     void secondCopyAsksTheFirst();
     void unreachableFirstCopy();
     void lockOfADeadProcessIsTakenOver();
+    void lockNoCopyHoldsIsTakenOver_data();
+    void lockNoCopyHoldsIsTakenOver();
+    void answeringCopyCountsWhateverTheLockFile();
     void realSecondProgramEnds();
 };
 
@@ -64,6 +67,84 @@ void TestSingleInstance::lockOfADeadProcessIsTakenOver()
     SingleInstance copy(lock.fileName(), dir.path());
     QVERIFY(copy.tryLock());
     QVERIFY(copy.listen());
+}
+
+// Whatever a lock file holds or is, when no live copy holds the lock it is
+// stale: the next start takes it over, and from then on it works as a lock.
+void TestSingleInstance::lockNoCopyHoldsIsTakenOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"empty", "cut off", "not a process", "read-only", "folder",
+                             "link to a file", "dangling link"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestSingleInstance::lockNoCopyHoldsIsTakenOver()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tallix.lock");
+    const QString elsewhere = dir.filePath("elsewhere.txt");
+    QFile other(elsewhere);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("not to be touched\n");
+    other.close();
+
+    QFile lock(path);
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "link to a file") {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(dir.filePath("gone"), path));
+    } else {
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        if (kind == "cut off")
+            lock.write("21");
+        else if (kind == "not a process")
+            lock.write("\xff\xfe garbage\n\n\n");
+        lock.close();
+        if (kind == "read-only")
+            QVERIFY(lock.setPermissions(QFileDevice::ReadOwner));
+    }
+
+    {
+        SingleInstance copy(path, dir.path());
+        QVERIFY(copy.tryLock());
+        QVERIFY(copy.listen());
+        SingleInstance second(path, dir.path());
+        QVERIFY(!second.tryLock());
+    }
+    QFile target(elsewhere);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("not to be touched\n"));
+    QVERIFY(!QFileInfo(dir.filePath("gone")).exists());
+
+    // The copy that ended left nothing that blocks the next one.
+    SingleInstance next(path, dir.path());
+    QVERIFY(next.tryLock());
+}
+
+// A copy that answers runs, even when its lock file was replaced under it.
+void TestSingleInstance::answeringCopyCountsWhateverTheLockFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tallix.lock");
+    SingleInstance first(path, dir.path());
+    QVERIFY(first.tryLock());
+    QVERIFY(first.listen());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(dir.filePath("gone"), path));
+
+    std::atomic<int> secondResult{-1};
+    std::thread second([&] {
+        SingleInstance copy(path, dir.path());
+        secondResult = copy.tryLock() ? 1 : 0;
+    });
+    // The first copy answers from its event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(secondResult.load() != -1, 5000);
+    second.join();
+    QCOMPARE(secondResult.load(), 0);
 }
 
 // The program itself, started while a copy runs for the same data folder,

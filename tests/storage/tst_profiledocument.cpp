@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <unistd.h>
 
 using namespace tallix;
@@ -104,6 +105,7 @@ private slots:
     void typedReads();
     void typedWrites_data();
     void typedWrites();
+    void nonFiniteFloatsAreNeverWritten();
     void listing_data();
     void listing();
     void edits_data();
@@ -325,6 +327,18 @@ void TestProfileDocument::typedWrites()
         QCOMPARE(back.readBool(s, k, !value.toBool()), value.toBool());
     else if (kind == u"float")
         QVERIFY(qAbs(back.readFloat(s, k, 12345.0) / value.toDouble() - 1) < 1e-14);
+}
+
+// An infinity or NaN would be read back as the key's default without a
+// word; the writer puts a number there that reads back as one.
+void TestProfileDocument::nonFiniteFloatsAreNeverWritten()
+{
+    ProfileDocument doc;
+    const QString s = QStringLiteral("S");
+    doc.writeFloat(s, QStringLiteral("a"), std::numeric_limits<double>::infinity());
+    doc.writeFloat(s, QStringLiteral("b"), -std::numeric_limits<double>::infinity());
+    doc.writeFloat(s, QStringLiteral("c"), std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(doc.toBytes(), QByteArray("[S]\r\na=0\r\nb=0\r\nc=0\r\n\r\n"));
 }
 
 void TestProfileDocument::listing_data()

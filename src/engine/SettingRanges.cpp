@@ -1,0 +1,135 @@
+// Every number the engine takes over from outside (the configuration file,
+// the update file, the settings dialog) is brought into the range it can
+// mean something in. A value in range stays as it is; one outside is moved
+// to the nearest end. Without this a hand-edited or damaged file could make
+// a loop run for billions of steps, an integer overflow, or a counter grow
+// to infinity and be lost.
+#include "engine/SettingRanges.h"
+
+#include "engine/ChargeEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tallix {
+
+namespace {
+
+void clamp(int& value, int low, int high)
+{
+    value = std::clamp(value, low, high);
+}
+
+// NaN has no nearest end: it becomes `fallback`.
+void clamp(double& value, double low, double high, double fallback)
+{
+    value = std::isnan(value) ? fallback : std::clamp(value, low, high);
+}
+
+void clampDate(double& value)
+{
+    clamp(value, ranges::kFirstDay, ranges::kLastDay, 0);
+}
+
+void clampMoney(double& value)
+{
+    clamp(value, 0, ranges::kMaxMoney, 0);
+}
+
+void clampDuration(double& value)
+{
+    clamp(value, 0, ranges::kMaxDurationDays, 0);
+}
+
+void clampLimit(double& value)
+{
+    clamp(value, -1, ranges::kMaxLimit, -1);
+}
+
+void clampPosition(int& value)
+{
+    clamp(value, ranges::kMinPosition, ranges::kMaxPosition);
+}
+
+void clampPosition(double& value)
+{
+    clamp(value, ranges::kMinPosition, ranges::kMaxPosition, -1);
+}
+
+void clampTable(TariffTable& table)
+{
+    for (int& hour : table.Hour)
+        clamp(hour, -1, 24);
+    for (double& rate : table.HourCost)
+        clamp(rate, -1, ranges::kMaxRate, 0);
+    clamp(table.TimeIndex, 0, 3);
+}
+
+} // namespace
+
+void clampEntry(ConnectEntry& entry)
+{
+    clampTable(entry.weekday);
+    clampTable(entry.weekend);
+}
+
+void ChargeEngine::ClampSettings()
+{
+    Settings& s = settings;
+    clamp(s.AskUser, 0, 3); // 3: the dialog shows no choice
+    clamp(s.ShowOnStart, 0, 2);
+    for (double* day : {&s.StartTable, &s.StartUser, &s.StartProvider, &s.StartStatistic,
+                        &s.StartOld, &s.DelDay, &s.AllDeleted, &st.ThisDay, &st.LastStart})
+        clampDate(*day);
+    for (double& day : s.LastDeleted)
+        clampDate(day);
+    clamp(s.MWST, 0, ranges::kMaxTaxPercent, 16.0);
+    for (int& width : s.Width)
+        clamp(width, 0, ranges::kMaxColumnWidth);
+
+    clamp(s.LimitIndex, 0, 1);
+    clampLimit(s.AllUserLimit);
+    clamp(s.LimitDisconnectTime, 0, 60);
+    clamp(s.DeleteDayCounter, 1, 37);
+
+    clamp(s.TrayIconIndex, 0, 1);
+    clamp(s.TrayHint, 0, 2);
+    clamp(s.Round, 0, 5);
+    clamp(s.CountryInfo, 0, 1);
+    clamp(s.GetOnline, 0, 1);
+    clamp(s.DFUConnect, 0, 60, 10);
+
+    clampPosition(s.MainXPos);
+    clampPosition(s.MainYPos);
+    clampPosition(s.SmallXPos);
+    clampPosition(s.SmallYPos);
+
+    for (double* money : {&st.LastCost, &st.LastCostBase})
+        clampMoney(*money);
+    for (double* duration : {&st.LastDuration, &st.LastDurationBase})
+        clampDuration(*duration);
+
+    for (UserAccount& account : users) {
+        for (double* money :
+             {&account.ActualCost, &account.ActualCostBase, &account.AllCost, &account.AllCostBase})
+            clampMoney(*money);
+        for (double* duration :
+             {&account.ActualTime, &account.ActualTimeBase, &account.AllTime, &account.AllTimeBase})
+            clampDuration(*duration);
+        clampLimit(account.Limit);
+    }
+
+    for (ConnectEntry& entry : connections.entries)
+        clampEntry(entry);
+
+    UpdateLimitTimes();
+}
+
+DialogOutcome ChargeEngine::OpenSettingsDialog(int page)
+{
+    const DialogOutcome outcome = m_front.openSettings(page);
+    ClampSettings();
+    return outcome;
+}
+
+} // namespace tallix

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/ConnectEntry.h"
+
+namespace tallix {
+
+// The ranges of the numbers the engine takes over, where the setting itself
+// names none. They are wide enough for any real use and narrow enough that
+// no sum, product or conversion of them can overflow.
+namespace ranges {
+// Day numbers of 1 January 0001 and 31 December 9999.
+constexpr double kFirstDay = -693593;
+constexpr double kLastDay = 2958465;
+// Counters and the last connection's cost, in the large unit.
+constexpr double kMaxMoney = 1e12;
+// Counted time, in days (about 27,000 years).
+constexpr double kMaxDurationDays = 1e7;
+// Limits, in the large unit or in hours.
+constexpr double kMaxLimit = 1e9;
+// Rates, in the small unit per minute: six digits, as the editor takes them.
+constexpr double kMaxRate = 999999;
+constexpr double kMaxTaxPercent = 1000;
+constexpr int kMaxColumnWidth = 10000;
+// Window positions, in the range of X11 screen coordinates.
+constexpr int kMinPosition = -32768;
+constexpr int kMaxPosition = 32767;
+} // namespace ranges
+
+// Brings the end hours, rates and billing intervals of an entry into range.
+void clampEntry(ConnectEntry& entry);
+
+} // namespace tallix
