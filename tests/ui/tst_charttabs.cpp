@@ -492,6 +492,9 @@ void TestChartTabs::dayChart()
     QCOMPARE(axisX->max(), axisX->at(31));
     QCOMPARE(axisX->labelsAngle(), -90);
     QVERIFY(!axisX->isGridLineVisible());
+    // The dates are written out, not cut to dots.
+    view->grab();
+    QVERIFY(!axisX->labelsTruncated());
     // The stacks fit, the ticks a cent apart at least.
     QVERIFY(axisY->max() >= 2.0);
     QVERIFY(axisY->tickInterval() >= 0.01);

@@ -254,6 +254,8 @@ QWidget* ChartTabs::makeDayChart(QWidget* page)
     m_dayAxis->setObjectName(QStringLiteral("DayAxis"));
     m_dayAxis->setLabelsAngle(-90);
     m_dayAxis->setGridLineVisible(false);
+    // Whole dates, as many as there is room for.
+    m_dayAxis->setTruncateLabels(false);
     chart->addAxis(m_dayAxis, Qt::AlignBottom);
     m_dayBars->attachAxis(m_dayAxis);
 
