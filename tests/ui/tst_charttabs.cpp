@@ -598,6 +598,10 @@ void TestChartTabs::statistics()
              (QStringList{"Sa. + So.:", "2", "00:30:00", "00:15:00", "0,75 DM", "0,38 DM"}));
     QCOMPARE(rig.statisticRow(10),
              (QStringList{"Gesamt:", "4", "01:15:00", "00:18:45", "2,75 DM", "0,69 DM"}));
+    for (int c = 0; c < 6; ++c)
+        QVERIFY(!rig.child<QLabel>(QStringLiteral("Statistic%1").arg(c) + QLatin1Char('0'))
+                     ->font()
+                     .bold());
     for (int r = 1; r <= 10; ++r) {
         QVERIFY(rig.child<QLabel>(QStringLiteral("Statistic0%1").arg(r))->font().bold());
         QVERIFY(!rig.child<QLabel>(QStringLiteral("Statistic1%1").arg(r))->font().bold());

@@ -296,9 +296,9 @@ QWidget* ChartTabs::makeStatistic(QWidget* page)
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
             label->setMinimumHeight(22);
             label->setAutoFillBackground(true);
-            if (row == 0 || column == StatName) {
+            if (row > 0 && column == StatName) {
                 QFont bold = label->font();
-                bold.setBold(column == StatName);
+                bold.setBold(true);
                 label->setFont(bold);
             }
             if (row == 0) {
