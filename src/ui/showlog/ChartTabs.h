@@ -11,16 +11,13 @@
 class QBarCategoryAxis;
 class QBarSet;
 class QBoxLayout;
-class QChart;
 class QChartView;
 class QLabel;
 class QPieSeries;
-class QPushButton;
 class QRadioButton;
 class QStackedBarSeries;
 class QValueAxis;
 class QVBoxLayout;
-class QLegendMarker;
 class QWidget;
 
 namespace tallix {
