@@ -1,6 +1,8 @@
 // Renders the program's windows to PNG files, so their look can be checked
 // without a display:  QT_QPA_PLATFORM=offscreen render_windows <directory>
 
+#include "common/Formatting.h"
+#include "engine/Settings.h"
 #include "storage/DataDirectory.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
@@ -36,6 +38,41 @@ bool save(QWidget& window, const QDir& dir, const QString& name)
     QTextStream(ok ? stdout : stderr) << (ok ? "" : "cannot write ") << path << Qt::endl;
     window.hide();
     return ok;
+}
+
+// Six weeks of a household's log up to the day before `today`: three users,
+// two providers and connections without a provider, one to three a day.
+QByteArray sampleLog(qint64 today)
+{
+    const QString point = QStringLiteral(",");
+    const char* users[] = {"Anna", "Bernd", "Carla"};
+    const char* providers[] = {"Arcor", "T-Online", nullptr};
+    QByteArray out;
+    unsigned seed = 20251214;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (qint64 day = today - 42; day < today; ++day) {
+        out += '[' + QByteArray::number(day) + "]\r\n";
+        const int count = 1 + int(next(3));
+        for (int n = 0; n < count; ++n) {
+            const double start = double(day) + 0.3 + 0.2 * n + next(60) / 1440.0;
+            const double duration = (5 + next(80)) / 1440.0;
+            const char* provider = providers[next(3)];
+            const QByteArray p = QByteArray::number(n);
+            out += p + "_Event=Event_Offline\r\n";
+            if (provider)
+                out += p + "_Verbindung=" + provider + "\r\n";
+            out += p + "_User=" + users[next(3)] + "\r\n";
+            out += p + "_Start=" + formatGeneral(start, point).toLatin1() + "\r\n";
+            out += p + "_Duration=" + formatGeneral(duration, point).toLatin1() + "\r\n";
+            out += p + "_Cost=" + formatGeneral(duration * 1440 * 0.019, point).toLatin1() + "\r\n";
+            out += p + "_Unit=Euro\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
 }
 
 } // namespace
@@ -228,6 +265,28 @@ int main(int argc, char** argv)
         }
     }
     form.shutdown();
+
+    // The log evaluation's charts and statistics over a sample log.
+    {
+        const double now = clock.now();
+        const QString logPath = data.filePath(QStringLiteral("Sample.LOG"));
+        QFile log(logPath);
+        log.open(QIODevice::WriteOnly);
+        log.write(sampleLog(qint64(now)));
+        log.close();
+        Settings settings;
+        settings.StartTable = settings.StartUser = settings.StartProvider =
+            settings.StartStatistic = settings.StartOld = now - 28;
+        TFShowLog showLog(settings, logPath, now);
+        showLog.show();
+        showLog.FormShow();
+        auto* tabs = showLog.findChild<QTabWidget*>(QStringLiteral("PCLog"));
+        const char* names[] = {"", "users", "providers", "days", "statistics"};
+        for (int tab = TFShowLog::UserTab; tab <= TFShowLog::StatisticTab; ++tab) {
+            tabs->setCurrentIndex(tab);
+            ok &= save(showLog, dir, QStringLiteral("tfshowlog_%1").arg(QLatin1String(names[tab])));
+        }
+    }
 
     return ok ? 0 : 1;
 }

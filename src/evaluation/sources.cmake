@@ -4,11 +4,15 @@
 add_library(tallix_evaluation STATIC
     evaluation/BiffWriter.cpp
     evaluation/BiffWriter.h
+    evaluation/ChartData.cpp
+    evaluation/ChartData.h
     evaluation/LogEditing.cpp
     evaluation/LogEditing.h
     evaluation/LogExport.cpp
     evaluation/LogExport.h
     evaluation/LogTable.cpp
     evaluation/LogTable.h
+    evaluation/WeekdayStatistics.cpp
+    evaluation/WeekdayStatistics.h
 )
 target_link_libraries(tallix_evaluation PUBLIC tallix_log)

@@ -211,7 +211,8 @@ void TestTFShowLog::look()
     QVERIFY(rig.child<QPlainTextEdit>("ROld")->isReadOnly());
     QStringList headings;
     for (QLabel* label : w.findChildren<QLabel*>())
-        if (label->font().bold())
+        // The named bold labels are the charts' and the statistics' own.
+        if (label->font().bold() && label->objectName().isEmpty())
             headings << label->text();
     headings.sort();
     QCOMPARE(headings,

@@ -9,6 +9,7 @@
 #include "storage/AtomicFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFWait.h"
+#include "ui/showlog/ChartTabs.h"
 #include "ui/showlog/LogTableModel.h"
 
 #include <QCheckBox>
@@ -149,6 +150,7 @@ TFShowLog::TFShowLog(Settings& settings, QString logPath, double now, QWidget* p
     setWindowTitle(kTitle);
     m_format.decimals = settings.Round;
     m_format.mwst = settings.MWST;
+    m_charts = new ChartTabs(*this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -347,10 +349,11 @@ QWidget* TFShowLog::buildChartTab(Tab tab, const QString& heading)
     }
     top->setColumnStretch(4, 1);
     layout->addLayout(top);
-    layout->addStretch(1);
+    m_charts->fill(tab, page, layout);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_gauges[size_t(tab)], 0, Qt::AlignBottom);
     bottom->addStretch();
+    m_charts->fillBottom(tab, page, bottom);
     layout->addLayout(bottom);
     return page;
 }
@@ -609,6 +612,8 @@ void TFShowLog::PCLogChange(int index)
         openWait(kWaitTable);
         loadAndOrder();
         closeWait();
+    } else if (ChartTabs::builds(index)) {
+        m_charts->tabSelected(index);
     } else if (index == OldTab) {
         openWait(kWaitOldMade);
         BuildOldLog();

@@ -22,6 +22,7 @@ class QTableView;
 namespace tallix {
 
 struct Settings;
+class ChartTabs;
 class LogTableHeader;
 class LogTableModel;
 class TFWait;
@@ -76,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ChartTabs;
+
     QWidget* buildTableTab();
     QWidget* buildChartTab(Tab tab, const QString& heading);
     QWidget* buildOldTab();
@@ -132,6 +135,7 @@ private:
     QLabel* m_allCost = nullptr;
     QPlainTextEdit* m_old = nullptr;
     QLabel* m_oldPeriod = nullptr;
+    ChartTabs* m_charts = nullptr; // the pies, the daily chart and the statistics
 };
 
 } // namespace tallix
