@@ -153,6 +153,43 @@ int main(int argc, char** argv)
             ok &= save(settings, dir, QStringLiteral("tfsettings_page%1").arg(page));
         }
     }
+
+    // The log evaluation on its table and on the old layout, over a small
+    // log of the days before the sample's today (46371).
+    {
+        const QString logPath = data.filePath(QStringLiteral("Sample.LOG"));
+        QByteArray log;
+        const char* users[] = {"Anna", "Bernd", "Anna"};
+        const char* entries[] = {"Arcor", "Arcor", "Unbekannt"};
+        for (int day = 46360; day <= 46370; day += 2) {
+            log += "[" + QByteArray::number(day) + "]\r\n";
+            for (int n = 0; n < 3; ++n) {
+                const QByteArray p = QByteArray::number(n);
+                log += p + "_Event=Event_Offline\r\n" + p + "_Verbindung=" + entries[n] + "\r\n" +
+                       p + "_User=" + users[n] + "\r\n" + p + "_Start=" + QByteArray::number(day) +
+                       "," + QByteArray::number(3 + 3 * n) + "\r\n" + p + "_Duration=0,0" +
+                       QByteArray::number(2 + n) + "\r\n" + p +
+                       "_Cost=" + QByteArray::number(1 + n) + ",23\r\n" + p + "_Unit=Euro\r\n";
+            }
+            log += "\r\n";
+        }
+        QFile file(logPath);
+        file.open(QIODevice::WriteOnly);
+        file.write(log);
+        file.close();
+        form.engine().settings.StartTable = 46350.5;
+        form.engine().settings.StartOld = 46360;
+        form.engine().settings.Width = {62, 70, 70, 64, 110, 80, 80, 80};
+        TFShowLog showLog(form.engine().settings, logPath, clock.now());
+        showLog.show();
+        showLog.FormShow();
+        ok &= save(showLog, dir, QStringLiteral("tfshowlog_table"));
+        showLog.findChild<QTabWidget*>(QStringLiteral("PCLog"))->setCurrentIndex(TFShowLog::OldTab);
+        ok &= save(showLog, dir, QStringLiteral("tfshowlog_old"));
+        showLog.findChild<QTabWidget*>(QStringLiteral("PCLog"))
+            ->setCurrentIndex(TFShowLog::UserTab);
+        ok &= save(showLog, dir, QStringLiteral("tfshowlog_users"));
+    }
     form.shutdown();
 
     // The log evaluation's charts and statistics over a sample log.

@@ -12,6 +12,7 @@
 #include "ui/TrayPictures.h"
 #include "ui/UrlOpener.h"
 #include "ui/settings/TFSettings.h"
+#include "ui/showlog/TFShowLog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,6 +272,8 @@ void TMainForm::buildControls()
             this, [this] { m_engine.PActiveUserClick(); });
     connect(client->findChild<QPushButton*>(QStringLiteral("BSettings")), &QPushButton::clicked,
             this, &TMainForm::PSettingsClick);
+    connect(client->findChild<QPushButton*>(QStringLiteral("BLog")), &QPushButton::clicked, this,
+            &TMainForm::PLogClick);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
@@ -331,8 +334,8 @@ void TMainForm::buildTrayMenu()
     connect(activeUser, &QAction::triggered, this, [this] { m_engine.PActiveUserClick(); });
     QAction* settings = item(m_iconPop, "PSettings", QStringLiteral("&Einstellungen..."));
     connect(settings, &QAction::triggered, this, &TMainForm::PSettingsClick);
-    // Not yet built: the log evaluation.
-    item(m_iconPop, "PLog", QStringLiteral("&Log-Datei auswerten..."));
+    QAction* log = item(m_iconPop, "PLog", QStringLiteral("&Log-Datei auswerten..."));
+    connect(log, &QAction::triggered, this, &TMainForm::PLogClick);
     m_iconPop->addSeparator()->setObjectName(QStringLiteral("N2"));
     QAction* help = item(m_iconPop, "PHelp", QStringLiteral("&Hilfe"));
     connect(help, &QAction::triggered, this, [this] { openHelp(QStringLiteral("Willkommen")); });
@@ -745,7 +748,9 @@ DialogOutcome TMainForm::openSettings(int page)
 {
     TFSettings dialog(m_engine, TFSettings::defaultAutostart(m_engine),
                       isVisible() ? this : nullptr);
-    // Not yet built: the connection editor and the log evaluation.
+    // The log evaluation reads the log path entered in the dialog, which
+    // becomes LogPath only on OK. Not yet built: the connection editor.
+    dialog.setLogViewer([this, &dialog] { return openLogViewer(dialog.state().logPath, &dialog); });
     dialog.setCurrentPage(page);
     dialog.exec();
     return DialogOutcome::Shown;
@@ -770,6 +775,33 @@ void TMainForm::PSettingsClick()
     m_engine.CheckLimits();
     setDatePanel(m_engine.DatePanelText(m_engine.clock().now()));
     m_engine.UpdateTray(m_engine.st.WasOnline ? 0 : 1);
+    m_engine.MainBuild(false);
+}
+
+DialogOutcome TMainForm::openLogViewer(const QString& path, QWidget* parent)
+{
+    TFShowLog dialog(m_engine.settings, path, m_engine.clock().now(), parent,
+                     [this](const QString& keyword) { openHelp(keyword); });
+    dialog.exec();
+    return DialogOutcome::Shown;
+}
+
+void TMainForm::PLogClick()
+{
+    if (m_engine.st.Busy)
+        return;
+    m_engine.MainBuild(true);
+    if (openLogViewer(m_engine.settings.LogPath, isVisible() ? this : nullptr) ==
+        DialogOutcome::NotCreated) {
+        bringToFront();
+        MessageBox box;
+        box.title = messages::codeTitle(2100);
+        box.text = QStringLiteral("Es ist nicht genügend Speicherplatz vorhanden, sodass der "
+                                  "Dialog nicht aufgerufen werden konnte.") +
+                   messages::kContactAuthor;
+        box.icon = MessageIcon::Error;
+        showMessage(box);
+    }
     m_engine.MainBuild(false);
 }
 

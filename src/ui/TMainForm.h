@@ -43,6 +43,9 @@ public:
     void PCostClick();
     void PAboutClick();
     void PSettingsClick();
+    void PLogClick();
+    // The log evaluation window over the log at `path`.
+    DialogOutcome openLogViewer(const QString& path, QWidget* parent);
     void IconPopPopup();
 
     // FrontEnd

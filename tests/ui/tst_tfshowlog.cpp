@@ -3,6 +3,7 @@
 #include "evaluation/Fixture.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TFWait.h"
 #include "ui/showlog/LogTableModel.h"
 #include "ui/showlog/TFShowLog.h"
 
@@ -19,6 +20,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -142,9 +147,11 @@ private slots:
     void pickersStart();
     void openingLoadsTable();
     void missingAndUnreadableLog();
+    void loadingKeepsWindowAlive();
     void orderByDatumHeader();
     void triangleCorners_data();
     void triangleCorners();
+    void triangleDrawn();
     void tablePickers_data();
     void tablePickers();
     void allEntriesCheckBox();
@@ -153,6 +160,7 @@ private slots:
     void deleteSelectionWithEmptyRow();
     void deleteAskedFirst();
     void deleteKeyAndMenu();
+    void unreadableLogLater();
     void exportFileNames_data();
     void exportFileNames();
     void exportReplacing();
@@ -308,6 +316,55 @@ void TestTFShowLog::missingAndUnreadableLog()
     }
 }
 
+void TestTFShowLog::loadingKeepsWindowAlive()
+{
+    // The log is a pipe that gives its bytes only when the window's own
+    // thread writes them: a load on that thread would wait for ever (here:
+    // until the helper below gives up waiting).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::atomic<bool> fed{false};
+    const auto feed = [&] {
+        if (fed.exchange(true))
+            return;
+        QFile pipe(path);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write(fixtureLog());
+    };
+    Settings settings = fixtureSettings();
+    Script script;
+    TFShowLog window(settings, path, kNow);
+    bool fedByWindowThread = false;
+    bool busy = false;
+    QString waitStep;
+    bool waitEnabled = false;
+    QTimer::singleShot(200, &window, [&] {
+        busy = window.isBusy() && !window.findChild<QTableView*>()->isEnabled();
+        if (auto* wait = window.findChild<TFWait*>(); wait && wait->isVisible()) {
+            waitStep = wait->step();
+            waitEnabled = wait->isEnabled();
+        }
+        fedByWindowThread = !fed;
+        feed();
+    });
+    std::thread helper([&] {
+        for (int i = 0; i < 100 && !fed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        feed();
+    });
+    window.show();
+    window.FormShow();
+    helper.join();
+    QVERIFY(fedByWindowThread);
+    QVERIFY(busy);
+    QCOMPARE(waitStep, QStringLiteral("(Log-Tabelle wird geladen...)"));
+    QVERIFY(waitEnabled);
+    QCOMPARE(window.model().table().entryCount, 3);
+    QVERIFY(!window.isBusy());
+    QVERIFY(!window.findChild<TFWait*>());
+}
+
 void TestTFShowLog::orderByDatumHeader()
 {
     Rig rig;
@@ -352,6 +409,27 @@ void TestTFShowLog::triangleCorners()
     QFETCH(bool, reversed);
     QFETCH(QPolygon, corners);
     QCOMPARE(LogTableHeader::triangle(section, reversed), corners);
+}
+
+void TestTFShowLog::triangleDrawn()
+{
+    Rig rig;
+    rig.open();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QHeaderView* header = rig.list()->horizontalHeader();
+    const int w = header->sectionSize(0);
+    const int y = (header->height() - 4) / 2;
+    const auto colour = [&](int x, int yy) {
+        return header->viewport()->grab().toImage().pixelColor(x, yy);
+    };
+    QCOMPARE(colour(w - 5, y + 1), QColor(Qt::black));
+    QVERIFY(colour(w - 2, y + 3) != QColor(Qt::black)); // inside the upward one only
+    rig.window->toggleOrder();
+    QCOMPARE(colour(w - 5, y + 3), QColor(Qt::black));
+    QVERIFY(colour(w - 8, y + 1) != QColor(Qt::black)); // inside the downward one only
+    // No other header cell carries one.
+    const int w1 = header->sectionViewportPosition(1) + header->sectionSize(1);
+    QVERIFY(colour(w1 - 5, y + 3) != QColor(Qt::black));
 }
 
 void TestTFShowLog::tablePickers_data()
@@ -526,6 +604,31 @@ void TestTFShowLog::deleteKeyAndMenu()
     QCOMPARE(rig.list()->selectionModel()->selectedRows()[0].row(), 1);
     menu->actions()[0]->trigger();
     QCOMPARE(rig.rows(), (QStringList{kNewestRow, kEmptyRow}));
+}
+
+void TestTFShowLog::unreadableLogLater()
+{
+    Rig rig;
+    rig.open();
+    QFile::remove(rig.log);
+    QVERIFY(QDir().mkdir(rig.log));
+    // Deleting: told with its own code; the row still leaves the table.
+    rig.selectRows(0, 0);
+    rig.window->DeleteEntryClick();
+    QCOMPARE(rig.script.boxes.size(), 2);
+    QCOMPARE(rig.script.boxes[1].title, QStringLiteral("Tallix - Fehlercode 1298"));
+    QCOMPARE(rig.script.boxes[1].icon, MessageIcon::Error);
+    QVERIFY(rig.script.boxes[1].text.startsWith(
+        QStringLiteral("Die Log-Datei konnte nicht geöffnet werden, es trat ein interner Fehler")));
+    QCOMPARE(rig.rows(), (QStringList{kMiddleRow, kOldestRow, kEmptyRow}));
+    QCOMPARE(rig.label("LReceivedEntries"), QStringLiteral("Verbindungen: 3"));
+    // The old layout keeps what it showed.
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    QCOMPARE(rig.script.boxes.size(), 3);
+    QCOMPARE(rig.script.boxes[2].title, QStringLiteral("Tallix - Fehlercode 1059"));
+    QCOMPARE(rig.script.boxes[2].text, rig.script.boxes[1].text);
+    QVERIFY(rig.child<QPlainTextEdit>("ROld")->toPlainText().isEmpty());
+    QVERIFY(!rig.window->isBusy());
 }
 
 void TestTFShowLog::exportFileNames_data()

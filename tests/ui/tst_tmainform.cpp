@@ -3,6 +3,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TMainForm.h"
 #include "ui/UrlOpener.h"
+#include "ui/showlog/TFShowLog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,6 +126,8 @@ private slots:
     void hiddenWindowCatchesUpWhenShown_data();
     void hiddenWindowCatchesUpWhenShown();
     void trayIsToldOnlyChanges();
+    void logEvaluationOpens_data();
+    void logEvaluationOpens();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -611,6 +614,50 @@ void TestMainForm::helpWithoutBrowserNamesThePage()
     UrlOpener::setOpener({});
     QCOMPARE(rig.shown.size(), 1);
     rig.form->shutdown();
+}
+
+void TestMainForm::logEvaluationOpens_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::newRow("tray menu") << QByteArray("PLog");
+    QTest::newRow("cost window") << QByteArray("BLog");
+    QTest::newRow("settings dialog") << QByteArray("BShowLog");
+}
+
+void TestMainForm::logEvaluationOpens()
+{
+    QFETCH(QByteArray, from);
+    Rig rig;
+    const QString logPath = rig.form->engine().settings.LogPath;
+    QString seen, path, title;
+    bool busy = false;
+    const auto inspectLog = [&](QWidget* modal) {
+        seen = QString::fromLatin1(modal->metaObject()->className()).section("::", -1);
+        title = modal->windowTitle();
+        if (auto* log = qobject_cast<TFShowLog*>(modal))
+            path = log->logPath();
+        busy = rig.form->engine().st.Busy;
+    };
+    if (from == "BShowLog") {
+        inspectNextModal([&](QWidget* settings) {
+            auto* show = settings->findChild<QPushButton*>(QStringLiteral("BShowLog"));
+            QVERIFY(show->isEnabled());
+            inspectNextModal(inspectLog);
+            show->click();
+        });
+        rig.form->PSettingsClick();
+    } else {
+        inspectNextModal(inspectLog);
+        if (from == "PLog")
+            rig.child<QAction>("PLog")->trigger();
+        else
+            rig.child<QPushButton>("BLog")->click();
+    }
+    QCOMPARE(seen, QStringLiteral("TFShowLog"));
+    QCOMPARE(title, QStringLiteral("Tallix - Auswertung der Log-Datei"));
+    QCOMPARE(path, logPath);
+    QVERIFY(busy);
+    QVERIFY(!rig.form->engine().st.Busy);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -109,10 +109,14 @@ QPolygon LogTableHeader::triangle(QSize section, bool reversed)
 
 void LogTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    // The style leaves its own clip behind.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     if (logicalIndex != 0)
         return;
     painter->save();
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::black);
     painter->setBrush(Qt::black);

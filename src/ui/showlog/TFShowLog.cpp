@@ -23,8 +23,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -37,6 +40,19 @@ namespace tallix {
 namespace {
 
 const QString kTitle = QStringLiteral("Tallix - Auswertung der Log-Datei");
+
+class NarrowTabs : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 constexpr int kStandardWidth = 81;
 
 struct TabInfo
@@ -141,6 +157,12 @@ TFShowLog::TFShowLog(Settings& settings, QString logPath, double now, QWidget* p
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PCLog"));
     m_tabs->setUsesScrollButtons(false);
+    // Six captions in one row on a window of fixed width: less room beside
+    // each caption than the style gives.
+    auto* tabStyle = new NarrowTabs(m_tabs->tabBar()->style()->name());
+    tabStyle->setParent(m_tabs);
+    m_tabs->tabBar()->setStyle(tabStyle);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
     m_tabs->addTab(buildTableTab(), tabInfo()[TableTab].caption);
     m_tabs->addTab(buildChartTab(UserTab, QStringLiteral("Vergleich der verschiedenen Benutzer:")),
                    tabInfo()[UserTab].caption);
@@ -228,9 +250,8 @@ QWidget* TFShowLog::buildTableTab()
     m_tableAll =
         new QCheckBox(QStringLiteral("Alle in der Log-Datei gefundenen Einträge anzeigen."), page);
     m_tableAll->setObjectName(QStringLiteral("CTableAll"));
-    top->addItem(new QSpacerItem(16, 1), 0, 4);
-    top->addWidget(m_tableAll, 0, 5);
-    top->setColumnStretch(6, 1);
+    top->addWidget(m_tableAll, 1, 0, 1, 5);
+    top->setColumnStretch(4, 1);
     layout->addLayout(top);
 
     m_model = new LogTableModel(m_format, this);
@@ -420,8 +441,10 @@ void TFShowLog::SetBusy(bool busy)
         return;
     m_busy = qMax(m_busy, 0);
     const bool on = m_busy > 0;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->setEnabled(!on);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow()) // the wait window keeps its look
+            w->setEnabled(!on);
+    }
     // The table and the text box look like menus while the window works.
     for (QWidget* w : std::initializer_list<QWidget*>{m_list, m_old}) {
         QPalette p = w->palette();

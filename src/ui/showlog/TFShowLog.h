@@ -64,6 +64,7 @@ public:
     void BCloseClick();
     void toggleOrder();
 
+    const QString& logPath() const { return m_logPath; }
     bool reversedOrder() const { return m_reversed; }
     bool isBusy() const { return m_busy > 0; }
     // The wait texts shown so far, oldest first (for the curious and tests).
