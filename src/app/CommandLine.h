@@ -5,12 +5,28 @@
 
 namespace tallix {
 
+enum class Subcommand
+{
+    None, // the tray program
+    Report,
+    Export,
+};
+
 struct CommandLine
 {
     QString home;     // --home DIR
     QString simulate; // --simulate FILE
     bool help = false;
     QString error; // set when the arguments could not be understood
+
+    // `report` and `export`: the texts as given, checked when they are run.
+    Subcommand subcommand = Subcommand::None;
+    QString from;   // --from DATE
+    QString to;     // --to DATE
+    QString month;  // --month YYYY-MM
+    QString by;     // --by user|provider|day|weekday
+    QString format; // --format text|csv|json
+    QString file;   // the export's target
 };
 
 // Arguments after the program name, as given; Qt's own options (-platform,
