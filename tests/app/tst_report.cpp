@@ -54,6 +54,7 @@ private slots:
     void whichLog();
     void damagedRecordsAreNoted();
     void currentMonthByDefault();
+    void needsNoDisplay();
 
 private:
     struct Run
@@ -62,9 +63,11 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    static Run run(const QStringList& args)
+    static Run run(const QStringList& args,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("TALLIX_BIN_DIR") + "/tallix", args);
         if (!p.waitForFinished(30000))
             return {};
@@ -476,6 +479,21 @@ void TestReport::currentMonthByDefault()
     QCOMPARE(doc["to"].toString(), first.addMonths(1).addDays(-1).toString(Qt::ISODate));
     QCOMPARE(doc["rows"].toArray().size(), 1);
     QCOMPARE(doc["rows"][0]["user"].toString(), QStringLiteral("Dieser Monat"));
+}
+
+// For cron jobs: no window system is asked for.
+void TestReport::needsNoDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        env.remove(name);
+    const Run r = run({"report", "--home", m_home, "--month", "2026-12", "--by", "day"}, env);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.contains("Summe:"));
+    const Run e = run({"export", "--home", m_home, "--month", "2026-12", m_home + "/x.txt"}, env);
+    QCOMPARE(e.exitCode, 0);
+    QVERIFY(QFile::exists(m_home + "/x.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestReport)
