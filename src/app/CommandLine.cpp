@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <utility>
+#include <vector>
+
 namespace tallix {
 
 namespace {
@@ -74,14 +77,47 @@ CommandLine parseCommandLine(const QStringList& arguments)
             result.help = true;
             continue;
         }
-        if (const int skip = qtOptionLength(arg, i + 1 < arguments.size())) {
-            i += skip - 1;
-            continue;
+        // The first word names the subcommand; an export's one further word
+        // is its file.
+        if (!arg.startsWith(QLatin1Char('-'))) {
+            if (i == 0 && arg == QLatin1String("report")) {
+                result.subcommand = Subcommand::Report;
+                continue;
+            }
+            if (i == 0 && arg == QLatin1String("export")) {
+                result.subcommand = Subcommand::Export;
+                continue;
+            }
+            if (result.subcommand == Subcommand::Export && result.file.isEmpty()) {
+                result.file = arg;
+                continue;
+            }
+            result.error = QStringLiteral("Unbekanntes Argument: ") + arg;
+            return result;
         }
-        for (const auto& [option, field] :
-             {std::pair{QStringLiteral("--home"), &result.home},
-              std::pair{QStringLiteral("--simulate"), &result.simulate},
-              std::pair{QStringLiteral("--dialup"), &result.dialup}}) {
+        if (result.subcommand == Subcommand::None) {
+            if (const int skip = qtOptionLength(arg, i + 1 < arguments.size())) {
+                i += skip - 1;
+                continue;
+            }
+        }
+        std::vector<std::pair<QString, QString*>> options{{QStringLiteral("--home"), &result.home}};
+        switch (result.subcommand) {
+        case Subcommand::None:
+            options.push_back({QStringLiteral("--simulate"), &result.simulate});
+            options.push_back({QStringLiteral("--dialup"), &result.dialup});
+            break;
+        case Subcommand::Report:
+            options.push_back({QStringLiteral("--by"), &result.by});
+            options.push_back({QStringLiteral("--format"), &result.format});
+            [[fallthrough]];
+        case Subcommand::Export:
+            options.push_back({QStringLiteral("--month"), &result.month});
+            options.push_back({QStringLiteral("--from"), &result.from});
+            options.push_back({QStringLiteral("--to"), &result.to});
+            break;
+        }
+        for (const auto& [option, field] : options) {
             if (arg == option || arg.startsWith(option + QLatin1Char('='))) {
                 target = field;
                 name = option;
@@ -110,7 +146,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     } else if (!result.dialup.isEmpty() && !result.simulate.isEmpty()) {
         result.error = QStringLiteral("Die Optionen --dialup und --simulate schließen sich aus: "
                                       "die Simulation ersetzt das DFÜ-Netzwerk.");
-    }
+    } else if (result.subcommand == Subcommand::Export && result.file.isEmpty() && !result.help)
+        result.error = QStringLiteral("export braucht den Namen der Zieldatei.");
     return result;
 }
 
@@ -118,6 +155,9 @@ QString commandLineHelp()
 {
     return QStringLiteral(
         "Aufruf: tallix [Optionen]\n"
+        "       tallix report [--home VERZ.] [--from DATUM] [--to DATUM] [--month JJJJ-MM]\n"
+        "                     [--by user|provider|day|weekday] [--format text|csv|json]\n"
+        "       tallix export [--home VERZ.] [--from DATUM] [--to DATUM] [--month JJJJ-MM] DATEI\n"
         "\n"
         "Tallix erfasst die Kosten zeitabhängig abgerechneter Internet-Verbindungen.\n"
         "\n"
@@ -132,7 +172,21 @@ QString commandLineHelp()
         "                       NetworkManager genommen, wenn er auf dem Systembus\n"
         "                       antwortet, sonst pppd. Ist der genannte nicht da,\n"
         "                       startet Tallix nicht.\n"
-        "  --help               Diese Hilfe anzeigen.\n");
+        "  --help               Diese Hilfe anzeigen.\n"
+        "\n"
+        "Befehle (ohne Befehl startet das Programm im Infobereich):\n"
+        "  report               Summen eines Zeitraums aus der Log-Datei ausgeben: je\n"
+        "                       Benutzer (user, Vorgabe), Verbindung (provider), Tag (day)\n"
+        "                       oder Wochentag (weekday); als Tabelle (text), CSV oder JSON.\n"
+        "  export DATEI         Die Einträge eines Zeitraums so speichern wie die\n"
+        "                       Auswertung der Log-Datei: DATEI endet auf .csv, .xls oder\n"
+        "                       .txt (altes Log-Format).\n"
+        "  --from, --to DATUM   Beginn und Ende des Zeitraums (2026-12-01 oder 01.12.2026);\n"
+        "                       Vorgabe ist der laufende Monat.\n"
+        "  --month JJJJ-MM      Ein ganzer Monat als Zeitraum.\n"
+        "\n"
+        "Rückgabewert: 0 bei Erfolg, 1 wenn der Zeitraum keine Einträge hat, 2 bei falschem\n"
+        "Aufruf oder einer unlesbaren Datei.\n");
 }
 
 } // namespace tallix

@@ -5,6 +5,13 @@
 
 namespace tallix {
 
+enum class Subcommand
+{
+    None, // the tray program
+    Report,
+    Export,
+};
+
 struct CommandLine
 {
     QString home;     // --home DIR
@@ -12,6 +19,15 @@ struct CommandLine
     QString dialup;   // --dialup nm|pppd; empty: chosen at start
     bool help = false;
     QString error; // set when the arguments could not be understood
+
+    // `report` and `export`: the texts as given, checked when they are run.
+    Subcommand subcommand = Subcommand::None;
+    QString from;   // --from DATE
+    QString to;     // --to DATE
+    QString month;  // --month YYYY-MM
+    QString by;     // --by user|provider|day|weekday
+    QString format; // --format text|csv|json
+    QString file;   // the export's target
 };
 
 // Arguments after the program name, as given; Qt's own options (-platform,

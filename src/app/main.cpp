@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/DialUpChoice.h"
+#include "app/Report.h"
 #include "app/SimulationCheck.h"
+#include "common/DayNumber.h"
 #include "common/Messages.h"
 #include "dialup/NetworkManagerDialUp.h"
 #include "dialup/PppdDialUp.h"
@@ -14,6 +16,7 @@
 #include "ui/TMainForm.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
@@ -32,11 +35,26 @@ int main(int argc, char* argv[])
         std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (!options.error.isEmpty() && options.subcommand != Subcommand::None) {
+        std::fprintf(stderr, "%s (Aufrufe: tallix --help)\n",
+                     options.error.toLocal8Bit().constData());
+        return 2;
+    }
     if (!options.error.isEmpty()) {
         std::fputs(
             (options.error + QLatin1Char('\n') + commandLineHelp()).toLocal8Bit().constData(),
             stderr);
         return 2;
+    }
+    // The subcommands read the log and leave: no display, no lock, and the
+    // configuration is only read.
+    if (options.subcommand != Subcommand::None) {
+        const SubcommandResult result =
+            runSubcommand(options, dayNumberFrom(QDateTime::currentDateTime()));
+        std::fwrite(result.out.constData(), 1, size_t(result.out.size()), stdout);
+        for (const QString& line : result.errors)
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return result.exitCode;
     }
 
     QApplication app(argc, argv);

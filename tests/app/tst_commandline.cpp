@@ -14,6 +14,9 @@ private slots:
     void dialUpBackEnd_data();
     void dialUpBackEnd();
     void helpIsGerman();
+    void subcommands_data();
+    void subcommands();
+    void helpNamesTheSubcommands();
 };
 
 void TestCommandLine::parse_data()
@@ -119,6 +122,72 @@ void TestCommandLine::helpIsGerman()
     QVERIFY(help.contains(QStringLiteral("--home VERZEICHNIS")));
     QVERIFY(help.contains(QStringLiteral("--simulate DATEI")));
     QVERIFY(help.contains(QStringLiteral("--dialup nm|pppd")));
+}
+
+void TestCommandLine::subcommands_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("subcommand");
+    // from, to, month, by, format, file
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("error");
+    const QStringList none{"", "", "", "", "", ""};
+    QTest::newRow("tray program") << QStringList{"--home", "/h"} << int(Subcommand::None) << none
+                                  << "";
+    QTest::newRow("report with everything")
+        << QStringList{"report",     "--home", "/h",      "--from=2026-12-01", "--to",
+                       "31.12.2026", "--by",   "weekday", "--format",          "json"}
+        << int(Subcommand::Report)
+        << QStringList{"2026-12-01", "31.12.2026", "", "weekday", "json", ""} << "";
+    QTest::newRow("report by month")
+        << QStringList{"report", "--month", "2026-12"} << int(Subcommand::Report)
+        << QStringList{"", "", "2026-12", "", "", ""} << "";
+    QTest::newRow("export file among options")
+        << QStringList{"export", "--from", "2026-12-01", "out.csv", "--month", "2026-11"}
+        << int(Subcommand::Export) << QStringList{"2026-12-01", "", "2026-11", "", "", "out.csv"}
+        << "";
+    QTest::newRow("subcommand only first")
+        << QStringList{"--home", "/h", "report"} << int(Subcommand::None) << none
+        << "Unbekanntes Argument: report";
+    QTest::newRow("export without file")
+        << QStringList{"export", "--month", "2026-12"} << int(Subcommand::Export) << none
+        << "export braucht den Namen der Zieldatei.";
+    QTest::newRow("no --by for export")
+        << QStringList{"export", "--by", "user", "x.csv"} << int(Subcommand::Export) << none
+        << "Unbekannte Option: --by";
+    QTest::newRow("no --simulate for report")
+        << QStringList{"report", "--simulate", "s.ini"} << int(Subcommand::Report) << none
+        << "Unbekannte Option: --simulate";
+    // Qt's options belong to the window program only.
+    QTest::newRow("no qt options for report")
+        << QStringList{"report", "-platform", "xcb"} << int(Subcommand::Report) << none
+        << "Unbekannte Option: -platform";
+    QTest::newRow("report takes no file")
+        << QStringList{"report", "out.csv"} << int(Subcommand::Report) << none
+        << "Unbekanntes Argument: out.csv";
+}
+
+void TestCommandLine::subcommands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, subcommand);
+    QFETCH(QStringList, values);
+    QFETCH(QString, error);
+    const CommandLine line = parseCommandLine(args);
+    QCOMPARE(line.error, error);
+    QCOMPARE(int(line.subcommand), subcommand);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE((QStringList{line.from, line.to, line.month, line.by, line.format, line.file}),
+             values);
+}
+
+void TestCommandLine::helpNamesTheSubcommands()
+{
+    const QString help = commandLineHelp();
+    for (const char* word : {"tallix report", "tallix export", "--by user|provider|day|weekday",
+                             "--format text|csv|json", "--month JJJJ-MM"})
+        QVERIFY2(help.contains(QLatin1String(word)), word);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

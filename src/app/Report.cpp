@@ -1,0 +1,574 @@
+#include "app/Report.h"
+
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
+#include "evaluation/ChartData.h"
+#include "evaluation/LogExport.h"
+#include "evaluation/LogTable.h"
+#include "evaluation/WeekdayStatistics.h"
+#include "log/LogReader.h"
+#include "storage/AtomicFile.h"
+#include "storage/DataDirectory.h"
+#include "storage/ProfileDocument.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace tallix {
+
+namespace {
+
+struct Failure
+{
+    int exitCode;
+    QString message;
+};
+
+// The settings the evaluation reads, from the configuration as the program
+// would read it at start, without restoring or writing anything.
+struct ReportSettings
+{
+    QString logPath;
+    QString unit = QStringLiteral("Euro");
+    EvaluationFormat format; // the window's: the locale's decimal point
+};
+
+std::optional<ReportSettings> readSettings(const DataDirectory& data, Failure& failure)
+{
+    ReportSettings settings;
+    settings.logPath = data.defaultLogFile();
+    // A configuration without sections counts as missing; the program
+    // would take its backup back at the next start.
+    ProfileDocument doc;
+    bool found = false;
+    for (const QString& path : {data.configFile(), data.backupFile()}) {
+        if (!QFileInfo::exists(path))
+            continue;
+        if (!doc.load(path)) {
+            failure = {
+                2,
+                QStringLiteral("Die Konfigurationsdatei %1 kann nicht gelesen werden.").arg(path)};
+            return std::nullopt;
+        }
+        if (!doc.sections().isEmpty()) {
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        settings.logPath =
+            doc.readString(QStringLiteral("General"), QStringLiteral("LogPath"), settings.logPath);
+        if (settings.logPath.isEmpty())
+            settings.logPath = data.defaultLogFile();
+        settings.unit = doc.readString(QStringLiteral("Bezeichnungen"), QStringLiteral("Einheit"),
+                                       settings.unit);
+        settings.format.decimals = doc.readInteger(
+            QStringLiteral("Anzeige"), QStringLiteral("Round"), settings.format.decimals);
+        settings.format.mwst = doc.readFloat(QStringLiteral("Log-Datei"), QStringLiteral("MWST"),
+                                             settings.format.mwst);
+    }
+    return settings;
+}
+
+struct Period
+{
+    qint64 begin = 0;
+    qint64 end = 0;
+};
+
+qint64 dayOfDate(QDate date)
+{
+    return qint64(dayNumberFrom(date));
+}
+
+QString isoDate(qint64 day)
+{
+    return dateOf(double(day)).toString(Qt::ISODate);
+}
+
+QString germanDate(qint64 day)
+{
+    return dateOf(double(day)).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+std::optional<Period> periodOf(const CommandLine& options, double now, Failure& failure)
+{
+    const QDate today = dateOf(now);
+    if (!options.month.isEmpty()) {
+        if (!options.from.isEmpty() || !options.to.isEmpty()) {
+            failure = {2, QStringLiteral("--month und --from/--to schließen einander aus.")};
+            return std::nullopt;
+        }
+        const QDate first = QDate::fromString(options.month, QStringLiteral("yyyy-MM"));
+        if (!first.isValid()) {
+            failure = {
+                2, QStringLiteral("Ungültiger Monat: %1 (erwartet 2026-12)").arg(options.month)};
+            return std::nullopt;
+        }
+        return Period{dayOfDate(first), dayOfDate(first.addMonths(1).addDays(-1))};
+    }
+    Period period;
+    period.end = dayOfDate(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    if (!options.to.isEmpty()) {
+        period.end = parseReportDate(options.to);
+        if (period.end < 0) {
+            failure = {2, QStringLiteral("Ungültiges Datum: %1 (erwartet 2026-12-01 oder "
+                                         "01.12.2026)")
+                              .arg(options.to)};
+            return std::nullopt;
+        }
+    }
+    // Without a beginning: the first day of the end's month.
+    const QDate endDate = dateOf(double(period.end));
+    period.begin = dayOfDate(QDate(endDate.year(), endDate.month(), 1));
+    if (!options.from.isEmpty()) {
+        period.begin = parseReportDate(options.from);
+        if (period.begin < 0) {
+            failure = {2, QStringLiteral("Ungültiges Datum: %1 (erwartet 2026-12-01 oder "
+                                         "01.12.2026)")
+                              .arg(options.from)};
+            return std::nullopt;
+        }
+    }
+    if (period.begin > period.end) {
+        failure = {2, QStringLiteral("Der Beginn %1 liegt nach dem Ende %2.")
+                          .arg(germanDate(period.begin), germanDate(period.end))};
+        return std::nullopt;
+    }
+    return period;
+}
+
+// Records the window reads with values it counts as 0, and records that a
+// gap in the numbering hides from the sums.
+QString damageNote(const LogReader& log, const Period& period)
+{
+    int damaged = 0;
+    int hidden = 0;
+    for (const qint64 day : log.days(period.begin, period.end)) {
+        const int count = log.recordCount(day);
+        for (int n = 0; n < count; ++n) {
+            if (const auto r = log.record(day, n); r && r->damaged)
+                ++damaged;
+        }
+        for (int n = count + 1; n <= log.highestRecordNumber(day); ++n) {
+            if (log.record(day, n))
+                ++hidden;
+        }
+    }
+    QStringList parts;
+    if (damaged > 0)
+        parts << QStringLiteral("%1 beschädigte Einträge (fehlende oder unlesbare Werte zählen "
+                                "als 0)")
+                     .arg(damaged);
+    if (hidden > 0)
+        parts << QStringLiteral("%1 Einträge hinter einer Lücke in der Nummerierung übersprungen")
+                     .arg(hidden);
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Hinweis: ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+QString noRecordsText(const Period& period)
+{
+    return QStringLiteral("Keine Einträge im Zeitraum %1 bis %2.")
+        .arg(germanDate(period.begin), germanDate(period.end));
+}
+
+// ---------------------------------------------------------------------------
+// The report: rows of texts for the table, values for the machines.
+
+enum class By
+{
+    User,
+    Provider,
+    Day,
+    Weekday,
+};
+
+enum class Format
+{
+    Text,
+    Csv,
+    Json,
+};
+
+// One cell for programs: a text or a number.
+using Value = std::variant<QString, double, qint64>;
+
+struct Report
+{
+    QStringList headers;        // text table
+    QList<QStringList> rows;    // text table, the sums last
+    QStringList keys;           // csv and json
+    QList<QList<Value>> values; // csv and json, without the sums
+    QList<Value> total;         // json, one value per key (a text key: empty)
+};
+
+qint64 seconds(double days)
+{
+    return qRound64(days * 86400.0);
+}
+
+// Money as the window rounds it, as a number.
+double money(double amount, const EvaluationFormat& format)
+{
+    EvaluationFormat plain = format;
+    plain.point = QStringLiteral(".");
+    return moneyText(amount, plain).toDouble();
+}
+
+Report pieReport(const LogReader& log, const Period& period, PieKey key,
+                 const ReportSettings& settings, const WeekdayRow& all)
+{
+    const PieData durations =
+        buildPieData(log, period.begin, period.end, key, PieMeasure::Duration, settings.format);
+    const PieData costs =
+        buildPieData(log, period.begin, period.end, key, PieMeasure::Cost, settings.format);
+    const QString unitSuffix = QLatin1Char(' ') + settings.unit;
+    Report r;
+    const QString what = key == PieKey::User ? QStringLiteral("user") : QStringLiteral("provider");
+    r.headers = {key == PieKey::User ? QStringLiteral("Benutzer") : QStringLiteral("Verbindung"),
+                 QStringLiteral("Dauer"), QStringLiteral("Kosten")};
+    r.keys = {what, QStringLiteral("duration"), QStringLiteral("cost")};
+    for (size_t j = 0; j < durations.slices.size() && j < costs.slices.size(); ++j) {
+        const PieSlice& d = durations.slices[j];
+        const PieSlice& c = costs.slices[j];
+        r.rows << QStringList{d.name, formatDuration(d.value),
+                              moneyText(c.value, settings.format) + unitSuffix};
+        r.values << QList<Value>{d.name, seconds(d.value), money(c.value, settings.format)};
+    }
+    r.rows << QStringList{QStringLiteral("Summe:"), formatDuration(all.duration),
+                          moneyText(all.cost, settings.format) + unitSuffix};
+    r.total = {QString(), seconds(all.duration), money(all.cost, settings.format)};
+    return r;
+}
+
+Report dayReport(const LogReader& log, const Period& period, const ReportSettings& settings,
+                 const WeekdayRow& all)
+{
+    const QString unitSuffix = QLatin1Char(' ') + settings.unit;
+    Report r;
+    r.headers = {QStringLiteral("Datum"), QStringLiteral("Verbindungen"), QStringLiteral("Dauer"),
+                 QStringLiteral("Kosten")};
+    r.keys = {QStringLiteral("date"), QStringLiteral("connections"), QStringLiteral("duration"),
+              QStringLiteral("cost")};
+    // A day is the weekday statistics of that one day.
+    for (const qint64 day : log.days(period.begin, period.end)) {
+        const WeekdayRow row = buildWeekdayTotals(log, day, day)[RowAll];
+        if (row.count == 0)
+            continue;
+        r.rows << QStringList{germanDate(day), QString::number(row.count),
+                              formatDuration(row.duration),
+                              moneyText(row.cost, settings.format) + unitSuffix};
+        r.values << QList<Value>{isoDate(day), qint64(row.count), seconds(row.duration),
+                                 money(row.cost, settings.format)};
+    }
+    r.rows << QStringList{QStringLiteral("Summe:"), QString::number(all.count),
+                          formatDuration(all.duration),
+                          moneyText(all.cost, settings.format) + unitSuffix};
+    r.total = {QString(), qint64(all.count), seconds(all.duration),
+               money(all.cost, settings.format)};
+    return r;
+}
+
+Report weekdayReport(const WeekdayTotals& totals, const ReportSettings& settings)
+{
+    const StatisticGrid grid = statisticGrid(totals, settings.format, settings.unit);
+    Report r;
+    r.headers = {QString(),
+                 QStringLiteral("Verbindungen"),
+                 QStringLiteral("Zeit gesamt"),
+                 QStringLiteral("Zeit / Verbindung"),
+                 QStringLiteral("Kosten gesamt"),
+                 QStringLiteral("Kosten / Verbindung")};
+    r.keys = {QStringLiteral("weekday"),  QStringLiteral("connections"),
+              QStringLiteral("duration"), QStringLiteral("duration_per_connection"),
+              QStringLiteral("cost"),     QStringLiteral("cost_per_connection")};
+    for (int screen = 1; screen <= WeekdayRowCount; ++screen) {
+        const StatisticLine& line = grid[size_t(screen)];
+        r.rows << QStringList(line.begin(), line.end());
+        const WeekdayRow& row = totals[size_t(statisticRowOrder()[size_t(screen - 1)])];
+        QString name = line[StatName];
+        name.chop(1); // the colon
+        const double each = row.count ? row.duration / row.count : 0;
+        const double costEach = row.count ? row.cost / row.count : 0;
+        r.values << QList<Value>{name,
+                                 qint64(row.count),
+                                 seconds(row.duration),
+                                 seconds(each),
+                                 money(row.cost, settings.format),
+                                 money(costEach, settings.format)};
+    }
+    return r;
+}
+
+// Left-aligned names, right-aligned numbers, two blanks between columns.
+QByteArray textTable(const Report& r, const QString& title)
+{
+    std::vector<qsizetype> widths(size_t(r.headers.size()), 0);
+    const auto measure = [&](const QStringList& line) {
+        for (qsizetype c = 0; c < line.size() && c < qsizetype(widths.size()); ++c)
+            widths[size_t(c)] = qMax(widths[size_t(c)], line[c].size());
+    };
+    measure(r.headers);
+    for (const QStringList& row : r.rows)
+        measure(row);
+    const auto lineOf = [&](const QStringList& line) {
+        QString text;
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            const qsizetype w = widths[size_t(c)];
+            if (c > 0)
+                text += QStringLiteral("  ");
+            text += c == 0 ? line[c].leftJustified(w) : line[c].rightJustified(w);
+        }
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text + QLatin1Char('\n');
+    };
+    QString out = title + QStringLiteral("\n\n") + lineOf(r.headers);
+    qsizetype total = 0;
+    for (const qsizetype w : widths)
+        total += w;
+    const QString rule = QString(total + 2 * (qsizetype(widths.size()) - 1), QLatin1Char('-'));
+    out += rule + QLatin1Char('\n');
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        // The sums stand apart below a rule.
+        if (i == r.rows.size() - 1)
+            out += rule + QLatin1Char('\n');
+        out += lineOf(r.rows[i]);
+    }
+    return out.toUtf8();
+}
+
+QString csvField(const Value& v)
+{
+    if (const auto* text = std::get_if<QString>(&v)) {
+        QString quoted = *text;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    if (const auto* whole = std::get_if<qint64>(&v))
+        return QString::number(*whole);
+    return QString::number(std::get<double>(v), 'g', 15);
+}
+
+QByteArray csvTable(const Report& r)
+{
+    QStringList lines;
+    QStringList header;
+    for (const QString& key : r.keys)
+        header << csvField(key);
+    lines << header.join(QLatin1Char(','));
+    for (const QList<Value>& row : r.values) {
+        QStringList fields;
+        for (const Value& v : row)
+            fields << csvField(v);
+        lines << fields.join(QLatin1Char(','));
+    }
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+QJsonValue jsonValue(const Value& v)
+{
+    if (const auto* text = std::get_if<QString>(&v))
+        return *text;
+    if (const auto* whole = std::get_if<qint64>(&v))
+        return *whole;
+    return std::get<double>(v);
+}
+
+QByteArray jsonReport(const Report& r, const Period& period, const QString& by,
+                      const ReportSettings& settings)
+{
+    QJsonObject doc;
+    doc.insert(QStringLiteral("from"), isoDate(period.begin));
+    doc.insert(QStringLiteral("to"), isoDate(period.end));
+    doc.insert(QStringLiteral("by"), by);
+    doc.insert(QStringLiteral("unit"), settings.unit);
+    QJsonArray rows;
+    for (const QList<Value>& row : r.values) {
+        QJsonObject o;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            o.insert(r.keys[c], jsonValue(row[c]));
+        rows.append(o);
+    }
+    doc.insert(QStringLiteral("rows"), rows);
+    if (!r.total.isEmpty()) {
+        QJsonObject total;
+        for (qsizetype c = 1; c < r.total.size(); ++c)
+            total.insert(r.keys[c], jsonValue(r.total[c]));
+        doc.insert(QStringLiteral("total"), total);
+    }
+    return QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
+SubcommandResult fail(const Failure& failure)
+{
+    SubcommandResult result;
+    result.exitCode = failure.exitCode;
+    result.errors << failure.message;
+    return result;
+}
+
+} // namespace
+
+qint64 parseReportDate(const QString& text)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression german(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+    QDate date;
+    if (iso.match(text).hasMatch())
+        date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    else if (german.match(text).hasMatch())
+        date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    return date.isValid() ? dayOfDate(date) : -1;
+}
+
+SubcommandResult runSubcommand(const CommandLine& options, double now)
+{
+    Failure failure{0, {}};
+    By by = By::User;
+    Format format = Format::Text;
+    if (options.subcommand == Subcommand::Report) {
+        const QString byText = options.by.isEmpty() ? QStringLiteral("user") : options.by;
+        const QStringList bys{QStringLiteral("user"), QStringLiteral("provider"),
+                              QStringLiteral("day"), QStringLiteral("weekday")};
+        if (!bys.contains(byText))
+            return fail({2, QStringLiteral("Unbekannte Gliederung für --by: %1 (user, provider, "
+                                           "day oder weekday)")
+                                .arg(byText)});
+        by = By(bys.indexOf(byText));
+        const QStringList formats{QStringLiteral("text"), QStringLiteral("csv"),
+                                  QStringLiteral("json")};
+        const QString formatText = options.format.isEmpty() ? formats[0] : options.format;
+        if (!formats.contains(formatText))
+            return fail({2, QStringLiteral("Unbekanntes Format für --format: %1 (text, csv oder "
+                                           "json)")
+                                .arg(formatText)});
+        format = Format(formats.indexOf(formatText));
+    }
+    enum class Target
+    {
+        Csv,
+        Worksheet,
+        OldLog,
+    } target = Target::Csv;
+    if (options.subcommand == Subcommand::Export) {
+        const QString ext = options.file.right(4).toLower();
+        if (ext == QLatin1String(".csv"))
+            target = Target::Csv;
+        else if (ext == QLatin1String(".xls"))
+            target = Target::Worksheet;
+        else if (ext == QLatin1String(".txt"))
+            target = Target::OldLog;
+        else
+            return fail({2, QStringLiteral("Die Zieldatei muss auf .csv, .xls oder .txt enden: %1")
+                                .arg(options.file)});
+    }
+    const std::optional<Period> period = periodOf(options, now, failure);
+    if (!period)
+        return fail(failure);
+    const std::optional<ReportSettings> settings =
+        readSettings(DataDirectory(options.home), failure);
+    if (!settings)
+        return fail(failure);
+
+    LogReader log(settings->format.point);
+    if (log.load(settings->logPath) == LogReader::Status::Unreadable)
+        return fail(
+            {2,
+             QStringLiteral("Die Log-Datei %1 kann nicht gelesen werden.").arg(settings->logPath)});
+
+    SubcommandResult result;
+    if (const QString note = damageNote(log, *period); !note.isEmpty())
+        result.errors << note;
+
+    if (options.subcommand == Subcommand::Export) {
+        QByteArray bytes;
+        int entries = 0;
+        if (target == Target::OldLog) {
+            const OldLog old = buildOldLog(log, period->begin, period->end, settings->format);
+            entries = old.entries;
+            bytes = textFileBytes(old.lines);
+        } else {
+            LogTableRequest request;
+            request.beginDay = period->begin;
+            request.endDay = period->end;
+            const LogTable table = buildLogTable(log, request);
+            entries = table.entryCount;
+            if (target == Target::Csv) {
+                bytes = logTableCsv(table, settings->format);
+            } else {
+                const LogTotals totals =
+                    logTotals(double(period->begin), double(period->end), table.entryCount,
+                              table.totalDuration, table.totalCost, settings->format);
+                bytes = logTableWorksheet(table, totals.lines(), settings->format);
+            }
+        }
+        if (entries == 0) {
+            result.exitCode = 1;
+            result.errors << noRecordsText(*period) + QStringLiteral(" Nichts geschrieben.");
+            return result;
+        }
+        if (!writeFileAtomically(options.file, {bytes})) {
+            result.exitCode = 2;
+            result.errors
+                << QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(options.file);
+            return result;
+        }
+        result.out = QStringLiteral("%1 Einträge nach %2 exportiert.\n")
+                         .arg(entries)
+                         .arg(options.file)
+                         .toUtf8();
+        return result;
+    }
+
+    const WeekdayTotals totals = buildWeekdayTotals(log, period->begin, period->end);
+    const WeekdayRow& all = totals[RowAll];
+    Report report;
+    switch (by) {
+    case By::User:
+        report = pieReport(log, *period, PieKey::User, *settings, all);
+        break;
+    case By::Provider:
+        report = pieReport(log, *period, PieKey::Connection, *settings, all);
+        break;
+    case By::Day:
+        report = dayReport(log, *period, *settings, all);
+        break;
+    case By::Weekday:
+        report = weekdayReport(totals, *settings);
+        break;
+    }
+    const QStringList byNames{QStringLiteral("user"), QStringLiteral("provider"),
+                              QStringLiteral("day"), QStringLiteral("weekday")};
+    const QString title = QStringLiteral("Zeitraum: %1 bis %2 (%3 Tage)")
+                              .arg(germanDate(period->begin), germanDate(period->end))
+                              .arg(period->end - period->begin + 1);
+    if (all.count == 0) {
+        result.exitCode = 1;
+        result.errors << noRecordsText(*period);
+    }
+    switch (format) {
+    case Format::Text:
+        result.out = all.count == 0 ? (noRecordsText(*period) + QLatin1Char('\n')).toUtf8()
+                                    : textTable(report, title);
+        break;
+    case Format::Csv:
+        result.out = csvTable(report);
+        break;
+    case Format::Json:
+        result.out = jsonReport(report, *period, byNames[int(by)], *settings);
+        break;
+    }
+    return result;
+}
+
+} // namespace tallix

@@ -1,0 +1,500 @@
+// `tallix report` and `tallix export` run as a script runs them: a data
+// folder with a configuration and a log, the program as a process.
+#include "common/DayNumber.h"
+#include "evaluation/LogBuilder.h"
+#include "evaluation/LogExport.h"
+#include "evaluation/LogTable.h"
+#include "log/LogReader.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tallix;
+using namespace tallix::test;
+
+namespace {
+
+// One expected line of a report: the first column as the table shows it
+// and as programs get it, then count (-1: no such column), seconds, cost.
+struct Expected
+{
+    QString text;
+    QString key;
+    int count;
+    qint64 seconds;
+    double cost;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Expected>)
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void report_data();
+    void report();
+    void emptyPeriod_data();
+    void emptyPeriod();
+    void badUsage_data();
+    void badUsage();
+    void exportBytes_data();
+    void exportBytes();
+    void whichLog_data();
+    void whichLog();
+    void damagedRecordsAreNoted();
+    void currentMonthByDefault();
+    void needsNoDisplay();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    static Run run(const QStringList& args,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("TALLIX_BIN_DIR") + "/tallix", args);
+        if (!p.waitForFinished(30000))
+            return {};
+        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+    static qint64 day(int y, int m, int d) { return qint64(dayNumberFrom(QDate(y, m, d))); }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Fields of a CSV line, quotes inside a field doubled.
+    static QStringList csvFields(const QString& line)
+    {
+        QStringList fields;
+        QString field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    field += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                fields << field;
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        fields << field;
+        return fields;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_log;
+    QByteArray m_config;
+    QByteArray m_logBytes;
+};
+
+void TestReport::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_home = m_dir.filePath(
+        QString::fromLatin1(QTest::currentDataTag()).isEmpty()
+            ? QTest::currentTestFunction()
+            : QStringLiteral("%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag()));
+    m_home.replace(' ', '_');
+    QVERIFY(QDir().mkpath(m_home));
+    // The log lies where LogPath says, not at the default place; the money
+    // pattern has three decimals and the unit is not the default.
+    m_log = m_home + "/logs/connections.log";
+    QVERIFY(QDir().mkpath(m_home + "/logs"));
+    m_config = "[General]\r\nLogPath=" + m_log.toUtf8() +
+               "\r\n[Anzeige]\r\nRound=3\r\n[Log-Datei]\r\nMWST=19\r\n"
+               "[Bezeichnungen]\r\nEinheit=Mark\r\n";
+    write(m_home + "/Tallix.ini", m_config);
+    LogBuilder log;
+    // Friday 4 and Sunday 6 December 2026, and one record just outside.
+    log.add(day(2026, 11, 30) + 0.5, 10 * kMinute, 9.0, "Nutzer 1", "Anbieter B");
+    log.add(day(2026, 12, 4) + 0.5, 30 * kMinute, 1.23, "Nutzer 1", "Anbieter, \"A\"");
+    log.add(day(2026, 12, 4) + 0.75, 15 * kMinute, 0.5, "Nutzer 2", "Anbieter B");
+    log.add(day(2026, 12, 6) + 0.25, 60 * kMinute, 2.0, "Nutzer 1", "Anbieter B");
+    log.add(day(2027, 1, 1) + 0.25, 5 * kMinute, 7.0, "Nutzer 3", "Anbieter B");
+    m_logBytes = log.bytes();
+    write(m_log, m_logBytes);
+}
+
+void TestReport::report_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("keyName");
+    QTest::addColumn<QList<Expected>>("rows");
+    QTest::addColumn<int>("rowCount");
+
+    const QList<Expected> users{{"Nutzer 1", "Nutzer 1", -1, 5400, 3.23},
+                                {"Nutzer 2", "Nutzer 2", -1, 900, 0.5},
+                                {"Summe:", "", -1, 6300, 3.73}};
+    const QList<Expected> providers{{"Anbieter, \"A\"", "Anbieter, \"A\"", -1, 1800, 1.23},
+                                    {"Anbieter B", "Anbieter B", -1, 4500, 2.5},
+                                    {"Summe:", "", -1, 6300, 3.73}};
+    const QList<Expected> days{{"04.12.2026", "2026-12-04", 2, 2700, 1.73},
+                               {"06.12.2026", "2026-12-06", 1, 3600, 2.0},
+                               {"Summe:", "", 3, 6300, 3.73}};
+    const QList<Expected> weekdays{{"Freitag:", "Freitag", 2, 2700, 1.73},
+                                   {"Sonntag:", "Sonntag", 1, 3600, 2.0},
+                                   {"Montag:", "Montag", 0, 0, 0},
+                                   {"Mo. - Fr.:", "Mo. - Fr.", 2, 2700, 1.73},
+                                   {"Sa. + So.:", "Sa. + So.", 1, 3600, 2.0},
+                                   {"Gesamt:", "Gesamt", 3, 6300, 3.73}};
+    for (const char* format : {"text", "csv", "json"}) {
+        const auto row = [&](const char* by, const char* key, const QList<Expected>& rows,
+                             int count) {
+            QTest::addRow("%s %s", by, format) << by << format << key << rows << count;
+        };
+        row("user", "user", users, 2);
+        row("provider", "provider", providers, 2);
+        row("day", "date", days, 2);
+        row("weekday", "weekday", weekdays, 10);
+    }
+}
+
+void TestReport::report()
+{
+    QFETCH(QString, by);
+    QFETCH(QString, format);
+    QFETCH(QString, keyName);
+    QFETCH(QList<Expected>, rows);
+    QFETCH(int, rowCount);
+
+    const Run r = run({"report", "--home", m_home, "--from", "2026-12-01", "--to", "31.12.2026",
+                       "--by", by, "--format", format});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QByteArray());
+    const QString out = QString::fromUtf8(r.out);
+
+    if (format == "text") {
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("Zeitraum: 01.12.2026 bis 31.12.2026 (31 Tage)"));
+        // Every line of the table ends in the same column.
+        const QStringList table = lines.mid(1);
+        // Header and two rules, and the sums unless they are a row of their own.
+        QCOMPARE(table.size(), rowCount + (by == "weekday" ? 3 : 4));
+        for (const QString& line : table)
+            QCOMPARE(line.size(), table.first().size());
+        for (const Expected& e : rows) {
+            const QString duration = QStringLiteral("%1:%2:%3")
+                                         .arg(e.seconds / 3600, 2, 10, QChar('0'))
+                                         .arg(e.seconds / 60 % 60, 2, 10, QChar('0'))
+                                         .arg(e.seconds % 60, 2, 10, QChar('0'));
+            const QString cost = e.count == 0 ? QStringLiteral("0 Mark")
+                                              : QString::number(e.cost, 'f', 3).replace('.', ',') +
+                                                    QStringLiteral(" Mark");
+            const auto line = std::find_if(table.begin(), table.end(), [&](const QString& l) {
+                return l.startsWith(e.text + ' ');
+            });
+            QVERIFY2(line != table.end(), qPrintable(e.text));
+            QStringList cells = line->mid(e.text.size()).split("  ", Qt::SkipEmptyParts);
+            for (QString& c : cells)
+                c = c.trimmed();
+            QVERIFY2(cells.contains(duration), qPrintable(*line));
+            QVERIFY2(cells.contains(cost), qPrintable(*line));
+            if (e.count >= 0)
+                QCOMPARE(cells.first(), QString::number(e.count));
+        }
+        return;
+    }
+
+    // Programs get one object per row: the key, then numbers.
+    QList<QJsonObject> objects;
+    QJsonObject total;
+    if (format == "json") {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc["from"].toString(), QStringLiteral("2026-12-01"));
+        QCOMPARE(doc["to"].toString(), QStringLiteral("2026-12-31"));
+        QCOMPARE(doc["unit"].toString(), QStringLiteral("Mark"));
+        for (const QJsonValue v : doc["rows"].toArray())
+            objects << v.toObject();
+        total = doc["total"].toObject();
+    } else {
+        QVERIFY(!r.out.contains('\r'));
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        const QStringList header = csvFields(lines.first());
+        QCOMPARE(header.first(), keyName);
+        for (const QString& line : lines.mid(1)) {
+            const QStringList fields = csvFields(line);
+            QCOMPARE(fields.size(), header.size());
+            QJsonObject o;
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                bool number = false;
+                const double value = fields[c].toDouble(&number);
+                // Numbers stand without quotes, texts within them.
+                QCOMPARE(number, c > 0);
+                o.insert(header[c], number ? QJsonValue(value) : QJsonValue(fields[c]));
+            }
+            objects << o;
+        }
+    }
+    QCOMPARE(objects.size(), rowCount);
+    for (const Expected& e : rows) {
+        QJsonObject o = total;
+        if (!e.key.isEmpty()) {
+            const auto found =
+                std::find_if(objects.begin(), objects.end(),
+                             [&](const QJsonObject& x) { return x[keyName].toString() == e.key; });
+            QVERIFY2(found != objects.end(), qPrintable(e.key));
+            o = *found;
+        } else if (format == "csv") {
+            continue; // sums are for the reader of the JSON and the table
+        }
+        QVERIFY(o["duration"].isDouble());
+        QCOMPARE(o["duration"].toDouble(), double(e.seconds));
+        QVERIFY(o["cost"].isDouble());
+        QCOMPARE(o["cost"].toDouble(), e.cost);
+        if (e.count >= 0)
+            QCOMPARE(o["connections"].toDouble(), double(e.count));
+    }
+}
+
+void TestReport::emptyPeriod_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("target"); // the export's file, not to be written
+    QTest::newRow("text") << QStringList{"report", "--month", "2026-10"} << "";
+    QTest::newRow("json") << QStringList{"report", "--month", "2026-10", "--format", "json"} << "";
+    QTest::newRow("csv weekday") << QStringList{"report",  "--month",  "2026-10", "--by",
+                                                "weekday", "--format", "csv"}
+                                 << "";
+    QTest::newRow("export csv") << QStringList{"export", "--month", "2026-10"} << "out.csv";
+    QTest::newRow("export txt") << QStringList{"export", "--from", "2026-12-07", "--to",
+                                               "2026-12-31"}
+                                << "out.txt";
+}
+
+void TestReport::emptyPeriod()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, target);
+    args << "--home" << m_home;
+    if (!target.isEmpty())
+        args << m_home + '/' + target;
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Keine Einträge im Zeitraum"), r.err.constData());
+    if (!target.isEmpty()) {
+        QVERIFY(!QFile::exists(m_home + '/' + target));
+    } else if (args.contains("json")) {
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out);
+        QVERIFY(doc["rows"].toArray().isEmpty());
+        QCOMPARE(doc["total"]["cost"].toDouble(-1), 0.0);
+    } else if (!args.contains("csv")) {
+        QVERIFY(r.out.startsWith("Keine Einträge im Zeitraum 01.10.2026 bis 31.10.2026."));
+    }
+}
+
+void TestReport::badUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("bad ISO date") << QStringList{"report", "--from", "2026-13-01"};
+    QTest::newRow("bad German date") << QStringList{"report", "--to", "32.12.2026"};
+    QTest::newRow("date without year") << QStringList{"report", "--from", "01.12."};
+    QTest::newRow("bad month") << QStringList{"report", "--month", "12/2026"};
+    QTest::newRow("month and from")
+        << QStringList{"report", "--month", "2026-12", "--from", "2026-12-01"};
+    QTest::newRow("begin after end")
+        << QStringList{"report", "--from", "2026-12-05", "--to", "2026-12-04"};
+    QTest::newRow("unknown option") << QStringList{"report", "--bogus"};
+    QTest::newRow("tray option") << QStringList{"report", "--simulate", "x.ini"};
+    QTest::newRow("unknown --by") << QStringList{"report", "--by", "month"};
+    QTest::newRow("unknown --format") << QStringList{"report", "--format", "xml"};
+    QTest::newRow("missing value") << QStringList{"report", "--by"};
+    QTest::newRow("export bad date") << QStringList{"export", "--from", "2026-02-30", "out.csv"};
+    QTest::newRow("export unknown option") << QStringList{"export", "--by", "user", "out.csv"};
+    QTest::newRow("export no file") << QStringList{"export", "--month", "2026-12"};
+    QTest::newRow("export unknown kind") << QStringList{"export", "--month", "2026-12", "out.pdf"};
+    QTest::newRow("export two files") << QStringList{"export", "out.csv", "out.xls"};
+}
+
+void TestReport::badUsage()
+{
+    QFETCH(QStringList, args);
+    for (QString& a : args) {
+        if (a.startsWith("out."))
+            a = m_home + '/' + a;
+    }
+    const QStringList before = QDir(m_home).entryList(QDir::Files);
+    const Run r = run(args + QStringList{"--home", m_home});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    // One German line.
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY(r.err.endsWith('\n'));
+    QCOMPARE(QDir(m_home).entryList(QDir::Files), before);
+    QCOMPARE(read(m_home + "/Tallix.ini"), m_config);
+    QCOMPARE(read(m_log), m_logBytes);
+}
+
+void TestReport::exportBytes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("csv") << "export.csv";
+    QTest::newRow("csv upper case") << "EXPORT.CSV";
+    QTest::newRow("worksheet") << "export.xls";
+    QTest::newRow("old layout") << "export.txt";
+}
+
+void TestReport::exportBytes()
+{
+    QFETCH(QString, file);
+    const QString path = m_home + '/' + file;
+    write(path, "an older export\r\n");
+    const QStringList before = QDir(m_home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Run r =
+        run({"export", "--home", m_home, "--from", "01.12.2026", "--to", "2026-12-31", path});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY(r.out.contains("3 Einträge"));
+
+    // What the window's export writes for the same period and settings.
+    EvaluationFormat format;
+    QCOMPARE(format.point, QStringLiteral(","));
+    format.decimals = 3;
+    format.mwst = 19;
+    LogReader log(format.point);
+    QCOMPARE(log.load(m_log), LogReader::Status::Loaded);
+    const qint64 begin = day(2026, 12, 1);
+    const qint64 end = day(2026, 12, 31);
+    QByteArray expected;
+    if (file.endsWith(".txt")) {
+        expected = textFileBytes(buildOldLog(log, begin, end, format).lines);
+    } else {
+        const LogTable table = buildLogTable(log, {begin, end, false});
+        QCOMPARE(table.entryCount, 3);
+        if (file.endsWith(".xls", Qt::CaseInsensitive)) {
+            const LogTotals totals = logTotals(double(begin), double(end), table.entryCount,
+                                               table.totalDuration, table.totalCost, format);
+            QCOMPARE(totals.days, QStringLiteral("Zeitraum: 31 Tage"));
+            expected = logTableWorksheet(table, totals.lines(), format);
+        } else {
+            expected = logTableCsv(table, format);
+            // The table's money texts with the configured pattern and tax.
+            QVERIFY(expected.contains("\"1,034\",\"1,230\",\"Euro\""));
+        }
+    }
+    QCOMPARE(read(path), expected);
+    // Replaced in place: no temporary file or lock left beside it, the
+    // configuration and the log untouched.
+    QCOMPARE(QDir(m_home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(read(m_home + "/Tallix.ini"), m_config);
+    QCOMPARE(read(m_log), m_logBytes);
+}
+
+void TestReport::whichLog_data()
+{
+    QTest::addColumn<bool>("config");
+    QTest::addColumn<int>("exitCode");
+    // Without a configuration the default log beside it is read, which
+    // here is missing: an empty log.
+    QTest::newRow("no configuration") << false << 1;
+    QTest::newRow("LogPath") << true << 0;
+}
+
+void TestReport::whichLog()
+{
+    QFETCH(bool, config);
+    QFETCH(int, exitCode);
+    if (!config)
+        QVERIFY(QFile::remove(m_home + "/Tallix.ini"));
+    const Run r = run({"report", "--home", m_home, "--month", "2026-12", "--format", "json"});
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY(!QFile::exists(m_home + "/Tallix.ini") || config);
+    // A log that cannot be read is no empty log.
+    QVERIFY(QFile::remove(m_log));
+    QVERIFY(QDir().mkpath(m_log));
+    QVERIFY(QDir().mkpath(m_home + "/Tallix.LOG"));
+    const Run unreadable = run({"report", "--home", m_home, "--month", "2026-12"});
+    QCOMPARE(unreadable.exitCode, 2);
+    QVERIFY2(unreadable.err.contains("kann nicht gelesen werden"), unreadable.err.constData());
+}
+
+void TestReport::damagedRecordsAreNoted()
+{
+    QByteArray bytes = m_logBytes;
+    // The Sunday's cost does not parse: the record counts with cost 0.
+    const QByteArray section = '[' + QByteArray::number(day(2026, 12, 6)) + "]\r\n";
+    const qsizetype at = bytes.indexOf("0_Cost=", bytes.indexOf(section));
+    QVERIFY(at > 0);
+    bytes.replace(at, bytes.indexOf("\r\n", at) - at, "0_Cost=zwei");
+    write(m_log, bytes);
+    const Run r = run({"report", "--home", m_home, "--month", "2026-12", "--format", "json"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QByteArray("Hinweis: 1 beschädigte Einträge (fehlende oder unlesbare Werte "
+                               "zählen als 0).\n"));
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out);
+    QCOMPARE(doc["total"]["cost"].toDouble(), 1.73);
+    QCOMPARE(doc["total"]["duration"].toDouble(), 6300.0);
+}
+
+void TestReport::currentMonthByDefault()
+{
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    LogBuilder log;
+    log.add(dayNumberFrom(first) + 0.5, 10 * kMinute, 1.0, "Dieser Monat", "Anbieter B");
+    log.add(dayNumberFrom(first.addDays(-1)) + 0.5, 10 * kMinute, 1.0, "Voriger Monat", "B");
+    log.add(dayNumberFrom(first.addMonths(1)) + 0.5, 10 * kMinute, 1.0, "Nächster Monat", "B");
+    write(m_log, log.bytes());
+    const Run r = run({"report", "--home", m_home, "--format", "json"});
+    QCOMPARE(r.exitCode, 0);
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out);
+    QCOMPARE(doc["from"].toString(), first.toString(Qt::ISODate));
+    QCOMPARE(doc["to"].toString(), first.addMonths(1).addDays(-1).toString(Qt::ISODate));
+    QCOMPARE(doc["rows"].toArray().size(), 1);
+    QCOMPARE(doc["rows"][0]["user"].toString(), QStringLiteral("Dieser Monat"));
+}
+
+// For cron jobs: no window system is asked for.
+void TestReport::needsNoDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        env.remove(name);
+    const Run r = run({"report", "--home", m_home, "--month", "2026-12", "--by", "day"}, env);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.contains("Summe:"));
+    const Run e = run({"export", "--home", m_home, "--month", "2026-12", m_home + "/x.txt"}, env);
+    QCOMPARE(e.exitCode, 0);
+    QVERIFY(QFile::exists(m_home + "/x.txt"));
+}
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "tst_report.moc"
