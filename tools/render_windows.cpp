@@ -89,6 +89,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The pictures show the German program as its users see it: decimal
+    // comma and German dates, whatever the machine they are drawn on.
+    qputenv("LC_ALL", "de_DE.UTF-8");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
