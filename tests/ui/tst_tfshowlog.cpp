@@ -838,9 +838,24 @@ void TestTFShowLog::standardWidths()
     Rig rig;
     rig.open();
     QTest::mouseClick(rig.child<QPushButton>("BSetStandard"), Qt::LeftButton);
-    for (int c = 0; c < LogColumnCount; ++c)
-        QCOMPARE(rig.list()->columnWidth(c), 81);
+    const QFontMetrics metrics = rig.list()->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < LogColumnCount; ++c) {
+        const int width = rig.list()->columnWidth(c);
+        const int text = metrics.horizontalAdvance(logTableHeaders()[size_t(c)]);
+        // 81 pixels unless the header needs more; never wider than that.
+        QVERIFY2(width >= 81 && width >= text, qPrintable(logTableHeaders()[size_t(c)]));
+        QVERIFY(width == 81 || width <= text + 40);
+    }
+    // "Kosten (o. MwSt)" does not fit 81 pixels in the test's font either.
+    QVERIFY(rig.list()->columnWidth(ColNetCost) > 81);
     QCOMPARE(rig.settings.Width[0], 70); // kept only by OK
+
+    // Widths stored as the standard one open as the standard one.
+    Rig standard;
+    standard.settings.Width.fill(81);
+    standard.open();
+    for (int c = 0; c < LogColumnCount; ++c)
+        QCOMPARE(standard.list()->columnWidth(c), rig.list()->columnWidth(c));
 }
 
 void TestTFShowLog::helpKeywords()

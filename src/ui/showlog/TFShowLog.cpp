@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tallix {
@@ -424,8 +426,12 @@ void TFShowLog::FormShow()
     m_reversed = false;
     m_header->setReversed(false);
     openWait(kWaitInit);
-    for (int c = 0; c < LogColumnCount; ++c)
-        m_list->setColumnWidth(c, m_settings.Width[size_t(c)]);
+    // The standard width was measured for a narrower font than ours: a column
+    // left at it still shows its whole header.
+    for (int c = 0; c < LogColumnCount; ++c) {
+        const int width = m_settings.Width[size_t(c)];
+        m_list->setColumnWidth(c, width == kStandardWidth ? standardWidth(c) : width);
+    }
     setWaitStep(kWaitTable);
     LoadLogTable();
     closeWait();
@@ -843,8 +849,19 @@ void TFShowLog::BSetStandardClick()
 {
     SetBusy(true);
     for (int c = 0; c < LogColumnCount; ++c)
-        m_list->setColumnWidth(c, kStandardWidth);
+        m_list->setColumnWidth(c, standardWidth(c));
     SetBusy(false);
+}
+
+int TFShowLog::standardWidth(int column) const
+{
+    const QHeaderView* header = m_list->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // Room for the order triangle beside "Datum".
+    const int triangle = column == ColDate ? header->fontMetrics().height() : 0;
+    const int needed = header->fontMetrics().horizontalAdvance(logTableHeaders()[size_t(column)]) +
+                       4 * margin + triangle;
+    return std::max(kStandardWidth, needed);
 }
 
 void TFShowLog::BCloseClick()

@@ -62,6 +62,8 @@ public:
     void BSaveOldClick();
     void BSetStandardClick();
     void BCloseClick();
+    // 81 pixels, or as much as the column's header needs in this font.
+    int standardWidth(int column) const;
     void toggleOrder();
 
     const QString& logPath() const { return m_logPath; }
