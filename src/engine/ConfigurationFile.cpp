@@ -5,6 +5,7 @@
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
 #include "engine/Holidays.h"
+#include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
 
 #include <QDir>
@@ -516,16 +517,36 @@ void ChargeEngine::GetNewIni(const QString& path)
     });
 }
 
+namespace {
+
+// A save killed between naming its temporary file and renaming it leaves the
+// file behind; without this they would gather over the years.
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    QDir dir = info.absoluteDir();
+    const QStringList stale =
+        dir.entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : stale)
+        dir.remove(name);
+}
+
+} // namespace
+
 bool ChargeEngine::SaveFile()
 {
     return guarded(m_front, "SaveFile", false, [&](int& step) {
         const QString ini = m_files.configFile;
         step = 0;
         // A sectionless file never replaces a backup that holds settings.
+        // Replaced in one step: a save cut off here leaves the old backup.
         if (holdsSettings(ini)) {
-            if (QFileInfo::exists(m_files.backupFile) && !QFile::remove(m_files.backupFile))
-                throw ConfigError("backup not removable");
-            if (!QFile::copy(ini, m_files.backupFile))
+            QFile current(ini);
+            if (!current.open(QIODevice::ReadOnly))
+                throw ConfigError("backup not written");
+            const QByteArray bytes = current.readAll();
+            if (current.error() != QFileDevice::NoError ||
+                !writeFileAtomically(m_files.backupFile, {bytes}))
                 throw ConfigError("backup not written");
         }
 
@@ -566,6 +587,8 @@ bool ChargeEngine::SaveFile()
         step = 17;
         if (!doc.save(ini))
             throw ConfigError("not written");
+        removeStaleTemporaries(ini);
+        removeStaleTemporaries(m_files.backupFile);
         return true;
     });
 }
