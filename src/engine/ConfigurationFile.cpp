@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <variant>
@@ -520,15 +521,24 @@ void ChargeEngine::GetNewIni(const QString& path)
 namespace {
 
 // A save killed between naming its temporary file and renaming it leaves the
-// file behind; without this they would gather over the years.
+// file behind; without this they would gather over the years. The random
+// ending mixes upper and lower case, which a copy the user made by hand
+// ("Tallix.ini.backup", "Tallix.ini.240315") seldom does: those stay.
 void removeStaleTemporaries(const QString& path)
 {
     const QFileInfo info(path);
     QDir dir = info.absoluteDir();
     const QStringList stale =
         dir.entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : stale)
-        dir.remove(name);
+    for (const QString& name : stale) {
+        const QStringView ending = QStringView(name).right(6);
+        const auto upper = std::count_if(ending.begin(), ending.end(),
+                                         [](QChar c) { return c >= u'A' && c <= u'Z'; });
+        const auto lower = std::count_if(ending.begin(), ending.end(),
+                                         [](QChar c) { return c >= u'a' && c <= u'z'; });
+        if (upper >= 2 && lower >= 1)
+            dir.remove(name);
+    }
 }
 
 } // namespace

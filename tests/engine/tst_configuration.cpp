@@ -154,6 +154,7 @@ private slots:
     void fileWithoutSectionNeverReplacesTheBackup();
     void fileNamesIgnoreCase_data();
     void fileNamesIgnoreCase();
+    void copiesMadeByHandSurviveTheSave();
 };
 
 // A file saved, loaded and saved again gives the same bytes: every key is
@@ -915,6 +916,29 @@ void TestConfiguration::fileNamesIgnoreCase()
         if (path != files.configFile && path != files.backupFile && path != files.updateFile)
             QCOMPARE(readBytes(path), it.value());
     }
+}
+
+// A save removes the temporary files a killed save left, but never a copy the
+// user made beside the file.
+void TestConfiguration::copiesMadeByHandSurviveTheSave()
+{
+    Rig rig;
+    rig.write(quietConfiguration());
+    const QStringList kept{
+        QStringLiteral("Tallix.ini.backup"), QStringLiteral("Tallix.ini.Backup"),
+        QStringLiteral("Tallix.ini.240315"), QStringLiteral("Tallix.BAK.orig01"),
+        QStringLiteral("Tallix.ini.bak"),    QStringLiteral("Tallix.ini.VorUmzug")};
+    const QStringList stale{QStringLiteral("Tallix.ini.q7XkPz"),
+                            QStringLiteral("Tallix.BAK.r2LmNw")};
+    const QDir dir(rig.dir.path());
+    for (const QString& name : kept + stale)
+        QVERIFY(writeBytes(dir.filePath(name), quietConfiguration()));
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(rig.engine.SaveFile());
+    for (const QString& name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString& name : stale)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)
