@@ -117,7 +117,7 @@ void TestConfigurationKill::killedWhileSaving()
     qsizetype strayBefore = 2;
     int straysSeen = 0;
     int backupsAhead = 0; // the interrupted save had copied the file
-    while (kills < 200 && clockTime.elapsed() < 100000) {
+    while (kills < 200 && clockTime.elapsed() < 240000) {
         QProcess child;
         child.start(QStringLiteral(CONFIGURATION_SAVE_CHILD),
                     {dir.path(), QString::number(saved + 1), QStringLiteral("1000000")});

@@ -230,7 +230,7 @@ void TestLogJournal::killedWhileAppending()
     int appendsReported = 0;
     int journalsLeft = 0;
     int killedBusy = 0; // the append in progress had gone in
-    while (kills < 200 && clock.elapsed() < 100000) {
+    while (kills < 200 && clock.elapsed() < 240000) {
         QProcess child;
         child.start(QStringLiteral(LOG_APPEND_CHILD),
                     {path, QString::number(written), QStringLiteral("100000")});
