@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <variant>
@@ -518,31 +517,6 @@ void ChargeEngine::GetNewIni(const QString& path)
     });
 }
 
-namespace {
-
-// A save killed between naming its temporary file and renaming it leaves the
-// file behind; without this they would gather over the years. The random
-// ending mixes upper and lower case, which a copy the user made by hand
-// ("Tallix.ini.backup", "Tallix.ini.240315") seldom does: those stay.
-void removeStaleTemporaries(const QString& path)
-{
-    const QFileInfo info(path);
-    QDir dir = info.absoluteDir();
-    const QStringList stale =
-        dir.entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : stale) {
-        const QStringView ending = QStringView(name).right(6);
-        const auto upper = std::count_if(ending.begin(), ending.end(),
-                                         [](QChar c) { return c >= u'A' && c <= u'Z'; });
-        const auto lower = std::count_if(ending.begin(), ending.end(),
-                                         [](QChar c) { return c >= u'a' && c <= u'z'; });
-        if (upper >= 2 && lower >= 1)
-            dir.remove(name);
-    }
-}
-
-} // namespace
-
 bool ChargeEngine::SaveFile()
 {
     return guarded(m_front, "SaveFile", false, [&](int& step) {
@@ -597,8 +571,6 @@ bool ChargeEngine::SaveFile()
         step = 17;
         if (!doc.save(ini))
             throw ConfigError("not written");
-        removeStaleTemporaries(ini);
-        removeStaleTemporaries(m_files.backupFile);
         return true;
     });
 }

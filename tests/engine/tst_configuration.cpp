@@ -918,8 +918,8 @@ void TestConfiguration::fileNamesIgnoreCase()
     }
 }
 
-// A save removes the temporary files a killed save left, but never a copy the
-// user made beside the file.
+// A save touches no other file beside the configuration: not even one named
+// like a temporary file, which may be a copy the user made.
 void TestConfiguration::copiesMadeByHandSurviveTheSave()
 {
     Rig rig;
@@ -927,18 +927,17 @@ void TestConfiguration::copiesMadeByHandSurviveTheSave()
     const QStringList kept{
         QStringLiteral("Tallix.ini.backup"), QStringLiteral("Tallix.ini.Backup"),
         QStringLiteral("Tallix.ini.240315"), QStringLiteral("Tallix.BAK.orig01"),
-        QStringLiteral("Tallix.ini.bak"),    QStringLiteral("Tallix.ini.VorUmzug")};
-    const QStringList stale{QStringLiteral("Tallix.ini.q7XkPz"),
-                            QStringLiteral("Tallix.BAK.r2LmNw")};
+        QStringLiteral("Tallix.ini.bak"),    QStringLiteral("Tallix.ini.VorUmzug"),
+        QStringLiteral("Tallix.ini.q7XkPz"), QStringLiteral("Tallix.BAK.r2LmNw")};
     const QDir dir(rig.dir.path());
-    for (const QString& name : kept + stale)
+    for (const QString& name : kept)
         QVERIFY(writeBytes(dir.filePath(name), quietConfiguration()));
     QVERIFY(rig.engine.OpenFile());
     QVERIFY(rig.engine.SaveFile());
-    for (const QString& name : kept)
+    for (const QString& name : kept) {
         QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
-    for (const QString& name : stale)
-        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+        QCOMPARE(readBytes(dir.filePath(name)), quietConfiguration());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

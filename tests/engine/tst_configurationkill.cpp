@@ -111,10 +111,6 @@ void TestConfigurationKill::killedWhileSaving()
     int kills = 0;
     int savesReported = 0;
     int killedBusy = 0; // the save in progress had gone in
-    // As two earlier kills left them.
-    QVERIFY(writeBytes(files.configFile + QStringLiteral(".q7XkPz"), state(0).first(100)));
-    QVERIFY(writeBytes(files.backupFile + QStringLiteral(".r2LmNw"), state(0)));
-    qsizetype strayBefore = 2;
     int straysSeen = 0;
     int backupsAhead = 0; // the interrupted save had copied the file
     while (kills < 200 && clockTime.elapsed() < 240000) {
@@ -137,7 +133,6 @@ void TestConfigurationKill::killedWhileSaving()
                  child.readAllStandardError().constData());
         ++kills;
 
-        const int savedBefore = saved;
         int completed = saved;
         for (const QByteArray& line : out.split('\n')) {
             if (line.isEmpty() || line == "loaded")
@@ -169,18 +164,16 @@ void TestConfigurationKill::killedWhileSaving()
         QCOMPARE(readBytes(files.backupFile), state(backupCounter));
         if (backupCounter == saved)
             ++backupsAhead;
-        // A kill between naming a temporary file and renaming it leaves one;
-        // the next save that goes through removes it.
+        // A kill between naming a temporary file and renaming it may leave
+        // one; nothing else may appear. They are not removed by guessing
+        // from their names: a copy the user made could look the same.
         const QStringList stray = strayFiles(dir.path());
-        const qsizetype allowed = completed > savedBefore ? 1 : strayBefore + 1;
-        QVERIFY2(stray.size() <= allowed, qPrintable(stray.join(QLatin1Char(' '))));
         for (const QString& name : stray)
             QVERIFY2(name.startsWith(QLatin1String("Tallix.ini.")) ||
                          name.startsWith(QLatin1String("Tallix.BAK.")),
                      qPrintable(name));
         if (!stray.isEmpty())
             ++straysSeen;
-        strayBefore = stray.size();
     }
     qInfo("%d kills, %d saves reported, counter at %d, %d killed after the busy save went in, "
           "%d after it had made the backup, %d left a temporary file, %lld us a save, %lld ms",
