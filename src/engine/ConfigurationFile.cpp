@@ -5,6 +5,7 @@
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
 #include "engine/Holidays.h"
+#include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
 
 #include <QDir>
@@ -522,10 +523,14 @@ bool ChargeEngine::SaveFile()
         const QString ini = m_files.configFile;
         step = 0;
         // A sectionless file never replaces a backup that holds settings.
+        // Replaced in one step: a save cut off here leaves the old backup.
         if (holdsSettings(ini)) {
-            if (QFileInfo::exists(m_files.backupFile) && !QFile::remove(m_files.backupFile))
-                throw ConfigError("backup not removable");
-            if (!QFile::copy(ini, m_files.backupFile))
+            QFile current(ini);
+            if (!current.open(QIODevice::ReadOnly))
+                throw ConfigError("backup not written");
+            const QByteArray bytes = current.readAll();
+            if (current.error() != QFileDevice::NoError ||
+                !writeFileAtomically(m_files.backupFile, {bytes}))
                 throw ConfigError("backup not written");
         }
 

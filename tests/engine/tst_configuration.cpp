@@ -154,6 +154,7 @@ private slots:
     void fileWithoutSectionNeverReplacesTheBackup();
     void fileNamesIgnoreCase_data();
     void fileNamesIgnoreCase();
+    void copiesMadeByHandSurviveTheSave();
 };
 
 // A file saved, loaded and saved again gives the same bytes: every key is
@@ -914,6 +915,28 @@ void TestConfiguration::fileNamesIgnoreCase()
         const QString path = QDir(home).filePath(it.key());
         if (path != files.configFile && path != files.backupFile && path != files.updateFile)
             QCOMPARE(readBytes(path), it.value());
+    }
+}
+
+// A save touches no other file beside the configuration: not even one named
+// like a temporary file, which may be a copy the user made.
+void TestConfiguration::copiesMadeByHandSurviveTheSave()
+{
+    Rig rig;
+    rig.write(quietConfiguration());
+    const QStringList kept{
+        QStringLiteral("Tallix.ini.backup"), QStringLiteral("Tallix.ini.Backup"),
+        QStringLiteral("Tallix.ini.240315"), QStringLiteral("Tallix.BAK.orig01"),
+        QStringLiteral("Tallix.ini.bak"),    QStringLiteral("Tallix.ini.VorUmzug"),
+        QStringLiteral("Tallix.ini.q7XkPz"), QStringLiteral("Tallix.BAK.r2LmNw")};
+    const QDir dir(rig.dir.path());
+    for (const QString& name : kept)
+        QVERIFY(writeBytes(dir.filePath(name), quietConfiguration()));
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(rig.engine.SaveFile());
+    for (const QString& name : kept) {
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+        QCOMPARE(readBytes(dir.filePath(name)), quietConfiguration());
     }
 }
 

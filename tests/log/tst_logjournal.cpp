@@ -208,38 +208,41 @@ void TestLogJournal::killedWhileAppending()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
-    QVERIFY(writeBytes(path, QByteArray()));
+    // About a year of connections.
+    const int start = 2500;
+    QVERIFY(writeBytes(path, logOf(start)));
 
-    // states[k]: the log after the first k records.
-    std::vector<QByteArray> states{QByteArray()};
+    // states[k - start]: the log after the first k records.
+    std::vector<QByteArray> states{logOf(start)};
     const auto state = [&](int k) -> const QByteArray& {
-        while (int(states.size()) <= k)
+        while (start + int(states.size()) <= k)
             states.push_back(
-                appendedTheLongWay(states.back(), killTestEntry(int(states.size()) - 1)));
-        return states[size_t(k)];
+                appendedTheLongWay(states.back(), killTestEntry(start + int(states.size()) - 1)));
+        return states[size_t(k - start)];
     };
+    QVERIFY2(states[0].size() > 100000, qPrintable(QString::number(states[0].size())));
 
     QRandomGenerator random(4011);
     QElapsedTimer clock;
     clock.start();
-    int written = 0;
+    int written = start;
     int kills = 0;
     int appendsReported = 0;
     int journalsLeft = 0;
     int killedBusy = 0; // the append in progress had gone in
-    while ((written < 250 || kills < 40) && clock.elapsed() < 50000) {
+    while (kills < 200 && clock.elapsed() < 240000) {
         QProcess child;
         child.start(QStringLiteral(LOG_APPEND_CHILD),
                     {path, QString::number(written), QStringLiteral("100000")});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
         // Let it report a few appends, then kill it somewhere inside one.
-        const int lines = random.bounded(4);
+        const int lines = random.bounded(2);
         QByteArray out;
         while (out.count('\n') < lines && child.state() == QProcess::Running) {
             child.waitForReadyRead(5000);
             out += child.readAllStandardOutput();
         }
-        QThread::usleep(random.bounded(25000));
+        QThread::usleep(random.bounded(8000));
         child.kill();
         QVERIFY(child.waitForFinished(5000));
         out += child.readAllStandardOutput();
@@ -274,10 +277,10 @@ void TestLogJournal::killedWhileAppending()
         QVERIFY(!QFile::exists(tailJournalPath(path)));
     }
     qInfo("%d kills, %d appends reported, %d records written, %d kills left a journal, %d killed "
-          "after the busy append went in",
-          kills, appendsReported, written, journalsLeft, killedBusy);
-    QVERIFY2(written >= 200, qPrintable(QString::number(written)));
-    QVERIFY2(kills >= 40, qPrintable(QString::number(kills)));
+          "after the busy append went in, %lld ms",
+          kills, appendsReported, written, journalsLeft, killedBusy, clock.elapsed());
+    QVERIFY2(written >= start + 50, qPrintable(QString::number(written)));
+    QVERIFY2(kills >= 200, qPrintable(QString::number(kills)));
 }
 
 QTEST_GUILESS_MAIN(TestLogJournal)
