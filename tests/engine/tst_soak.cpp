@@ -343,7 +343,7 @@ void TestSoak::monthOfConnections()
                 ++soak.crashesOffline;
                 soak.check("after a crash offline");
             }
-            soak.connection(begin, seconds, index % 29 == 17);
+            soak.connection(begin, seconds, index % 19 == 17);
             if (QTest::currentTestFailed())
                 return;
             earliest = soak.clock.now() + 120 * kSecond;
@@ -363,7 +363,7 @@ void TestSoak::monthOfConnections()
     QVERIFY(soak.midnightConnections >= 8);
     QVERIFY(soak.onlineUserChanges >= 5);
     QVERIFY(soak.crashesOffline >= 4);
-    QVERIFY(soak.crashesOnline >= 2);
+    QVERIFY(soak.crashesOnline >= 3);
     QVERIFY(soak.autoSaves >= 10);
     QVERIFY(soak.midnightResets >= 5);
 }
