@@ -1,5 +1,7 @@
 #include "ui/MessageBoxes.h"
 
+#include "common/Messages.h"
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -91,6 +93,16 @@ SaveFileAnswer FileDialogs::save(QWidget* parent, const SaveFileRequest& request
         return {};
     return {dialog.selectedFiles().constFirst(),
             int(qMax<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+}
+
+void reportNotCreated(FrontEnd& front, int code)
+{
+    front.bringToFront();
+    MessageBox box;
+    box.title = messages::codeTitle(code);
+    box.text = messages::kNoMemoryForFunction;
+    box.icon = MessageIcon::Error;
+    front.showMessage(box);
 }
 
 } // namespace tallix

@@ -23,6 +23,10 @@ public:
     static void setAnswerer(Answerer answerer);
 };
 
+// A window or dialog could not be created: bring the program forward and
+// say so under the code of the function that wanted it.
+void reportNotCreated(FrontEnd& front, int code);
+
 // A save dialog: its title, its filters as the user sees them with the
 // pattern each shows, and the extension added to a name without one.
 struct SaveFileRequest

@@ -788,12 +788,7 @@ void TMainForm::PSettingsClick()
     m_engine.MainBuild(true);
     m_engine.UpdateLabels();
     if (m_engine.OpenSettingsDialog(TFSettings::General) == DialogOutcome::NotCreated) {
-        bringToFront();
-        MessageBox box;
-        box.title = messages::codeTitle(7200);
-        box.text = messages::kNoMemoryForFunction;
-        box.icon = MessageIcon::Error;
-        showMessage(box);
+        reportNotCreated(*this, 7200);
     }
     m_engine.TimerTimer();
     m_engine.UpdateLabels();
@@ -885,12 +880,7 @@ void TMainForm::ShowSmallWindow()
         try {
             small = new TFSmallCost(m_engine);
         } catch (const std::bad_alloc&) {
-            bringToFront();
-            MessageBox box;
-            box.title = messages::codeTitle(7300);
-            box.text = messages::kNoMemoryForFunction;
-            box.icon = MessageIcon::Error;
-            showMessage(box);
+            reportNotCreated(*this, 7300);
             return;
         }
         delete m_small.data(); // one that closed but is not freed yet
@@ -926,12 +916,7 @@ void TMainForm::overviewSettings()
     m_engine.MainBuild(true);
     const int trayIcons = m_engine.settings.TrayIconIndex;
     if (openSettings(TFSettings::Overview) == DialogOutcome::NotCreated) {
-        bringToFront();
-        MessageBox box;
-        box.title = messages::codeTitle(7500);
-        box.text = messages::kNoMemoryForFunction;
-        box.icon = MessageIcon::Error;
-        showMessage(box);
+        reportNotCreated(*this, 7500);
     } else if (m_engine.settings.TrayIconIndex != trayIcons) {
         m_engine.UpdateTray(m_engine.st.WasOnline ? 0 : 1);
     }

@@ -1,7 +1,7 @@
 #include "ui/editor/TFWeekend.h"
 
-#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
+#include "ui/MessageBoxes.h"
 #include "ui/editor/BandEditor.h"
 #include "ui/editor/TFFeiertage.h"
 
@@ -146,12 +146,7 @@ void TFWeekend::BFeiertageClick()
 {
     setBusy(true);
     if (m_holidayOpener() == DialogOutcome::NotCreated) {
-        m_engine.front().bringToFront();
-        MessageBox box;
-        box.title = messages::codeTitle(7300);
-        box.text = messages::kNoMemoryForFunction;
-        box.icon = MessageIcon::Error;
-        m_engine.front().showMessage(box);
+        reportNotCreated(m_engine.front(), 7300);
     }
     setBusy(false);
 }

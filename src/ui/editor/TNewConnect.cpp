@@ -1,7 +1,7 @@
 #include "ui/editor/TNewConnect.h"
 
-#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
+#include "ui/MessageBoxes.h"
 #include "ui/editor/BandEditor.h"
 #include "ui/editor/TFWeekend.h"
 #include "ui/settings/SettingsWidgets.h"
@@ -286,12 +286,7 @@ void TNewConnect::BWeekendClick()
 {
     setBusy(true);
     if (m_weekendOpener() == DialogOutcome::NotCreated) {
-        m_engine.front().bringToFront();
-        MessageBox box;
-        box.title = messages::codeTitle(9200);
-        box.text = messages::kNoMemoryForFunction;
-        box.icon = MessageIcon::Error;
-        m_engine.front().showMessage(box);
+        reportNotCreated(m_engine.front(), 9200);
     }
     setBusy(false);
 }
