@@ -304,6 +304,7 @@ void ChargeEngine::beginConnection(int& step)
     const bool asking = settings.AskUser == 2 && GetNumberOfUsers() > 1;
     bool resetDue = false;
     if (st.StartTime == 0) {
+        st.LoggedParts = 0;
         const double allowance = settings.DFUConnect * kSecond;
         step = 13;
         if (settings.GetOnline == 0)

@@ -37,6 +37,8 @@ struct EngineState
     double StartTime = 0; // start of the running segment; 0 while offline
     double LastStart = 0, LastCost = 0, LastDuration = 0;
     double LastCostBase = 0, LastDurationBase = 0;
+    // User-change records the running connection has logged in this run.
+    int LoggedParts = 0;
     int CurrentConnect = 0;
     ::tallix::ConnectionHandle ConnectionHandle; // the tracked dial-up connection
     std::array<bool, kConnectSlots> NewConnectMark{};

@@ -59,6 +59,7 @@ bool ChargeEngine::UpdateLog(const QString& event, const QString& user, double s
     entry.now = m_clock.now();
     entry.cost = cost;
     entry.unit = settings.Einheit;
+    entry.earlierParts = st.LoggedParts;
 
     const QString requested = settings.LogPath;
     const LogWriteResult result = updateLogFile(requested, m_files.defaultLogFile, entry);
@@ -69,6 +70,10 @@ bool ChargeEngine::UpdateLog(const QString& event, const QString& user, double s
     }
     switch (result.status) {
     case LogWriteResult::Status::Written:
+        if (entry.event == LogEvent::UserChanged)
+            ++st.LoggedParts;
+        else
+            st.LoggedParts = 0;
         return true;
     case LogWriteResult::Status::NotOpened:
         tell(messages::kLogNotExtendedCode, messages::kLogNotExtended);
