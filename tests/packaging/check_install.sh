@@ -130,25 +130,29 @@ help_text=$(QT_QPA_PLATFORM=offscreen "$usr/bin/tallix" --help) || fail "install
 grep -q '^Aufruf: tallix' <<<"$help_text" || fail "installed tallix --help printed: $help_text"
 
 # Man page: clean roff, and it documents every option and command --help names.
-man_page="$share/man/man1/tallix.1"
-if [ -f "$man_page" ]; then
+man_page="$tmp/tallix.1"
+if [ -f "$share/man/man1/tallix.1.gz" ] && gzip -dc "$share/man/man1/tallix.1.gz" >"$man_page"; then
     grep -q "^\.TH TALLIX 1 .*$version" "$man_page" || fail "tallix.1 has no title line with version $version"
     if command -v groff >/dev/null; then
         warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z "$man_page" 2>&1) || fail "groff failed: $warnings"
         [ -z "$warnings" ] || fail "groff warns: $warnings"
         text=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou "$man_page" 2>/dev/null)
     elif command -v man >/dev/null; then
-        text=$(MANWIDTH=200 man -l "$man_page" 2>/dev/null | col -b)
+        text=$(MANWIDTH=200 man -l "$share/man/man1/tallix.1.gz" 2>/dev/null | col -b)
     else
         text=$(cat "$man_page")
         echo "neither groff nor man found: man page not rendered"
+    fi
+    if command -v man >/dev/null; then
+        found=$(man -M "$share/man" -w tallix 2>/dev/null) || true
+        [ "$found" = "$share/man/man1/tallix.1.gz" ] || fail "man -w tallix finds '$found'"
     fi
     for option in $(grep -oE -- '--[a-z]+' <<<"$help_text" | sort -u) report export; do
         grep -qE -- "(^|[^a-z-])$option([^a-z]|\$)" <<<"$text" \
             || fail "the man page does not document $option"
     done
 else
-    fail "share/man/man1/tallix.1 is missing"
+    fail "share/man/man1/tallix.1.gz is missing or not gzip"
 fi
 
 if [ "$failures" -ne 0 ]; then
