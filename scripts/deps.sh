@@ -3,11 +3,13 @@
 
 TALLIX_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+    qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
     libbenchmark-dev
     xvfb x11-utils
     dbus-daemon python3-dbusmock
     python3 python3-xlrd
+    desktop-file-utils appstream libxml2-utils groff-base man-db binutils
+    dpkg-dev fakeroot file
 )
 
 tallix_install_deps() {

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -149,6 +151,41 @@ int main(int argc, char** argv)
     form.engine().UpdateLabels();
     form.adjustSize();
     ok &= save(form, dir, QStringLiteral("tmainform"));
+
+    // The tray icon's menu as it pops up (popup() fills in the users' names),
+    // with the active user's submenu open beside its item.
+    {
+        QMenu* menu = form.trayMenu();
+        menu->popup(QPoint(0, 0));
+        QCoreApplication::processEvents();
+        QAction* users = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("PActiveSelect"))
+                users = action;
+        }
+        QImage picture;
+        if (users && users->menu()) {
+            menu->setActiveAction(users);
+            const QRect item = menu->actionGeometry(users);
+            users->menu()->popup(QPoint(menu->width(), item.top()));
+            QCoreApplication::processEvents();
+            const QImage main = menu->grab().toImage();
+            const QImage sub = users->menu()->grab().toImage();
+            picture =
+                QImage(main.width() + sub.width(), qMax(main.height(), item.top() + sub.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            painter.drawImage(0, 0, main);
+            painter.drawImage(main.width(), item.top(), sub);
+            users->menu()->hide();
+        }
+        const QString path = dir.filePath(QStringLiteral("iconpop.png"));
+        const bool saved = !picture.isNull() && picture.save(path);
+        QTextStream(saved ? stdout : stderr) << (saved ? "" : "cannot write ") << path << Qt::endl;
+        ok &= saved;
+        menu->hide();
+    }
 
     // The overview window: as it comes, with everything during a connection
     // and with its limits crossed, and two groups without the close button.

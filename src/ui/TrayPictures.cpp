@@ -83,6 +83,12 @@ QPixmap trayPicture(int index)
     return QPixmap::fromImage(image);
 }
 
+void paintProgramPicture(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGlobe(painter);
+}
+
 QIcon programIcon()
 {
     QIcon icon;
