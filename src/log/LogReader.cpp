@@ -83,6 +83,35 @@ bool listed(qint64 day)
     return day >= -bound && day <= bound;
 }
 
+// Short texts compared in words rather than through a call.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto word = [](const char* p) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        quint32 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i))
+                return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4)
+        return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
@@ -369,7 +398,7 @@ private:
         for (int i = 0; i < 4; ++i) {
             const Recent::Entry& entry = recent.entries[(recent.hit + i) & 3];
             if (entry.id != kNoText && entry.size == size &&
-                std::memcmp(v, texts + entry.offset, size) == 0) {
+                sameBytes(v, texts + entry.offset, size)) {
                 recent.hit = (recent.hit + i) & 3;
                 return entry.id;
             }
