@@ -112,6 +112,58 @@ inline bool sameBytes(const char* a, const char* b, size_t n)
     return true;
 }
 
+constexpr quint64 kTens[] = {1,
+                             10,
+                             100,
+                             1'000,
+                             10'000,
+                             100'000,
+                             1'000'000,
+                             10'000'000,
+                             100'000'000,
+                             1'000'000'000,
+                             10'000'000'000,
+                             100'000'000'000,
+                             1'000'000'000'000,
+                             10'000'000'000'000,
+                             100'000'000'000'000,
+                             1'000'000'000'000'000};
+
+// Appends the run of digits at s to `mantissa` while it stays below 10^15,
+// eight at a time where the text allows; false when it would not.
+inline bool takeDigits(const char*& s, const char* end, quint64& mantissa)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    while (end - s >= 8) {
+        quint64 w;
+        std::memcpy(&w, s, sizeof w);
+        // Bytes 0x30..0x39 have the high nibble 3 before and after adding 6.
+        const quint64 other =
+            ((w & 0xF0 * ones) ^ 0x30 * ones) | (((w + 0x06 * ones) & 0xF0 * ones) ^ 0x30 * ones);
+        const int run = other ? std::countr_zero(other) / 8 : 8;
+        if (run > 0) {
+            if (mantissa >= kTens[15 - run])
+                return false;
+            // The digits' values in the high bytes, zeros before them.
+            quint64 d = (w & 0x0F * ones) << (8 * (8 - run));
+            d = d * 10 + (d >> 8);
+            d = (((d & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+                 (((d >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+                32;
+            mantissa = mantissa * kTens[run] + d;
+            s += run;
+        }
+        if (run < 8)
+            return true;
+    }
+    for (; s < end && isDigit(*s); ++s) {
+        if (mantissa >= kTens[14])
+            return false;
+        mantissa = mantissa * 10 + quint64(*s - '0');
+    }
+    return true;
+}
+
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
@@ -349,18 +401,14 @@ private:
         static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        constexpr quint64 kSixteenDigits = 1'000'000'000'000'000;
         const char* s = v;
         const bool negative = s < vEnd && *s == '-';
         if (s < vEnd && (negative || *s == '+'))
             ++s;
         const char* const digits = s;
         quint64 mantissa = 0;
-        for (; s < vEnd && isDigit(*s); ++s) {
-            mantissa = mantissa * 10 + quint64(*s - '0');
-            if (mantissa >= kSixteenDigits)
-                return fullNumber(v, vEnd);
-        }
+        if (!takeDigits(s, vEnd, mantissa))
+            return fullNumber(v, vEnd);
         const bool whole = s != digits;
         qsizetype decimals = 0;
         const QByteArray& point = m_reader.m_pointBytes;
@@ -368,11 +416,8 @@ private:
             std::memcmp(s, point.constData(), size_t(point.size())) == 0) {
             s += point.size();
             const char* const fraction = s;
-            for (; s < vEnd && isDigit(*s); ++s) {
-                mantissa = mantissa * 10 + quint64(*s - '0');
-                if (mantissa >= kSixteenDigits)
-                    return fullNumber(v, vEnd);
-            }
+            if (!takeDigits(s, vEnd, mantissa))
+                return fullNumber(v, vEnd);
             decimals = s - fraction;
         }
         if (s != vEnd || decimals > 22 || (!whole && decimals == 0))
@@ -565,16 +610,17 @@ LogRecord LogReader::makeRecord(const Slot& slot, int number) const
 {
     LogRecord r;
     r.number = number;
-    const auto text = [&](int field) -> std::optional<QString> {
+    // Null when absent; else the text, decoded once for a run of records.
+    const auto text = [&](int field) -> const QString* {
         const quint32 id = slot.texts[field];
         if (id == kNoText) {
             r.damaged = true;
-            return std::nullopt;
+            return nullptr;
         }
         TextCache& cache = m_cache[field];
         for (int i = 0; i < 4; ++i) {
             if (cache.ids[i] == id)
-                return cache.texts[i];
+                return &cache.texts[i];
         }
         const int i = cache.next;
         cache.next = (i + 1) % 4;
@@ -582,7 +628,7 @@ LogRecord LogReader::makeRecord(const Slot& slot, int number) const
         const quint64 span = m_spans[id];
         cache.texts[i] = fromWindows1252(
             QByteArrayView(m_texts.constData() + (span >> 16), qsizetype(span & 0xFFFF)));
-        return cache.texts[i];
+        return &cache.texts[i];
     };
     const auto number_ = [&](int field) {
         const Value value = slot.numbers[field - kTextFields];
@@ -592,13 +638,17 @@ LogRecord LogReader::makeRecord(const Slot& slot, int number) const
         }
         return std::bit_cast<double>(value);
     };
-    r.event = *text(Event);
-    r.connection = text(Connection);
-    r.user = text(User);
+    if (const QString* event = text(Event))
+        r.event = *event;
+    if (const QString* connection = text(Connection))
+        r.connection = *connection;
+    if (const QString* user = text(User))
+        r.user = *user;
     r.start = number_(Start);
     r.duration = number_(Duration);
     r.cost = number_(Cost);
-    r.unit = text(Unit).value_or(QString());
+    if (const QString* unit = text(Unit))
+        r.unit = *unit;
     return r;
 }
 
