@@ -45,6 +45,18 @@ inline bool isDigit(char c)
 // no other Windows-1252 character folds to one.
 inline bool sameLetters(const char* s, const char* lower, qsizetype n)
 {
+    // Words from both ends, which may overlap, folded alike.
+    const auto folded = [](const char* a, const char* b, auto word) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        return decltype(word)(x | decltype(word)(0x2020202020202020)) == y;
+    };
+    if (n >= 8)
+        return folded(s, lower, quint64()) && folded(s + n - 8, lower + n - 8, quint64());
+    if (n >= 4)
+        return folded(s, lower, quint32()) && folded(s + n - 4, lower + n - 4, quint32());
     for (qsizetype i = 0; i < n; ++i) {
         if ((static_cast<unsigned char>(s[i]) | 0x20) != static_cast<unsigned char>(lower[i]))
             return false;
@@ -412,8 +424,9 @@ private:
         const bool whole = s != digits;
         qsizetype decimals = 0;
         const QByteArray& point = m_reader.m_pointBytes;
-        if (!point.isEmpty() && vEnd - s >= point.size() &&
-            std::memcmp(s, point.constData(), size_t(point.size())) == 0) {
+        if (!point.isEmpty() && vEnd - s >= point.size() && *s == point.front() &&
+            (point.size() == 1 ||
+             std::memcmp(s + 1, point.constData() + 1, size_t(point.size() - 1)) == 0)) {
             s += point.size();
             const char* const fraction = s;
             if (!takeDigits(s, vEnd, mantissa))
