@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <sys/mman.h>
 
 namespace tallix {
 
@@ -42,6 +45,18 @@ inline bool isDigit(char c)
 // no other Windows-1252 character folds to one.
 inline bool sameLetters(const char* s, const char* lower, qsizetype n)
 {
+    // Words from both ends, which may overlap, folded alike.
+    const auto folded = [](const char* a, const char* b, auto word) {
+        decltype(word) x;
+        decltype(word) y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        return decltype(word)(x | decltype(word)(0x2020202020202020)) == y;
+    };
+    if (n >= 8)
+        return folded(s, lower, quint64()) && folded(s + n - 8, lower + n - 8, quint64());
+    if (n >= 4)
+        return folded(s, lower, quint32()) && folded(s + n - 4, lower + n - 4, quint32());
     for (qsizetype i = 0; i < n; ++i) {
         if ((static_cast<unsigned char>(s[i]) | 0x20) != static_cast<unsigned char>(lower[i]))
             return false;
@@ -80,6 +95,87 @@ bool listed(qint64 day)
     return day >= -bound && day <= bound;
 }
 
+// Short texts compared in words rather than through a call.
+inline bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto word = [](const char* p) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        quint32 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i))
+                return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4)
+        return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr quint64 kTens[] = {1,
+                             10,
+                             100,
+                             1'000,
+                             10'000,
+                             100'000,
+                             1'000'000,
+                             10'000'000,
+                             100'000'000,
+                             1'000'000'000,
+                             10'000'000'000,
+                             100'000'000'000,
+                             1'000'000'000'000,
+                             10'000'000'000'000,
+                             100'000'000'000'000,
+                             1'000'000'000'000'000};
+
+// Appends the run of digits at s to `mantissa` while it stays below 10^15,
+// eight at a time where the text allows; false when it would not.
+inline bool takeDigits(const char*& s, const char* end, quint64& mantissa)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    while (end - s >= 8) {
+        quint64 w;
+        std::memcpy(&w, s, sizeof w);
+        // Bytes 0x30..0x39 have the high nibble 3 before and after adding 6.
+        const quint64 other =
+            ((w & 0xF0 * ones) ^ 0x30 * ones) | (((w + 0x06 * ones) & 0xF0 * ones) ^ 0x30 * ones);
+        const int run = other ? std::countr_zero(other) / 8 : 8;
+        if (run > 0) {
+            if (mantissa >= kTens[15 - run])
+                return false;
+            // The digits' values in the high bytes, zeros before them.
+            quint64 d = (w & 0x0F * ones) << (8 * (8 - run));
+            d = d * 10 + (d >> 8);
+            d = (((d & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+                 (((d >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+                32;
+            mantissa = mantissa * kTens[run] + d;
+            s += run;
+        }
+        if (run < 8)
+            return true;
+    }
+    for (; s < end && isDigit(*s); ++s) {
+        if (mantissa >= kTens[14])
+            return false;
+        mantissa = mantissa * 10 + quint64(*s - '0');
+    }
+    return true;
+}
+
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
@@ -109,7 +205,7 @@ public:
     void finish()
     {
         endSection();
-        std::vector<Day>& days = m_reader.m_days;
+        auto& days = m_reader.m_days;
         if (!m_ascending) {
             // The first section of a name counts.
             std::stable_sort(days.begin(), days.end(),
@@ -213,10 +309,10 @@ private:
         // waits for the section's end instead of stretching the slots. Such a
         // line always comes before any line of its number that goes
         // straight into the slots, which are never shortened.
-        Value* slot = nullptr;
+        Slot* slot = nullptr;
         if (number >= 0 && (number < qint64(m_day->size) || number <= 2 * m_lines + 64)) {
-            slot = &dense(*m_day, size_t(number)).values[field];
-            if (*slot != kAbsent)
+            slot = &dense(*m_day, size_t(number));
+            if (slot->has(field))
                 return; // the first line of a key counts
         }
 
@@ -232,10 +328,9 @@ private:
             --vEnd;
         }
         vEnd = std::min(vEnd, v + ProfileDocument::MaxValueLength);
-        const Value value =
-            field >= Start && field <= Cost ? number_(v, vEnd) : text(field, v, vEnd);
+        const Value value = field >= Start ? number_(v, vEnd) : text(field, v, vEnd);
         if (slot)
-            *slot = value;
+            slot->set(field, value);
         else
             m_strays.push_back(Stray{int(number), field, value});
     }
@@ -250,10 +345,10 @@ private:
         const std::optional<qint64> number = dayOfName(name, nameEnd);
         if (!number)
             return;
-        std::vector<Day>& days = m_reader.m_days;
+        auto& days = m_reader.m_days;
         if (!days.empty() && *number <= days.back().day)
             m_ascending = false;
-        days.push_back(Day{*number, m_reader.m_slots.size(), 0, {}, 0, 0});
+        days.push_back(Day{*number, m_reader.m_slots.size(), 0, 0, 0, -1});
         m_day = &days.back();
         m_lines = 0;
     }
@@ -272,21 +367,24 @@ private:
             if (it->number >= 0 && it->number < bound) {
                 slot = &dense(day, size_t(it->number));
             } else {
+                if (day.sparse < 0) {
+                    day.sparse = int(m_reader.m_sparse.size());
+                    m_reader.m_sparse.emplace_back();
+                }
+                Sparse& sparse = m_reader.m_sparse[size_t(day.sparse)];
                 auto at = std::lower_bound(
-                    day.sparse.begin(), day.sparse.end(), it->number,
+                    sparse.begin(), sparse.end(), it->number,
                     [](const std::pair<int, Slot>& entry, int n) { return entry.first < n; });
-                if (at == day.sparse.end() || at->first != it->number)
-                    at = day.sparse.insert(at, {it->number, Slot{}});
+                if (at == sparse.end() || at->first != it->number)
+                    at = sparse.insert(at, {it->number, Slot{}});
                 slot = &at->second;
             }
-            slot->values[it->field] = it->value;
+            slot->set(it->field, it->value);
         }
         m_strays.clear();
 
         const Slot* daySlots = m_reader.m_slots.data() + day.first;
-        const auto exists = [&](size_t n) {
-            return n < day.size && daySlots[n].values[Event] != kAbsent;
-        };
+        const auto exists = [&](size_t n) { return n < day.size && daySlots[n].has(Event); };
         while (exists(size_t(day.count)))
             ++day.count;
         while (exists(size_t(day.highest) + 1))
@@ -298,16 +396,50 @@ private:
     // day's slots are the last ones.
     Slot& dense(Day& day, size_t n)
     {
-        std::vector<Slot>& all = m_reader.m_slots;
+        auto& all = m_reader.m_slots;
         if (n >= day.size) {
-            day.size = n + 1;
-            while (all.size() < day.first + day.size)
-                all.emplace_back();
+            day.size = quint32(n + 1);
+            if (all.size() < day.first + day.size)
+                all.resize(day.first + day.size);
         }
         return all[day.first + n];
     }
 
+    // The common value, decimal digits with at most 15 significant ones, is
+    // the integer of them over a power of ten, as the full parse gives it;
+    // anything else goes to the full parse.
     Value number_(const char* v, const char* vEnd) const
+    {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char* s = v;
+        const bool negative = s < vEnd && *s == '-';
+        if (s < vEnd && (negative || *s == '+'))
+            ++s;
+        const char* const digits = s;
+        quint64 mantissa = 0;
+        if (!takeDigits(s, vEnd, mantissa))
+            return fullNumber(v, vEnd);
+        const bool whole = s != digits;
+        qsizetype decimals = 0;
+        const QByteArray& point = m_reader.m_pointBytes;
+        if (!point.isEmpty() && vEnd - s >= point.size() && *s == point.front() &&
+            (point.size() == 1 ||
+             std::memcmp(s + 1, point.constData() + 1, size_t(point.size() - 1)) == 0)) {
+            s += point.size();
+            const char* const fraction = s;
+            if (!takeDigits(s, vEnd, mantissa))
+                return fullNumber(v, vEnd);
+            decimals = s - fraction;
+        }
+        if (s != vEnd || decimals > 22 || (!whole && decimals == 0))
+            return fullNumber(v, vEnd);
+        const double value = double(mantissa) / kPowers[decimals];
+        return std::bit_cast<Value>(negative ? -value : value);
+    }
+
+    Value fullNumber(const char* v, const char* vEnd) const
     {
         const std::optional<double> parsed =
             parseProfileFloatBytes(QByteArrayView(v, vEnd - v), m_reader.m_pointBytes);
@@ -318,25 +450,38 @@ private:
     // few of its field is kept once.
     Value text(int field, const char* v, const char* vEnd)
     {
-        const qsizetype size = vEnd - v;
-        QByteArray& texts = m_reader.m_texts;
+        const size_t size = size_t(vEnd - v);
         Recent& recent = m_recent[field];
-        for (const Value span : recent.spans) {
-            if (span != kAbsent && qsizetype(span & 0xFFFF) == size &&
-                std::equal(v, vEnd, texts.constData() + (span >> 16)))
-                return span;
+        const char* texts = m_reader.m_texts.constData();
+        for (int i = 0; i < 4; ++i) {
+            const Recent::Entry& entry = recent.entries[(recent.hit + i) & 3];
+            if (entry.id != kNoText && entry.size == size &&
+                sameBytes(v, texts + entry.offset, size)) {
+                recent.hit = (recent.hit + i) & 3;
+                return entry.id;
+            }
         }
-        const Value span = Value(texts.size()) << 16 | Value(size);
-        texts.append(v, size);
-        recent.spans[recent.next] = span;
-        recent.next = (recent.next + 1) % 4;
-        return span;
+        QByteArray& all = m_reader.m_texts;
+        const quint32 id = quint32(m_reader.m_spans.size());
+        m_reader.m_spans.push_back(quint64(all.size()) << 16 | quint64(size));
+        recent.entries[recent.next] = Recent::Entry{id, size, size_t(all.size())};
+        recent.hit = recent.next;
+        recent.next = (recent.next + 1) & 3;
+        all.append(v, qsizetype(size));
+        return id;
     }
 
     struct Recent
     {
-        Value spans[4] = {kAbsent, kAbsent, kAbsent, kAbsent};
+        struct Entry
+        {
+            quint32 id = kNoText;
+            size_t size = 0;
+            size_t offset = 0;
+        };
+        Entry entries[4];
         int next = 0;
+        int hit = 0; // the entry that matched last
     };
 
     LogReader& m_reader;
@@ -344,7 +489,7 @@ private:
     qint64 m_lines = 0;   // lines of that section so far
     std::vector<Stray> m_strays;
     bool m_ascending = true;
-    Recent m_recent[FieldCount];
+    Recent m_recent[kTextFields];
 };
 
 LogReader::LogReader(QString point) : m_point(std::move(point))
@@ -361,13 +506,36 @@ LogReader::LogReader(const ProfileDocument& document, QString point) : LogReader
     loadBytes(document.toBytes());
 }
 
+void* LogReader::allocateLarge(size_t bytes)
+{
+    constexpr size_t huge = size_t(2) << 20;
+    if (bytes < 2 * huge)
+        return ::operator new(bytes);
+    const size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+    void* p = std::aligned_alloc(huge, rounded);
+    if (!p)
+        throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE); // only advice: without it the pages are small
+    return p;
+}
+
+void LogReader::deallocateLarge(void* p, size_t bytes)
+{
+    if (bytes < 2 * (size_t(2) << 20))
+        ::operator delete(p);
+    else
+        std::free(p);
+}
+
 void LogReader::clear()
 {
     for (TextCache& cache : m_cache)
         cache = TextCache();
     m_texts.clear();
+    m_spans.clear();
     m_days.clear();
     m_slots.clear();
+    m_sparse.clear();
 }
 
 void LogReader::reserveFor(qint64 bytes)
@@ -443,48 +611,57 @@ const LogReader::Slot* LogReader::findSlot(const Day& day, int number) const
 {
     if (number >= 0 && size_t(number) < day.size)
         return &m_slots[day.first + size_t(number)];
-    const auto at = std::lower_bound(day.sparse.begin(), day.sparse.end(), number,
+    if (day.sparse < 0)
+        return nullptr;
+    const Sparse& sparse = m_sparse[size_t(day.sparse)];
+    const auto at = std::lower_bound(sparse.begin(), sparse.end(), number,
                                      [](const auto& entry, int n) { return entry.first < n; });
-    return at != day.sparse.end() && at->first == number ? &at->second : nullptr;
+    return at != sparse.end() && at->first == number ? &at->second : nullptr;
 }
 
 LogRecord LogReader::makeRecord(const Slot& slot, int number) const
 {
     LogRecord r;
     r.number = number;
-    const auto text = [&](int field) -> std::optional<QString> {
-        const Value span = slot.values[field];
-        if (span == kAbsent) {
+    // Null when absent; else the text, decoded once for a run of records.
+    const auto text = [&](int field) -> const QString* {
+        const quint32 id = slot.texts[field];
+        if (id == kNoText) {
             r.damaged = true;
-            return std::nullopt;
+            return nullptr;
         }
         TextCache& cache = m_cache[field];
         for (int i = 0; i < 4; ++i) {
-            if (cache.spans[i] == span)
-                return cache.texts[i];
+            if (cache.ids[i] == id)
+                return &cache.texts[i];
         }
         const int i = cache.next;
         cache.next = (i + 1) % 4;
-        cache.spans[i] = span;
+        cache.ids[i] = id;
+        const quint64 span = m_spans[id];
         cache.texts[i] = fromWindows1252(
             QByteArrayView(m_texts.constData() + (span >> 16), qsizetype(span & 0xFFFF)));
-        return cache.texts[i];
+        return &cache.texts[i];
     };
     const auto number_ = [&](int field) {
-        const Value value = slot.values[field];
+        const Value value = slot.numbers[field - kTextFields];
         if (value == kAbsent || value == kBadNumber) {
             r.damaged = true;
             return 0.0;
         }
         return std::bit_cast<double>(value);
     };
-    r.event = *text(Event);
-    r.connection = text(Connection);
-    r.user = text(User);
+    if (const QString* event = text(Event))
+        r.event = *event;
+    if (const QString* connection = text(Connection))
+        r.connection = *connection;
+    if (const QString* user = text(User))
+        r.user = *user;
     r.start = number_(Start);
     r.duration = number_(Duration);
     r.cost = number_(Cost);
-    r.unit = text(Unit).value_or(QString());
+    if (const QString* unit = text(Unit))
+        r.unit = *unit;
     return r;
 }
 
@@ -524,7 +701,7 @@ std::optional<LogRecord> LogReader::record(qint64 day, int number) const
 {
     const Day* d = findDay(day);
     const Slot* slot = d ? findSlot(*d, number) : nullptr;
-    if (!slot || slot->values[Event] == kAbsent)
+    if (!slot || !slot->has(Event))
         return std::nullopt;
     return makeRecord(*slot, number);
 }

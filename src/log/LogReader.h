@@ -77,41 +77,72 @@ public:
     std::vector<LogRecord> records(qint64 day) const;
 
 private:
-    // A key's value as the pass keeps it: for a name, where its text lies in
-    // m_texts (offset << 16 | length; values are cut to 2047 characters); for
-    // a number, the double's bits, or kBadNumber when it does not parse.
-    // kAbsent when the key is missing.
+    // A key's value as the pass keeps it: for a name, the index of its text
+    // in m_spans; for a number, the double's bits, or kBadNumber when it does
+    // not parse. kAbsent when the key is missing.
     using Value = quint64;
     static constexpr Value kAbsent = ~Value(0);
     static constexpr Value kBadNumber = ~Value(1); // a NaN no parse gives
+    static constexpr quint32 kNoText = ~quint32(0);
+    // Names first, then numbers: each kind has its own array in a slot.
     enum Field
     {
         Event,
         Connection,
         User,
+        Unit,
         Start,
         Duration,
         Cost,
-        Unit,
         FieldCount,
     };
+    static constexpr int kTextFields = Start;
+    // 40 bytes a record: a log of decades holds millions of them.
     struct Slot
     {
-        Value values[FieldCount] = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
+        Value numbers[FieldCount - kTextFields] = {kAbsent, kAbsent, kAbsent};
+        quint32 texts[kTextFields] = {kNoText, kNoText, kNoText, kNoText};
+
+        bool has(int field) const
+        {
+            return field < kTextFields ? texts[field] != kNoText
+                                       : numbers[field - kTextFields] != kAbsent;
+        }
+        void set(int field, Value value)
+        {
+            if (field < kTextFields)
+                texts[field] = quint32(value);
+            else
+                numbers[field - kTextFields] = value;
+        }
     };
+    // Large arrays on huge pages where the system allows: a fresh page costs
+    // a fault, and 4 KB ones cost thousands for a long log.
+    template <typename T> struct LargeAllocator
+    {
+        using value_type = T;
+        LargeAllocator() = default;
+        template <typename U> LargeAllocator(const LargeAllocator<U>&) {}
+        T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+        void deallocate(T* p, size_t n) { deallocateLarge(p, n * sizeof(T)); }
+        template <typename U> bool operator==(const LargeAllocator<U>&) const { return true; }
+    };
+    static void* allocateLarge(size_t bytes);
+    static void deallocateLarge(void* p, size_t bytes);
     struct Day
     {
         qint64 day;
         // Record n at m_slots[first + n], for 0 <= n < size; every record
         // that can be counted lies there.
         size_t first = 0;
-        size_t size = 0;
-        // Other numbers (negative ones, or far beyond the section's lines),
-        // ascending.
-        std::vector<std::pair<int, Slot>> sparse;
+        quint32 size = 0;
         int count = 0;   // records from 0 up
         int highest = 0; // records from 1 up
+        // Other numbers (negative ones, or far beyond the section's lines)
+        // in m_sparse[sparse], ascending; -1 when there are none.
+        int sparse = -1;
     };
+    using Sparse = std::vector<std::pair<int, Slot>>;
     class Parser;
 
     void clear();
@@ -124,17 +155,21 @@ private:
     // record. So even const reads are not for concurrent threads.
     struct TextCache
     {
-        Value spans[4] = {kAbsent, kAbsent, kAbsent, kAbsent};
+        quint32 ids[4] = {kNoText, kNoText, kNoText, kNoText};
         QString texts[4];
         int next = 0;
     };
 
     QByteArray m_texts; // the names' bytes, each repeated run once
-    mutable TextCache m_cache[FieldCount];
+    // Where each name lies in m_texts: offset << 16 | length (values are cut
+    // to 2047 characters).
+    std::vector<quint64> m_spans;
+    mutable TextCache m_cache[kTextFields];
     QString m_point;
-    QByteArray m_pointBytes;   // empty when the point cannot occur in the file
-    std::vector<Day> m_days;   // ascending by day, each day once
-    std::vector<Slot> m_slots; // the days' records in file order
+    QByteArray m_pointBytes;                      // empty when the point cannot occur in the file
+    std::vector<Day, LargeAllocator<Day>> m_days; // ascending by day, each day once
+    std::vector<Slot, LargeAllocator<Slot>> m_slots; // the days' records in file order
+    std::vector<Sparse> m_sparse;
 };
 
 } // namespace tallix

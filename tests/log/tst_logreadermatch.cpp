@@ -4,6 +4,7 @@
 #include "log/LogReader.h"
 #include "storage/ProfileValues.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,8 @@ private:
                                               "1E",
                                               "1E+",
                                               "-",
+                                              ",",
+                                              "-,",
                                               "nan",
                                               "inf",
                                               "1.5e3",
@@ -315,6 +318,7 @@ private slots:
     void randomLogs();
     void fromFile();
     void numbers();
+    void numbersInLogs();
 };
 
 void TestLogReaderMatch::trickyLogs_data()
@@ -460,6 +464,28 @@ void TestLogReaderMatch::fromFile()
     QVERIFY(!reader.hasDay(37329));
 }
 
+// A number as the writer gives it (even i) or decimals of every length.
+QString randomDecimal(QRandomGenerator& random, int i)
+{
+    QString text;
+    if (i % 2 == 0) {
+        const double magnitude = std::pow(10.0, int(random.bounded(40)) - 20);
+        text = formatGeneral((random.generateDouble() - 0.3) * magnitude, QStringLiteral(","));
+    } else {
+        const int whole = int(random.bounded(20));
+        const int fraction = int(random.bounded(25));
+        if (random.bounded(3) == 0)
+            text += random.bounded(2) ? u'-' : u'+';
+        for (int d = 0; d < whole; ++d)
+            text += QChar(u'0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
+        if (fraction > 0 || random.bounded(2))
+            text += u',';
+        for (int d = 0; d < fraction; ++d)
+            text += QChar(u'0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
+    }
+    return text;
+}
+
 void TestLogReaderMatch::numbers()
 {
     // Numbers as the writer gives them and decimals of every length: the
@@ -468,22 +494,7 @@ void TestLogReaderMatch::numbers()
     QRandomGenerator random(5);
     const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
     for (int i = 0; i < 200000; ++i) {
-        QString text;
-        if (i % 2 == 0) {
-            const double magnitude = std::pow(10.0, int(random.bounded(40)) - 20);
-            text = formatGeneral((random.generateDouble() - 0.3) * magnitude, QStringLiteral(","));
-        } else {
-            const int whole = int(random.bounded(20));
-            const int fraction = int(random.bounded(25));
-            if (random.bounded(3) == 0)
-                text += random.bounded(2) ? u'-' : u'+';
-            for (int d = 0; d < whole; ++d)
-                text += QChar(u'0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
-            if (fraction > 0 || random.bounded(2))
-                text += u',';
-            for (int d = 0; d < fraction; ++d)
-                text += QChar(u'0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
-        }
+        const QString text = randomDecimal(random, i);
         const std::optional<double> expected = reference::parseFloat(text, u",");
         const std::optional<double> quick = parseProfileFloatBytes(text.toLatin1(), ",");
         const std::optional<double> wide = parseProfileFloat(text, u",");
@@ -491,6 +502,59 @@ void TestLogReaderMatch::numbers()
                  qPrintable(text));
         QVERIFY2(bool(wide) == bool(expected) && (!wide || bits(*wide) == bits(*expected)),
                  qPrintable(text));
+    }
+}
+
+void TestLogReaderMatch::numbersInLogs()
+{
+    // The same decimals as log values, read from a file in pieces and from
+    // bytes: the reader's own quick way for them agrees with the standard
+    // conversion, bit for bit, and a value that does not parse marks the
+    // record damaged. Blanks before a value move its digits against the
+    // reader's word boundaries.
+    QRandomGenerator random(11);
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const char* const fields[] = {"_Start", "_Duration", "_Cost"};
+    QByteArray log = "[37329]\r\n";
+    std::vector<std::optional<double>> expected;
+    constexpr int records = 20000;
+    for (int n = 0; n < records; ++n) {
+        const QByteArray key = QByteArray::number(n);
+        log += key + "_Event=e\r\n" + key + "_Verbindung=v\r\n" + key + "_User=u\r\n" + key +
+               "_Unit=Euro\r\n";
+        for (const char* field : fields) {
+            const QString text = randomDecimal(random, n);
+            expected.push_back(reference::parseFloat(text, u","));
+            log += QByteArray::number(n) + field + '=' + QByteArray(int(random.bounded(3)), ' ') +
+                   text.toLatin1() + "\r\n";
+        }
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(log), log.size());
+    file.close();
+    LogReader fromFile(QStringLiteral(","));
+    QCOMPARE(fromFile.load(path), LogReader::Status::Loaded);
+    LogReader fromBytes(QStringLiteral(","));
+    fromBytes.loadBytes(log);
+    for (const LogReader* reader : {&fromFile, &fromBytes}) {
+        QCOMPARE(reader->recordCount(37329), records);
+        for (int n = 0; n < records; ++n) {
+            const std::optional<LogRecord> r = reader->record(37329, n);
+            QVERIFY(r);
+            const double read[] = {r->start, r->duration, r->cost};
+            bool damaged = false;
+            for (int f = 0; f < 3; ++f) {
+                const std::optional<double>& want = expected[size_t(3 * n + f)];
+                damaged = damaged || !want;
+                QVERIFY2(bits(read[f]) == bits(want.value_or(0.0)),
+                         qPrintable(QStringLiteral("record %1 field %2").arg(n).arg(f)));
+            }
+            QCOMPARE(r->damaged, damaged);
+        }
     }
 }
 
