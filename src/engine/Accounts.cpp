@@ -198,7 +198,7 @@ void ChargeEngine::leaveAccount(int old)
         old = 0; // the account that stood in for the invalid one
     if (ConnectionTest()) {
         if (connectionRunning())
-            UpdateLog(QStringLiteral("UserChanged"), users.at(static_cast<std::size_t>(old)).Name,
+            postLogRecord(QStringLiteral("UserChanged"), users.at(static_cast<std::size_t>(old)).Name,
                       st.StartTime, st.LastCost);
         CleanUp(old);
         UpdateTray(0);
@@ -266,7 +266,7 @@ void ChargeEngine::SelectorOk(int chosen)
         } else {
             // At start-up LastCost still holds the previous connection's cost.
             if (connectionRunning() && !st.AskingAtStart)
-                UpdateLog(QStringLiteral("UserChanged"),
+                postLogRecord(QStringLiteral("UserChanged"),
                           users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
             CleanUp(old);
         }
