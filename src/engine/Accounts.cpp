@@ -198,8 +198,8 @@ void ChargeEngine::leaveAccount(int old)
         old = 0; // the account that stood in for the invalid one
     if (ConnectionTest()) {
         if (connectionRunning())
-            postLogRecord(QStringLiteral("UserChanged"), users.at(static_cast<std::size_t>(old)).Name,
-                      st.StartTime, st.LastCost);
+            postLogRecord(QStringLiteral("UserChanged"),
+                          users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
         CleanUp(old);
         UpdateTray(0);
     } else {
@@ -267,7 +267,8 @@ void ChargeEngine::SelectorOk(int chosen)
             // At start-up LastCost still holds the previous connection's cost.
             if (connectionRunning() && !st.AskingAtStart)
                 postLogRecord(QStringLiteral("UserChanged"),
-                          users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
+                              users.at(static_cast<std::size_t>(old)).Name, st.StartTime,
+                              st.LastCost);
             CleanUp(old);
         }
         UpdateTray(0);

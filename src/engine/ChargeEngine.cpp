@@ -404,8 +404,7 @@ void ChargeEngine::endConnection(int& step)
 
     step = 27;
     if (started) {
-        postLogRecord(QStringLiteral("Offline"), activeAccount().Name, st.StartTime,
-                      st.LastCost);
+        postLogRecord(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
         // The counters follow the record at once, queued behind it: a crash
         // before the next automatic save would otherwise lose what the log
         // already holds, and one before the record is written leaves

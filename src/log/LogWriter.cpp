@@ -406,8 +406,7 @@ void indexLogFile(const QString& path)
         return;
     QFile file(path);
     struct stat st;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        ::fstat(file.handle(), &st) != 0)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || ::fstat(file.handle(), &st) != 0)
         return;
     LogIndex& index = knownLog();
     if (index.path == path && index.file == identityOf(st))

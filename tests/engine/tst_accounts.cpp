@@ -273,6 +273,7 @@ void TestAccounts::userChangeBeforeAnyTickWritesNoRecord()
     else
         rig.engine.ChangeActiveUser(1);
     QCOMPARE(rig.engine.st.ActualUser, 1);
+    rig.engine.flushLog(); // records are written aside
     QVERIFY(!QFile::exists(rig.engine.settings.LogPath));
     QCOMPARE(rig.user(0).ActualCost, 1.0);
 
@@ -282,6 +283,7 @@ void TestAccounts::userChangeBeforeAnyTickWritesNoRecord()
     rig.clock.advanceSeconds(30);
     rig.probe.online = false;
     rig.engine.TimerTimer();
+    rig.engine.flushLog();
     LogReader log;
     QCOMPARE(log.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
     QCOMPARE(log.days().size(), std::size_t(1));
@@ -316,6 +318,7 @@ void TestAccounts::userChangeWhileOnline()
     rig.clock.advanceSeconds(10);
     rig.probe.online = false;
     rig.engine.TimerTimer();
+    rig.engine.flushLog();
     LogReader log;
     QCOMPARE(log.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
     const auto records = log.records(qint64(rig.clock.now()));
