@@ -193,7 +193,10 @@ BENCHMARK(BM_AppendRecordFirstOfRun)
 // `waitOnWindow` is the way without the file queue: the record and the save
 // written and synced on the window thread (UpdateLog and SaveFile called
 // where the tick calls them).
-void connectionEnds(benchmark::State& state, bool waitOnWindow)
+// `firstOfRun`: the log is changed behind the program's back before each
+// connection end, so the record's writer must read it whole first, as at
+// the first record of a program run.
+void connectionEnds(benchmark::State& state, bool waitOnWindow, bool firstOfRun = false)
 {
     const GeneratedLog& log = logOf(int(state.range(0)));
     QTemporaryDir dataDir(tempDir->filePath(QStringLiteral("engine-XXXXXX")));
@@ -223,7 +226,15 @@ void connectionEnds(benchmark::State& state, bool waitOnWindow)
     // An earlier connection of the same run: the log is known.
     engine.UpdateLog(QStringLiteral("Offline"), engine.users[0].Name, clock.now() - 0.01, 0.5);
     double windowNs = 0, workerNs = 0;
+    QDateTime touched = QDateTime::currentDateTime().addYears(-1);
     for (auto _ : state) {
+        if (firstOfRun) {
+            touched = touched.addSecs(1);
+            QFile file(files.defaultLogFile);
+            if (!file.open(QIODevice::ReadWrite) ||
+                !file.setFileTime(touched, QFileDevice::FileModificationTime))
+                state.SkipWithError("cannot touch the log");
+        }
         probe.online = true;
         engine.TimerTimer();
         clock.advanceSeconds(600);
@@ -262,6 +273,28 @@ BENCHMARK(BM_ConnectionEnd)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
+
+void BM_ConnectionEndFirstOfRun(benchmark::State& state)
+{
+    connectionEnds(state, false, true);
+}
+BENCHMARK(BM_ConnectionEndFirstOfRun)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void BM_ConnectionEndFirstOfRunWaitingOnWindow(benchmark::State& state)
+{
+    connectionEnds(state, true, true);
+}
+BENCHMARK(BM_ConnectionEndFirstOfRunWaitingOnWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_ConnectionEndWaitingOnWindow(benchmark::State& state)
 {
