@@ -197,10 +197,14 @@ void ChargeEngine::leaveAccount(int old)
     if (old < 0 || old >= kUserCount)
         old = 0; // the account that stood in for the invalid one
     if (ConnectionTest()) {
-        if (connectionRunning())
+        const bool logged = connectionRunning();
+        if (logged)
             postLogRecord(QStringLiteral("UserChanged"),
                           users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
         CleanUp(old);
+        // The counters follow the record, as at a connection's end.
+        if (logged)
+            saveAfterConnection();
         UpdateTray(0);
     } else {
         UpdateTray(1);
@@ -265,11 +269,14 @@ void ChargeEngine::SelectorOk(int chosen)
             account.AllTime = account.AllTimeBase;
         } else {
             // At start-up LastCost still holds the previous connection's cost.
-            if (connectionRunning() && !st.AskingAtStart)
+            const bool logged = connectionRunning() && !st.AskingAtStart;
+            if (logged)
                 postLogRecord(QStringLiteral("UserChanged"),
                               users.at(static_cast<std::size_t>(old)).Name, st.StartTime,
                               st.LastCost);
             CleanUp(old);
+            if (logged)
+                saveAfterConnection();
         }
         UpdateTray(0);
     } else {

@@ -320,6 +320,8 @@ void ChargeEngine::beginConnection(int& step)
     const bool asking = settings.AskUser == 2 && GetNumberOfUsers() > 1;
     bool resetDue = false;
     if (st.StartTime == 0) {
+        // Counts the user-change records of this connection.
+        m_loggedParts = std::make_shared<int>(0);
         const double allowance = settings.DFUConnect * kSecond;
         step = 13;
         if (settings.GetOnline == 0)

@@ -298,6 +298,10 @@ private:
     std::mutex m_reportsMutex;
     std::deque<std::function<void()>> m_reports;
     bool m_lastLogWritten = false;
+    // User-change records the running connection has logged in this run;
+    // counted by the file queue, which writes them. A new connection gets a
+    // new count, so records still queued keep theirs.
+    std::shared_ptr<int> m_loggedParts = std::make_shared<int>(0);
     // Last, so that it is gone (its work done) before what it reports to.
     std::unique_ptr<LogQueue> m_fileQueue = std::make_unique<LogQueue>();
 };

@@ -93,9 +93,13 @@ void ChargeEngine::postLogRecord(const QString& event, const QString& user, doub
     const QString path = check.path;
     const QString defaultPath = m_files.defaultLogFile;
     const QString point = decimalPoint();
-    m_fileQueue->post([this, path, defaultPath, point, entry] {
+    // Counted where the records are written, in their order: a record
+    // handed over before the one before it is written knows its number.
+    const std::shared_ptr<int> parts = m_loggedParts;
+    m_fileQueue->post([this, path, defaultPath, point, entry, parts]() mutable {
         auto outcome = std::make_shared<LogOutcome>();
         outcome->requested = path;
+        entry.earlierParts = *parts;
         {
             const std::lock_guard lock(logFileMutex());
             outcome->result = updateLogFile(path, defaultPath, entry, point);
@@ -103,6 +107,13 @@ void ChargeEngine::postLogRecord(const QString& event, const QString& user, doub
             // default log at once, before anything queued after it.
             if (outcome->result.status == LogWriteResult::Status::NotALog && path != defaultPath)
                 outcome->inDefaultLog = updateLogFile(defaultPath, defaultPath, entry, point);
+        }
+        const LogWriteResult& last = outcome->inDefaultLog.value_or(outcome->result);
+        if (last.ok()) {
+            if (entry.event == LogEvent::UserChanged)
+                ++*parts;
+            else
+                *parts = 0;
         }
         reportFromQueue([this, outcome] { m_lastLogWritten = takeLogOutcome(*outcome); });
     });

@@ -448,7 +448,8 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
     // The running cost covers the whole connection; the parts logged at user
     // changes come off it. Single precision, as the log has always held it.
     const LogDayLookup days = [&](qint64 d) { return d == day ? &log : earlierDays(d); };
-    const float cost = deleteOverlappingCost(days, toSingle(entry.cost), day, point);
+    const float cost =
+        deleteOverlappingCost(days, toSingle(entry.cost), day, point, entry.earlierParts);
     log.writeFloat(section, logKey(n, logkeys::Cost), double(cost), point);
     log.writeString(section, logKey(n, logkeys::Unit), entry.unit);
     if (writtenCost)
@@ -456,7 +457,8 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
     return n;
 }
 
-float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day, const QString& point)
+float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day, const QString& point,
+                            int earlierParts)
 {
     const auto clamped = [](float value) { return value >= 0 ? value : 0.0f; };
     float remaining = cost;
@@ -481,8 +483,10 @@ float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day, co
                 break;
             // The connection's earlier parts end at the record that ended
             // the connection before it.
-            if (log->readString(section, eventKey) != kEventUserChanged)
+            if (log->readString(section, eventKey) != kEventUserChanged || earlierParts == 0)
                 return clamped(remaining);
+            if (earlierParts > 0)
+                --earlierParts;
             daysWithoutMatch = 0;
             remaining -=
                 toSingle(log->readFloat(section, logKey(index, logkeys::Cost), 0.0, point));

@@ -45,7 +45,12 @@ struct LogEntry
     double start = 0; // StartTime
     double now = 0;   // the duration runs up to here
     double cost = 0;  // the running cost of the whole connection (LastCost)
-    QString unit;     // Einheit
+    // How many user-change records this connection has logged before; the
+    // walk back takes no more off than these. A record left behind by a
+    // crashed run belongs to no running connection. -1: as many as the log
+    // shows.
+    int earlierParts = -1;
+    QString unit; // Einheit
 };
 
 struct LogWriteResult
@@ -115,8 +120,8 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
 // The running cost of a connection minus the costs of the user-change
 // records written for it before, walking back from the new record (already
 // in the log, at least its event key) through the sections of earlier days.
-// Never negative.
+// Never negative. At most `earlierParts` records come off (-1: no limit).
 float deleteOverlappingCost(const LogDayLookup& days, float cost, qint64 day,
-                            const QString& point = decimalPoint());
+                            const QString& point = decimalPoint(), int earlierParts = -1);
 
 } // namespace tallix

@@ -71,6 +71,8 @@ private slots:
     void clearButtons();
     void userChangeWhileOnline();
     void sameUserChangesNothing();
+    void userChangeRecordsOfCrashedRun_data();
+    void userChangeRecordsOfCrashedRun();
     void userChangeOffline();
     void selectorAtConnectionStartDropsNestedCharge();
     void selectorChoosingWhileOnline();
@@ -332,6 +334,83 @@ void TestAccounts::userChangeWhileOnline()
     QCOMPARE(records[1].connection.value(), QStringLiteral("Unbekannt"));
     QCOMPARE(qRound(records[1].duration * 86400), 40);
     QVERIFY(std::abs(records[0].cost + records[1].cost - rig.engine.st.LastCost) < 1e-6);
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+void TestAccounts::userChangeRecordsOfCrashedRun_data()
+{
+    QTest::addColumn<int>("strandedParts");
+    QTest::addColumn<bool>("lineStaysUp");
+    QTest::addColumn<bool>("changeInNewRun");
+    QTest::newRow("one part, line stays up") << 1 << true << false;
+    QTest::newRow("one part, next connection") << 1 << false << false;
+    QTest::newRow("two parts, next connection") << 2 << false << false;
+    QTest::newRow("new run changes user too") << 1 << true << true;
+    QTest::newRow("two parts, new run changes user") << 2 << false << true;
+}
+
+// A run killed after a user change leaves that change's record without the
+// record that ends its connection. The next run's connection must not take
+// those costs off its own.
+void TestAccounts::userChangeRecordsOfCrashedRun()
+{
+    QFETCH(int, strandedParts);
+    QFETCH(bool, lineStaysUp);
+    QFETCH(bool, changeInNewRun);
+    Rig rig;
+    rig.probe.online = true;
+    rig.engine.TimerTimer();
+    for (int part = 0; part < strandedParts; ++part) {
+        rig.clock.advanceSeconds(90);
+        rig.engine.TimerTimer();
+        rig.engine.ChangeActiveUser((part + 1) % 2);
+    }
+    rig.clock.advanceSeconds(50);
+    rig.engine.TimerTimer();
+    rig.engine.flushLog(); // its records reached the log before the kill
+    const QString logPath = rig.engine.settings.LogPath;
+
+    // The killed run saves nothing more; a new one works on the same files.
+    ChargeEngine next{rig.clock, rig.front, &rig.probe, engineFilesIn(rig.dir.path())};
+    next.ResetToDefaults();
+    next.settings.GetOnline = 0;
+    next.settings.DFUConnect = 0;
+    next.settings.AutoSave = false;
+    next.settings.LogPath = logPath;
+    next.connections.entries[0].weekday = rig.engine.connections.entries[0].weekday;
+    if (!lineStaysUp) {
+        rig.probe.online = false;
+        rig.clock.advanceSeconds(60);
+        next.TimerTimer();
+        rig.probe.online = true;
+        rig.clock.advanceSeconds(60);
+    }
+    next.TimerTimer();
+    float ownParts = 0;
+    if (changeInNewRun) {
+        rig.clock.advanceSeconds(90); // 0.12 for the first account
+        next.TimerTimer();
+        next.ChangeActiveUser(1);
+        ownParts = 0.12f;
+    }
+    rig.clock.advanceSeconds(150); // three more minutes begun: 0.18
+    next.TimerTimer();
+    rig.probe.online = false;
+    rig.clock.advanceSeconds(5);
+    next.TimerTimer();
+    QVERIFY(!next.st.WasOnline);
+    next.flushLog();
+
+    LogReader log;
+    QCOMPARE(log.load(logPath), LogReader::Status::Loaded);
+    const auto records = log.records(log.days().back());
+    const std::size_t expected = std::size_t(strandedParts) + (changeInNewRun ? 2 : 1);
+    QCOMPARE(records.size(), expected);
+    QCOMPARE(records.back().event, QStringLiteral("Event_Offline"));
+    QVERIFY2(std::abs(records.back().cost - (next.st.LastCost - ownParts)) < 1e-6,
+             QByteArray::number(records.back().cost) + " against " +
+                 QByteArray::number(next.st.LastCost - ownParts));
+    QVERIFY(std::abs(next.st.LastCost - (changeInNewRun ? 0.30 : 0.18)) < 1e-9);
     QVERIFY(rig.front.messages.isEmpty());
 }
 

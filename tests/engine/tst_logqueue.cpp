@@ -169,8 +169,8 @@ void TestLogQueue::recordIsWrittenAside()
     const QByteArray log = readBytes(rig.logPath());
     QVERIFY(log.startsWith(logBefore.chopped(2)));
     QVERIFY(log.contains(event + "\r\n"));
-    // Only the end of a connection saves the configuration.
-    QCOMPARE(readBytes(rig.configPath()) != configBefore, !userChange);
+    // The counters that include the record follow it.
+    QVERIFY(readBytes(rig.configPath()) != configBefore);
 }
 
 // The configuration save after a connection lands on disk only once the

@@ -265,14 +265,17 @@ public:
         while (clock.now() < end) {
             clock.advanceSeconds(uniform(1, 45));
             tick();
+            // A change shortly before the crash leaves its record without
+            // the record that ends its connection.
+            if (n + 3 == crashTick) {
+                changeUser();
+                check("user change before a crash");
+            }
             if (++n == crashTick) {
                 crashOnline();
                 check("after a crash while online");
             }
-            // A crash after a user change of the same connection would leave
-            // that change's record without its connection's end, and the
-            // next connection's record would take its cost off its own.
-            if (uniform(0, 299) == 0 && n > crashTick) {
+            if (uniform(0, 299) == 0) {
                 changeUser();
                 check("user change while online");
             }

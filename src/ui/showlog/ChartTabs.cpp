@@ -38,11 +38,6 @@ namespace {
 
 const QString kNoData =
     QStringLiteral("In diesem Zeitbereich sind keine Daten zur Auswertung vorhanden.");
-const QString kInvalidPeriodTitle = QStringLiteral("Tallix - Zeitraum ungültig");
-const QString kInvalidPeriod =
-    QStringLiteral("Der Zeitraum, den Sie angegeben haben, ist ungültig. Bitte überprüfen Sie "
-                   "nochmals ihre Angaben.");
-
 struct ChartTabInfo
 {
     const char* prefix; // of the controls' names
@@ -374,10 +369,7 @@ bool ChartTabs::periodValid(int tab)
 {
     if (wholeDay(m_window.m_end[size_t(tab)]) >= wholeDay(m_window.m_begin[size_t(tab)]))
         return true;
-    m_window.raise();
-    m_window.activateWindow();
-    MessageBoxes::show(&m_window,
-                       box(kInvalidPeriodTitle, kInvalidPeriod, MessageIcon::Information));
+    m_window.reportInvalidPeriod();
     return false;
 }
 

@@ -654,15 +654,19 @@ void TFShowLog::oldEndChanged()
     SetBusy(false);
 }
 
+void TFShowLog::reportInvalidPeriod()
+{
+    raise();
+    activateWindow();
+    MessageBoxes::show(this, box(kInvalidPeriodTitle, kInvalidPeriod, MessageIcon::Information));
+}
+
 void TFShowLog::BuildOldLog()
 {
     const qint64 begin = wholeDay(m_begin[OldTab]);
     const qint64 end = wholeDay(m_end[OldTab]);
     if (end < begin) {
-        raise();
-        activateWindow();
-        MessageBoxes::show(this,
-                           box(kInvalidPeriodTitle, kInvalidPeriod, MessageIcon::Information));
+        reportInvalidPeriod();
         return;
     }
     LogProgress progress;

@@ -88,6 +88,9 @@ private:
                     double beginMax);
 
     void SetBusy(bool busy);
+    // Brought forward with the information box about an end before the
+    // beginning; the table, the charts and the old layout share it.
+    void reportInvalidPeriod();
     void openWait(const QString& step);
     void setWaitStep(const QString& step);
     void closeWait();
