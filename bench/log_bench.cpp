@@ -2,15 +2,20 @@
 // 14,000 day sections (16 MB), and ten times that. An append rewrites the
 // record's day section in place when it is the file's last, so its cost
 // should not follow the size of the file; reading walks it all.
+#include "engine/ChargeEngine.h"
 #include "log/CompactLog.h"
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
 #include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
+#include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
+#include "support/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -180,6 +185,127 @@ BENCHMARK(BM_AppendRecordFirstOfRun)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The end of a connection as the running program goes through it, to a log
+// of state.range(0) records: the engine's tick that sees the line go down,
+// with its log record and the configuration save after it. Timed is the
+// window thread only; "worker" is the time until both are on disk.
+// `waitOnWindow` is the way without the file queue: the record and the save
+// written and synced on the window thread (UpdateLog and SaveFile called
+// where the tick calls them).
+// `firstOfRun`: the log is changed behind the program's back before each
+// connection end, so the record's writer must read it whole first, as at
+// the first record of a program run.
+void connectionEnds(benchmark::State& state, bool waitOnWindow, bool firstOfRun = false)
+{
+    const GeneratedLog& log = logOf(int(state.range(0)));
+    QTemporaryDir dataDir(tempDir->filePath(QStringLiteral("engine-XXXXXX")));
+    const EngineFiles files = test::engineFilesIn(dataDir.path());
+    if (!QFile::copy(log.path, files.defaultLogFile))
+        state.SkipWithError("cannot copy the log");
+    {
+        QFile copy(files.defaultLogFile);
+        if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+            state.SkipWithError("cannot sync the copy");
+    }
+    test::VirtualClock clock;
+    test::FakeFrontEnd front;
+    test::FakeProbe probe;
+    ChargeEngine engine(clock, front, &probe, files);
+    engine.ResetToDefaults();
+    engine.settings.LogPath = files.defaultLogFile;
+    engine.settings.AutoSave = false;
+    engine.settings.GetOnline = 0;
+    engine.settings.DFUConnect = 0;
+    auto& table = engine.connections.entries[0].weekday;
+    table.Hour = {24, 24, 24, 24, 24};
+    table.HourCost = {3.9, 0, 0, 0, 0};
+    engine.connections.count = 1;
+    clock.setDayNumber(double(log.lastDay) + 0.5);
+    engine.SaveFile();
+    // An earlier connection of the same run: the log is known.
+    engine.UpdateLog(QStringLiteral("Offline"), engine.users[0].Name, clock.now() - 0.01, 0.5);
+    double windowNs = 0, workerNs = 0;
+    QDateTime touched = QDateTime::currentDateTime().addYears(-1);
+    for (auto _ : state) {
+        if (firstOfRun) {
+            touched = touched.addSecs(1);
+            QFile file(files.defaultLogFile);
+            if (!file.open(QIODevice::ReadWrite) ||
+                !file.setFileTime(touched, QFileDevice::FileModificationTime))
+                state.SkipWithError("cannot touch the log");
+        }
+        probe.online = true;
+        engine.TimerTimer();
+        clock.advanceSeconds(600);
+        engine.TimerTimer();
+        probe.online = false;
+        QElapsedTimer timer;
+        timer.start();
+        engine.TimerTimer();
+        // The record and the save, done before the window thread goes on.
+        if (waitOnWindow)
+            engine.flushLog();
+        const qint64 window = timer.nsecsElapsed();
+        engine.flushLog();
+        const qint64 total = timer.nsecsElapsed();
+        state.SetIterationTime(double(window) / 1e9);
+        windowNs += double(window);
+        workerNs += double(total);
+        clock.advanceSeconds(600);
+    }
+    if (!front.messages.isEmpty())
+        state.SkipWithError(qPrintable(front.messages.first().title));
+    state.counters["window_ms"] =
+        benchmark::Counter(windowNs / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["on_disk_ms"] =
+        benchmark::Counter(workerNs / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(QFile(files.defaultLogFile).size());
+}
+
+void BM_ConnectionEnd(benchmark::State& state)
+{
+    connectionEnds(state, false);
+}
+BENCHMARK(BM_ConnectionEnd)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+
+void BM_ConnectionEndFirstOfRun(benchmark::State& state)
+{
+    connectionEnds(state, false, true);
+}
+BENCHMARK(BM_ConnectionEndFirstOfRun)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void BM_ConnectionEndFirstOfRunWaitingOnWindow(benchmark::State& state)
+{
+    connectionEnds(state, true, true);
+}
+BENCHMARK(BM_ConnectionEndFirstOfRunWaitingOnWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void BM_ConnectionEndWaitingOnWindow(benchmark::State& state)
+{
+    connectionEnds(state, true);
+}
+BENCHMARK(BM_ConnectionEndWaitingOnWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
 
 // The same on tmpfs, where a sync costs nothing: what is left is the work
 // that could follow the size of the log.

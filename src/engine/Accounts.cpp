@@ -199,8 +199,8 @@ void ChargeEngine::leaveAccount(int old)
     if (ConnectionTest()) {
         const bool logged = connectionRunning();
         if (logged)
-            UpdateLog(QStringLiteral("UserChanged"), users.at(static_cast<std::size_t>(old)).Name,
-                      st.StartTime, st.LastCost);
+            postLogRecord(QStringLiteral("UserChanged"),
+                          users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
         CleanUp(old);
         // The counters follow the record, as at a connection's end.
         if (logged)
@@ -271,8 +271,9 @@ void ChargeEngine::SelectorOk(int chosen)
             // At start-up LastCost still holds the previous connection's cost.
             const bool logged = connectionRunning() && !st.AskingAtStart;
             if (logged)
-                UpdateLog(QStringLiteral("UserChanged"),
-                          users.at(static_cast<std::size_t>(old)).Name, st.StartTime, st.LastCost);
+                postLogRecord(QStringLiteral("UserChanged"),
+                              users.at(static_cast<std::size_t>(old)).Name, st.StartTime,
+                              st.LastCost);
             CleanUp(old);
             if (logged)
                 saveAfterConnection();

@@ -4,6 +4,8 @@
 #include "common/Formatting.h"
 #include "common/Messages.h"
 #include "engine/FailureReport.h"
+#include "log/LogFileLock.h"
+#include "log/LogWriter.h"
 #include "storage/VersionInfo.h"
 
 #include <QDir>
@@ -25,6 +27,11 @@ ChargeEngine::ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, En
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { onTimer(); });
     ResetToDefaults();
+}
+
+ChargeEngine::~ChargeEngine()
+{
+    m_fileQueue.reset();
 }
 
 MessageAnswer ChargeEngine::tell(int code, const QString& text, MessageIcon icon)
@@ -137,6 +144,13 @@ void ChargeEngine::RunStartup()
         step = 14;
         st.RestoreOnTick = settings.ShowOnStart == 0 ? true : st.FirstStart;
         step = 15;
+        // The log is read once aside now, so the first record of the run
+        // need not read it on its way.
+        const QString log = settings.LogPath;
+        m_fileQueue->post([log] {
+            const std::lock_guard lock(logFileMutex());
+            indexLogFile(log);
+        });
     });
 }
 
@@ -155,6 +169,8 @@ void ChargeEngine::RunShutdown()
         // A start of 0 means no connection was ever seen by a tick.
         if (ConnectionTest() && st.StartTime != 0 && st.StartTime < now)
             UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+        // Everything handed to the files goes out before the program does.
+        flushLog();
 
         step = 3;
         m_front.removeTray();
@@ -304,7 +320,8 @@ void ChargeEngine::beginConnection(int& step)
     const bool asking = settings.AskUser == 2 && GetNumberOfUsers() > 1;
     bool resetDue = false;
     if (st.StartTime == 0) {
-        st.LoggedParts = 0;
+        // Counts the user-change records of this connection.
+        m_loggedParts = std::make_shared<int>(0);
         const double allowance = settings.DFUConnect * kSecond;
         step = 13;
         if (settings.GetOnline == 0)
@@ -389,9 +406,11 @@ void ChargeEngine::endConnection(int& step)
 
     step = 27;
     if (started) {
-        UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
-        // The counters follow the record at once: a crash before the next
-        // automatic save would otherwise lose what the log already holds.
+        postLogRecord(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+        // The counters follow the record at once, queued behind it: a crash
+        // before the next automatic save would otherwise lose what the log
+        // already holds, and one before the record is written leaves
+        // counters without it.
         saveAfterConnection();
     }
 
@@ -430,8 +449,23 @@ void ChargeEngine::saveAfterConnection()
     // A configuration that could not be read is kept for the user to repair.
     if (st.ConfigReadFailed)
         return;
-    if (!SaveFile())
+    const auto failed = [this](int step) {
+        reportFailure(m_front, "SaveFile", step);
         reportAutoSaveFailure();
+    };
+    int step = 1;
+    QByteArray bytes;
+    try {
+        bytes = configurationBytes(step);
+    } catch (...) {
+        failed(step);
+        return;
+    }
+    m_fileQueue->post([this, bytes, failed] {
+        int step = 0;
+        if (!writeConfiguration(bytes, step))
+            reportFromQueue([failed, step] { failed(step); });
+    });
 }
 
 void ChargeEngine::showEndOfConnection()

@@ -5,14 +5,20 @@
 #include "engine/Clock.h"
 #include "engine/ConnectEntry.h"
 #include "engine/FrontEnd.h"
+#include "engine/LogQueue.h"
 #include "engine/Settings.h"
 #include "engine/UserAccount.h"
 
 #include <QDate>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tallix {
@@ -37,8 +43,6 @@ struct EngineState
     double StartTime = 0; // start of the running segment; 0 while offline
     double LastStart = 0, LastCost = 0, LastDuration = 0;
     double LastCostBase = 0, LastDurationBase = 0;
-    // User-change records the running connection has logged in this run.
-    int LoggedParts = 0;
     int CurrentConnect = 0;
     ::tallix::ConnectionHandle ConnectionHandle; // the tracked dial-up connection
     std::array<bool, kConnectSlots> NewConnectMark{};
@@ -86,6 +90,9 @@ public:
     // `probe` may be null: then the computer counts as offline when asked
     // directly.
     ChargeEngine(Clock& clock, FrontEnd& front, OnlineProbe* probe, EngineFiles files = {});
+
+    // Writes what is still queued for the log and the configuration.
+    ~ChargeEngine();
 
     ChargeEngine(const ChargeEngine&) = delete;
     ChargeEngine& operator=(const ChargeEngine&) = delete;
@@ -212,9 +219,15 @@ public:
     void ClampSettings();
     // The settings dialog on a page; what it leaves is clamped.
     DialogOutcome OpenSettingsDialog(int page);
+    // Writes the configuration now, after whatever is queued for the files.
     bool SaveFile();
+    // Appends a record and waits for it: true when it was written.
     bool UpdateLog(const QString& event, const QString& user, double start, double cost);
     bool CheckLogFileExist();
+    // Log records and the saves after them are written aside, in order; this
+    // waits until everything handed in so far is on disk and has told the
+    // user what went wrong.
+    void flushLog();
 
     // Display
     void UpdateTray(int state);
@@ -235,6 +248,19 @@ private:
     void endConnection(int& step);
     void showEndOfConnection();
     void saveAfterConnection();
+    // The record goes to the file aside; the window thread only checks that
+    // the file exists.
+    void postLogRecord(const QString& event, const QString& user, double start, double cost);
+    struct LogOutcome;
+    bool takeLogOutcome(const LogOutcome& outcome);
+    // Runs `report` on the window thread, after the work that produced it.
+    void reportFromQueue(std::function<void()> report);
+    void deliverQueuedReports();
+    // The configuration's text as SaveFile writes it; throws on failure.
+    QByteArray configurationBytes(int& step);
+    // Keeps a copy of the current configuration, then writes `bytes` in its
+    // place; false on failure, with `step` where it failed.
+    bool writeConfiguration(const QByteArray& bytes, int& step) const;
     void reportAutoSaveFailure();
     MessageAnswer tell(int code, const QString& text, MessageIcon icon = MessageIcon::Error);
     void markCleared(int account);
@@ -267,6 +293,17 @@ private:
     // Limits that fired while another limit's reaction was still open.
     QList<std::pair<QString, QString>> m_pendingLimits;
     bool m_limitReactionRunning = false;
+    // Lives on the window thread: reports of the queued work come back there.
+    QObject m_reportContext;
+    std::mutex m_reportsMutex;
+    std::deque<std::function<void()>> m_reports;
+    bool m_lastLogWritten = false;
+    // User-change records the running connection has logged in this run;
+    // counted by the file queue, which writes them. A new connection gets a
+    // new count, so records still queued keep theirs.
+    std::shared_ptr<int> m_loggedParts = std::make_shared<int>(0);
+    // Last, so that it is gone (its work done) before what it reports to.
+    std::unique_ptr<LogQueue> m_fileQueue = std::make_unique<LogQueue>();
 };
 
 } // namespace tallix

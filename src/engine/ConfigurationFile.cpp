@@ -519,60 +519,73 @@ void ChargeEngine::GetNewIni(const QString& path)
 
 bool ChargeEngine::SaveFile()
 {
+    // What is queued for the files goes first: an older save must not land
+    // after this one.
+    m_fileQueue->drain();
     return guarded(m_front, "SaveFile", false, [&](int& step) {
-        const QString ini = m_files.configFile;
-        step = 0;
-        // A sectionless file never replaces a backup that holds settings.
-        // Replaced in one step: a save cut off here leaves the old backup.
-        if (holdsSettings(ini)) {
-            QFile current(ini);
-            if (!current.open(QIODevice::ReadOnly))
-                throw ConfigError("backup not written");
-            const QByteArray bytes = current.readAll();
-            if (current.error() != QFileDevice::NoError ||
-                !writeFileAtomically(m_files.backupFile, {bytes}))
-                throw ConfigError("backup not written");
-        }
-
-        step = 1;
-        ProfileDocument doc;
-        if (QFileInfo::exists(ini) && !doc.load(ini))
-            throw ConfigError("unreadable");
-        const QPoint position = m_front.mainWindowPos();
-        settings.MainXPos = position.x();
-        settings.MainYPos = position.y();
-        for (const Section& section : settingSections(*this)) {
-            step = section.writeStep;
-            writeFields(*this, doc, section.name, section.fields);
-        }
-
-        step = 13;
-        const QString connect = QStringLiteral("Connect");
-        doc.eraseSection(connect);
-        doc.writeInteger(connect, QStringLiteral("DFUEntries"), connections.count);
-        for (int n = 0; n < connections.count; ++n)
-            writeFields(*this, doc, numbered("Connect", n),
-                        entryFields(connections.entries[static_cast<std::size_t>(n)]));
-        step = 14;
-        // Erased together: one at a time would pass over the whole file for
-        // each of thousands of sections.
-        QStringList stale;
-        for (int n = connections.count; doc.hasSection(numbered("Connect", n)); ++n)
-            stale << numbered("Connect", n);
-        doc.eraseSections(stale);
-
-        step = 15;
-        for (int u = 0; u < kUserCount; ++u)
-            writeFields(*this, doc, numbered("User", u),
-                        userFields(users[static_cast<std::size_t>(u)]));
-        step = 16;
-        writeFields(*this, doc, QStringLiteral("Position"), positionFields(*this));
-
-        step = 17;
-        if (!doc.save(ini))
+        const QByteArray bytes = configurationBytes(step);
+        if (!writeConfiguration(bytes, step))
             throw ConfigError("not written");
         return true;
     });
+}
+
+QByteArray ChargeEngine::configurationBytes(int& step)
+{
+    const QString ini = m_files.configFile;
+    step = 1;
+    ProfileDocument doc;
+    if (QFileInfo::exists(ini) && !doc.load(ini))
+        throw ConfigError("unreadable");
+    const QPoint position = m_front.mainWindowPos();
+    settings.MainXPos = position.x();
+    settings.MainYPos = position.y();
+    for (const Section& section : settingSections(*this)) {
+        step = section.writeStep;
+        writeFields(*this, doc, section.name, section.fields);
+    }
+
+    step = 13;
+    const QString connect = QStringLiteral("Connect");
+    doc.eraseSection(connect);
+    doc.writeInteger(connect, QStringLiteral("DFUEntries"), connections.count);
+    for (int n = 0; n < connections.count; ++n)
+        writeFields(*this, doc, numbered("Connect", n),
+                    entryFields(connections.entries[static_cast<std::size_t>(n)]));
+    step = 14;
+    // Erased together: one at a time would pass over the whole file for
+    // each of thousands of sections.
+    QStringList stale;
+    for (int n = connections.count; doc.hasSection(numbered("Connect", n)); ++n)
+        stale << numbered("Connect", n);
+    doc.eraseSections(stale);
+
+    step = 15;
+    for (int u = 0; u < kUserCount; ++u)
+        writeFields(*this, doc, numbered("User", u),
+                    userFields(users[static_cast<std::size_t>(u)]));
+    step = 16;
+    writeFields(*this, doc, QStringLiteral("Position"), positionFields(*this));
+    return doc.toBytes();
+}
+
+bool ChargeEngine::writeConfiguration(const QByteArray& bytes, int& step) const
+{
+    const QString ini = m_files.configFile;
+    step = 0;
+    // A sectionless file never replaces a backup that holds settings.
+    // Replaced in one step: a save cut off here leaves the old backup.
+    if (holdsSettings(ini)) {
+        QFile current(ini);
+        if (!current.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray old = current.readAll();
+        if (current.error() != QFileDevice::NoError ||
+            !writeFileAtomically(m_files.backupFile, {old}))
+            return false;
+    }
+    step = 17;
+    return writeFileAtomically(ini, {bytes});
 }
 
 // At the end of the program: a failed save is tried again while the file is

@@ -16,6 +16,8 @@ add_library(tallix_engine STATIC
     engine/Holidays.cpp
     engine/Holidays.h
     engine/Limits.cpp
+    engine/LogQueue.cpp
+    engine/LogQueue.h
     engine/LogUpdate.cpp
     engine/SettingRanges.cpp
     engine/SettingRanges.h

@@ -1,7 +1,9 @@
 #include "evaluation/LogEditing.h"
 
+#include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "storage/ProfileDocument.h"
+#include "storage/TailJournal.h"
 
 namespace tallix {
 
@@ -95,6 +97,9 @@ LogDeletion deleteLogEntries(const QString& path, const std::vector<LogTableCell
                              const std::function<void(int)>& afterRow)
 {
     LogDeletion result;
+    // No append may fall between reading the file and writing it back.
+    const std::lock_guard lock(logFileMutex());
+    replayTailJournal(path); // an append cut short by a crash
     ProfileDocument log;
     if (!log.load(path)) {
         result.status = LogDeletion::Status::NotOpened;

@@ -400,6 +400,25 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
     return result;
 }
 
+void indexLogFile(const QString& path)
+{
+    if (replayTailJournal(path) == TailReplay::Failed)
+        return;
+    QFile file(path);
+    struct stat st;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || ::fstat(file.handle(), &st) != 0)
+        return;
+    LogIndex& index = knownLog();
+    if (index.path == path && index.file == identityOf(st))
+        return;
+    index = LogIndex();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || isForeignToLog(bytes))
+        return;
+    if (const std::optional<CompactLog> compact = CompactLog::index(bytes))
+        index = indexOf(*compact, path, identityOf(st));
+}
+
 int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& point,
                     float* writtenCost)
 {

@@ -91,6 +91,12 @@ struct LogWriteResult
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point = decimalPoint());
 
+// Reads the log once and keeps where its sections lie, as the first append
+// of a run would, so that the first append finds it known. Does nothing when
+// it is known already, and never changes the log (beyond completing an
+// append cut short by a crash).
+void indexLogFile(const QString& path);
+
 // A file that holds no day section and anything but blank lines, comments
 // and the header line of a new log is not a log: it is never written over.
 bool isForeignToLog(QByteArrayView bytes);

@@ -3,6 +3,8 @@ add_library(tallix_log STATIC
     log/CompactLog.cpp
     log/CompactLog.h
     log/LogFormat.cpp
+    log/LogFileLock.cpp
+    log/LogFileLock.h
     log/LogFormat.h
     log/LogReader.cpp
     log/LogReader.h

@@ -800,6 +800,8 @@ void TMainForm::PSettingsClick()
 
 DialogOutcome TMainForm::openLogViewer(const QString& path, QWidget* parent)
 {
+    // The window shows the records handed to the log so far.
+    m_engine.flushLog();
     TFShowLog dialog(m_engine.settings, path, m_engine.clock().now(), parent,
                      [this](const QString& keyword) { openHelp(keyword); });
     dialog.exec();

@@ -275,6 +275,7 @@ void TestAccounts::userChangeBeforeAnyTickWritesNoRecord()
     else
         rig.engine.ChangeActiveUser(1);
     QCOMPARE(rig.engine.st.ActualUser, 1);
+    rig.engine.flushLog(); // records are written aside
     QVERIFY(!QFile::exists(rig.engine.settings.LogPath));
     QCOMPARE(rig.user(0).ActualCost, 1.0);
 
@@ -284,6 +285,7 @@ void TestAccounts::userChangeBeforeAnyTickWritesNoRecord()
     rig.clock.advanceSeconds(30);
     rig.probe.online = false;
     rig.engine.TimerTimer();
+    rig.engine.flushLog();
     LogReader log;
     QCOMPARE(log.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
     QCOMPARE(log.days().size(), std::size_t(1));
@@ -318,6 +320,7 @@ void TestAccounts::userChangeWhileOnline()
     rig.clock.advanceSeconds(10);
     rig.probe.online = false;
     rig.engine.TimerTimer();
+    rig.engine.flushLog();
     LogReader log;
     QCOMPARE(log.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
     const auto records = log.records(qint64(rig.clock.now()));
@@ -364,6 +367,7 @@ void TestAccounts::userChangeRecordsOfCrashedRun()
     }
     rig.clock.advanceSeconds(50);
     rig.engine.TimerTimer();
+    rig.engine.flushLog(); // its records reached the log before the kill
     const QString logPath = rig.engine.settings.LogPath;
 
     // The killed run saves nothing more; a new one works on the same files.
@@ -395,6 +399,7 @@ void TestAccounts::userChangeRecordsOfCrashedRun()
     rig.clock.advanceSeconds(5);
     next.TimerTimer();
     QVERIFY(!next.st.WasOnline);
+    next.flushLog();
 
     LogReader log;
     QCOMPARE(log.load(logPath), LogReader::Status::Loaded);

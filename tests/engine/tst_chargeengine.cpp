@@ -829,6 +829,8 @@ void TestChargeEngine::savedWhenConnectionEnds()
     rig.goOnline();
     rig.tickAfter(30);
     rig.goOffline();
+    // Written aside, in order: wait for it.
+    rig.engine.flushLog();
     QVERIFY(rig.front.messages.isEmpty());
     QCOMPARE_MONEY(rig.user().AllCost, 0.031);
     const QString config = rig.engine.files().configFile;
@@ -840,6 +842,7 @@ void TestChargeEngine::savedWhenConnectionEnds()
     rig.goOnline();
     rig.tickAfter(60);
     rig.goOffline();
+    rig.engine.flushLog();
     QVERIFY(readBytes(config).contains("[User 0]\r\nName=Nutzer 1\r\nActualCost=0,092\r\n"));
 
     // A configuration that could not be read at start is never replaced.
@@ -850,6 +853,7 @@ void TestChargeEngine::savedWhenConnectionEnds()
     broken.goOnline();
     broken.tickAfter(30);
     broken.goOffline();
+    broken.engine.flushLog();
     QVERIFY(!QFile::exists(broken.engine.files().configFile));
 }
 

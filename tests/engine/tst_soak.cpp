@@ -116,6 +116,8 @@ public:
     LogSum readLog() const
     {
         LogSum sum;
+        // Records are written aside: everything handed over first.
+        engine->flushLog();
         LogReader reader;
         if (reader.load(engine->settings.LogPath) != LogReader::Status::Loaded)
             return sum;

@@ -1,12 +1,16 @@
 #include "Fixture.h"
 #include "evaluation/LogEditing.h"
 #include "evaluation/LogTable.h"
+#include "log/LogFileLock.h"
 #include "log/LogReader.h"
+#include "log/LogWriter.h"
 #include "storage/ProfileDocument.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -101,6 +105,7 @@ private slots:
     void deleteEmptyRowDeletesNothing();
     void deleteFileAtomicallyAndOnce();
     void deleteFromMissingFile();
+    void deleteWaitsForAppendInFlight();
 };
 
 void TestLogTable::fixtureTable()
@@ -445,6 +450,48 @@ void TestLogTable::deleteFromMissingFile()
         deleteLogEntries(dir.filePath(QStringLiteral("none.LOG")), {cellArray(kNewest)}, german());
     QCOMPARE(result.status, LogDeletion::Status::NotOpened);
     QVERIFY(result.entries.empty());
+}
+
+// Records are appended on another thread of the program while the log
+// table deletes: a deletion begun during an append waits for it and writes
+// back a file that still holds the appended record.
+void TestLogTable::deleteWaitsForAppendInFlight()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(path, fixtureLog()));
+    const QByteArray original = readBytes(path);
+
+    std::unique_lock append(logFileMutex());
+    LogDeletion deletion;
+    std::atomic<bool> done = false;
+    std::thread table([&] {
+        deletion = deleteLogEntries(path, {cellArray(kNewest)}, german());
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool waited = !done;
+    const QByteArray meanwhile = readBytes(path);
+    // The append, as the engine's file thread makes it while holding the log.
+    LogEntry entry;
+    entry.connection = QStringLiteral("Eintrag 3");
+    entry.user = QStringLiteral("Nutzer 3");
+    entry.start = 46005.5;
+    entry.now = 46005.75;
+    entry.cost = 1.5;
+    entry.unit = QStringLiteral("Euro");
+    const LogWriteResult appended = updateLogFile(path, path, entry, QStringLiteral(","));
+    append.unlock();
+    table.join();
+
+    QVERIFY(waited);
+    QCOMPARE(meanwhile, original);
+    QVERIFY(appended.ok());
+    QCOMPARE(deletion.status, LogDeletion::Status::Done);
+    QVERIFY(deletion.entries.at(0).deleted);
+    const QByteArray after = readBytes(path);
+    QVERIFY(after.contains("[46005]\r\n0_Event=Event_Offline\r\n0_Verbindung=Eintrag 3\r\n"));
+    QVERIFY(!after.contains("Hans"));
 }
 
 QTEST_GUILESS_MAIN(TestLogTable)

@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "engine/ChargeEngine.h"
+#include "log/LogFileLock.h"
 #include "storage/Autostart.h"
 #include "ui/settings/SettingsWidgets.h"
 
@@ -204,6 +205,9 @@ void PageGeneral::BDeleteFileClick()
              QStringLiteral("Sind Sie sicher, dass Sie die Log-Datei löschen wollen?"),
              MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
+    // Records handed over before go first, into the file being deleted.
+    m_engine.flushLog();
+    const std::lock_guard lock(logFileMutex());
     if (QFile::exists(m_state.logPath))
         QFile::remove(m_state.logPath);
 }

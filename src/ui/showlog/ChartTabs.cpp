@@ -3,6 +3,7 @@
 #include "common/DayNumber.h"
 #include "common/Messages.h"
 #include "engine/Settings.h"
+#include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
 #include "ui/MessageBoxes.h"
@@ -391,7 +392,11 @@ template <typename Build> bool ChartTabs::readAndBuild(int tab, Build&& build)
     m_window.runAside(
         [&] {
             LogReader reader(point);
-            status = reader.load(path);
+            {
+                // Appends run on another thread: none is half done meanwhile.
+                const std::lock_guard lock(logFileMutex());
+                status = reader.load(path);
+            }
             if (status != LogReader::Status::Unreadable)
                 build(reader, &progress);
         },

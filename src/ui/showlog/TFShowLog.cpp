@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "engine/Settings.h"
 #include "evaluation/LogEditing.h"
+#include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
 #include "storage/AtomicFile.h"
@@ -531,7 +532,11 @@ void TFShowLog::LoadLogTable()
     runAside(
         [&] {
             LogReader reader(point);
-            status = reader.load(path);
+            {
+                // Appends run on another thread: none is half done meanwhile.
+                const std::lock_guard lock(logFileMutex());
+                status = reader.load(path);
+            }
             if (status != LogReader::Status::Unreadable)
                 table = buildLogTable(reader, request, &progress);
         },
@@ -673,7 +678,10 @@ void TFShowLog::BuildOldLog()
     runAside(
         [&] {
             LogReader reader(format.point);
-            status = reader.load(path);
+            {
+                const std::lock_guard lock(logFileMutex());
+                status = reader.load(path);
+            }
             if (status != LogReader::Status::Unreadable)
                 old = buildOldLog(reader, begin, end, format, &progress);
         },

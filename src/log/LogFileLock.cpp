@@ -1,0 +1,11 @@
+#include "log/LogFileLock.h"
+
+namespace tallix {
+
+std::mutex& logFileMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace tallix
