@@ -5,7 +5,7 @@
 #   fuzz/run_long.sh [-r RUNS] [-t SECONDS] [-j JOBS] [-b BUILD_DIR] [TARGET...]
 #
 # -r: executions per target (default 1000000); -t: a time limit per target
-# instead (0: none); -j: targets run side by side (default 1). New inputs
+# as well (0: none); -j: targets run side by side (default 1). New inputs
 # are kept in BUILD_DIR/fuzz-work/<target>, findings in
 # BUILD_DIR/fuzz-findings/. The exit status is 1 when a target found
 # something.
@@ -40,7 +40,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=5:quarantine_size_mb=16:
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 limits=(-runs="$runs")
-[ "$seconds" -gt 0 ] && limits=(-max_total_time="$seconds")
+[ "$seconds" -gt 0 ] && limits+=(-max_total_time="$seconds")
 
 run_one() {
     local target=$1

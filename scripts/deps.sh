@@ -8,6 +8,7 @@ TALLIX_PACKAGES=(
     xvfb x11-utils
     dbus-daemon python3-dbusmock
     python3 python3-xlrd
+    clang libclang-rt-dev
 )
 
 tallix_install_deps() {
