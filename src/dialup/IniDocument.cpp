@@ -141,8 +141,13 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         Line& line = m_lines[i];
         if (line.kind != Line::Key || !sameName(owner[i], section) || !sameName(line.key, key))
             continue;
-        line = parseLine(line.raw.left(line.valueStart) + singleLine(value) +
-                         line.raw.mid(line.valueEnd));
+        const QString text = singleLine(value);
+        QString rest = line.raw.mid(line.valueEnd);
+        // After an empty value a comment may follow the blank before it:
+        // the new value must not take that comment's blank away.
+        if (rest.startsWith(QLatin1Char(';')) && !text.isEmpty() && !text.back().isSpace())
+            rest.prepend(QLatin1Char(' '));
+        line = parseLine(line.raw.left(line.valueStart) + text + rest);
         reindex();
         return true;
     }

@@ -253,7 +253,7 @@ void TestPppdDialUp::includesAreReadOncePerDepth_data()
         << QByteArray("call b\ncall b\nconnect \"chat '' ATDT0222\"\ncall b\n")
         << QByteArray("connect \"chat '' ATDT0333\"\ncall provider\ncall provider\n"
                       "call provider\n")
-        << "490333";
+        << "490222"; // the deepest file read last is provider (depth 8)
     QTest::newRow("the last connect read counts")
         << QByteArray("file /etc/ppp/peers/b\nconnect \"chat '' ATDT0222\"\n"
                       "file /etc/ppp/peers/b\nfile /etc/ppp/peers/b\nfile /etc/ppp/peers/b\n")

@@ -14,6 +14,8 @@ class TestSimulatedNetwork : public QObject
     Q_OBJECT
 
 private slots:
+    void setValueKeepsTheComment_data();
+    void setValueKeepsTheComment();
     void onlineFollowsTheFile_data();
     void onlineFollowsTheFile();
     void readAgainOnEveryQuery();
@@ -377,6 +379,36 @@ void TestSimulatedNetwork::largePhonebookAnswersInLinearTime()
     // Linear work takes well under a second; the bound leaves room for a
     // loaded machine and the sanitizers.
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestSimulatedNetwork::setValueKeepsTheComment_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("value and comment")
+        << QByteArray("Connected=1 ; an") << QByteArray("Connected=0 ; an");
+    QTest::newRow("empty value, comment")
+        << QByteArray("Connected= ;an") << QByteArray("Connected= 0 ;an");
+    QTest::newRow("empty value, tab, comment")
+        << QByteArray("Connected=\t; an") << QByteArray("Connected=\t0 ; an");
+    QTest::newRow("nothing after") << QByteArray("Connected=") << QByteArray("Connected=0");
+}
+
+// A comment after the value stays a comment when the value is changed, also
+// after an empty value: a ";" glued to the value would be read as part of it.
+void TestSimulatedNetwork::setValueKeepsTheComment()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, written);
+    IniDocument doc = IniDocument::fromUtf8("[Call 0190]\n" + line + "\n");
+    QVERIFY(doc.setValue(QStringLiteral("Call 0190"), QStringLiteral("Connected"),
+                         QStringLiteral("0")));
+    QCOMPARE(doc.value(QStringLiteral("Call 0190"), QStringLiteral("Connected")),
+             QStringLiteral("0"));
+    QCOMPARE(doc.toUtf8(), "[Call 0190]\n" + written + "\n");
+    const IniDocument again = IniDocument::fromUtf8(doc.toUtf8());
+    QCOMPARE(again.value(QStringLiteral("Call 0190"), QStringLiteral("Connected")),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedNetwork)
