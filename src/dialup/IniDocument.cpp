@@ -1,5 +1,7 @@
 #include "dialup/IniDocument.h"
 
+#include <QStringDecoder>
+
 namespace tallix {
 
 namespace {
@@ -63,8 +65,11 @@ IniDocument IniDocument::fromUtf8(const QByteArray& text)
         body.remove(0, 3);
     }
     for (const QByteArray& raw : body.split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        document.m_lines << parseLine(line);
+        // A mark at the start of a line is text like any other: it goes back
+        // into the file as it came.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                        QStringDecoder::Flag::ConvertInitialBom);
+        document.m_lines << parseLine(decode(raw));
     }
     document.reindex();
     return document;

@@ -14,6 +14,8 @@ class TestSimulatedNetwork : public QObject
     Q_OBJECT
 
 private slots:
+    void linesAreKeptAsRead_data();
+    void linesAreKeptAsRead();
     void setValueKeepsTheComment_data();
     void setValueKeepsTheComment();
     void onlineFollowsTheFile_data();
@@ -379,6 +381,25 @@ void TestSimulatedNetwork::largePhonebookAnswersInLinearTime()
     // Linear work takes well under a second; the bound leaves room for a
     // loaded machine and the sanitizers.
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestSimulatedNetwork::linesAreKeptAsRead_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Internet]\nOnline=1\n");
+    QTest::newRow("two marks in front")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Internet]\nOnline=1\n");
+    QTest::newRow("mark at the start of a later line")
+        << QByteArray("[Internet]\n\xEF\xBB\xBF; Kommentar\nOnline=1\n");
+    QTest::newRow("marks in a line of its own") << QByteArray("[\n\xEF\xBB\xBF\xEF\xBB\xBF");
+}
+
+// What the program does not change it writes back byte for byte, a zero
+// width no-break space at the start of a line too.
+void TestSimulatedNetwork::linesAreKeptAsRead()
+{
+    QFETCH(QByteArray, text);
+    QCOMPARE(IniDocument::fromUtf8(text).toUtf8(), text);
 }
 
 void TestSimulatedNetwork::setValueKeepsTheComment_data()
