@@ -10,6 +10,7 @@ TALLIX_PACKAGES=(
     python3 python3-xlrd
     desktop-file-utils appstream libxml2-utils groff-base man-db binutils
     dpkg-dev fakeroot file
+    clang libclang-rt-dev
 )
 
 tallix_install_deps() {

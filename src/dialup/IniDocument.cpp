@@ -1,5 +1,7 @@
 #include "dialup/IniDocument.h"
 
+#include <QStringDecoder>
+
 namespace tallix {
 
 namespace {
@@ -63,8 +65,11 @@ IniDocument IniDocument::fromUtf8(const QByteArray& text)
         body.remove(0, 3);
     }
     for (const QByteArray& raw : body.split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        document.m_lines << parseLine(line);
+        // A mark at the start of a line is text like any other: it goes back
+        // into the file as it came.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                        QStringDecoder::Flag::ConvertInitialBom);
+        document.m_lines << parseLine(decode(raw));
     }
     document.reindex();
     return document;
@@ -141,8 +146,13 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         Line& line = m_lines[i];
         if (line.kind != Line::Key || !sameName(owner[i], section) || !sameName(line.key, key))
             continue;
-        line = parseLine(line.raw.left(line.valueStart) + singleLine(value) +
-                         line.raw.mid(line.valueEnd));
+        const QString text = singleLine(value);
+        QString rest = line.raw.mid(line.valueEnd);
+        // After an empty value a comment may follow the blank before it:
+        // the new value must not take that comment's blank away.
+        if (rest.startsWith(QLatin1Char(';')) && !text.isEmpty() && !text.back().isSpace())
+            rest.prepend(QLatin1Char(' '));
+        line = parseLine(line.raw.left(line.valueStart) + text + rest);
         reindex();
         return true;
     }

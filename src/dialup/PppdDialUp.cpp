@@ -322,13 +322,33 @@ DialUpResult<QStringList> PppdDialUp::enumEntries()
 
 void PppdDialUp::readOptions(const QString& path, int depth, Options& options) const
 {
-    if (depth > kMaxIncludeDepth)
-        return;
-    if (const std::optional<QString> text = readText(path, m_filesOpened))
-        applyOptions(splitWords(*text, Syntax::Options), depth, options);
+    OptionFiles read;
+    readOptions(path, depth, options, read);
 }
 
-void PppdDialUp::applyOptions(const QStringList& words, int depth, Options& options) const
+void PppdDialUp::readOptions(const QString& path, int depth, Options& options,
+                             OptionFiles& read) const
+{
+    if (depth > kMaxIncludeDepth)
+        return;
+    // A file only ever sets the connect command (its last one counts) and
+    // "demand", so what it did once it does again at the same depth.
+    const std::pair<QString, int> key{path, depth};
+    auto done = read.constFind(key);
+    if (done == read.constEnd()) {
+        Options effect;
+        if (const std::optional<QString> text = readText(path, m_filesOpened))
+            applyOptions(splitWords(*text, Syntax::Options), depth, effect, read);
+        done = read.insert(key, effect);
+    }
+    if (done->connect)
+        options.connect = done->connect;
+    if (done->demand)
+        options.demand = true;
+}
+
+void PppdDialUp::applyOptions(const QStringList& words, int depth, Options& options,
+                              OptionFiles& read) const
 {
     // Options whose text argument might read like an option of its own.
     static const QStringList withArgument = {
@@ -349,10 +369,10 @@ void PppdDialUp::applyOptions(const QStringList& words, int depth, Options& opti
         if (words[i] == QLatin1String("connect"))
             options.connect = words[++i];
         else if (words[i] == QLatin1String("file"))
-            readOptions(mapPath(words[++i], false), depth + 1, options);
+            readOptions(mapPath(words[++i], false), depth + 1, options, read);
         else if (words[i] == QLatin1String("call")) {
             if (isEntryName(words[++i]))
-                readOptions(peerPath(words[i]), depth + 1, options);
+                readOptions(peerPath(words[i]), depth + 1, options, read);
         } else if (withArgument.contains(words[i]))
             ++i;
     }
@@ -548,8 +568,9 @@ bool PppdDialUp::ownsInterface(qint64 pid) const
 bool PppdDialUp::dialsOnDemand(const QStringList& arguments) const
 {
     Options options;
-    readOptions(m_paths.options, 0, options);
-    applyOptions(arguments.mid(1), 0, options);
+    OptionFiles read;
+    readOptions(m_paths.options, 0, options, read);
+    applyOptions(arguments.mid(1), 0, options, read);
     return options.demand;
 }
 

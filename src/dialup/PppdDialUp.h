@@ -106,9 +106,15 @@ private:
     bool isLiveLink(ConnectionHandle handle);
     QString peerPath(const QString& entry) const;
     QString mapPath(const QString& path, bool chatScript) const;
+    // What an option file does to the options, by its path and include
+    // depth: files that pull each other in many times are read once per
+    // depth, not once per include.
+    using OptionFiles = QHash<std::pair<QString, int>, Options>;
     // Options from an option file and the files it pulls in.
     void readOptions(const QString& path, int depth, Options& options) const;
-    void applyOptions(const QStringList& words, int depth, Options& options) const;
+    void readOptions(const QString& path, int depth, Options& options, OptionFiles& read) const;
+    void applyOptions(const QStringList& words, int depth, Options& options,
+                      OptionFiles& read) const;
     // What the connect command dials after ATD. Empty when it dials nothing
     // recognisable; nullopt when a file it needs cannot be read.
     std::optional<QString> dialledBy(const QString& connectCommand) const;

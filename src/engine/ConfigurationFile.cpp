@@ -485,6 +485,9 @@ void ChargeEngine::GetNewIni(const QString& path)
             readFields(*this, doc, QStringLiteral("Position"), positionFields(*this), 0);
         }
         ClampSettings();
+        // As the next start would read it from the saved configuration.
+        if (settings.LogPath.isEmpty())
+            settings.LogPath = m_files.defaultLogFile;
 
         const QString user = QStringLiteral("UserMessage");
         if (!doc.hasSection(user))

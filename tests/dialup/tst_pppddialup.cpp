@@ -142,6 +142,8 @@ private slots:
     void entryNumber();
     void homeForm_data();
     void homeForm();
+    void includesAreReadOncePerDepth_data();
+    void includesAreReadOncePerDepth();
     void entryNumberFailures_data();
     void entryNumberFailures();
     void phonebookListsPeerFiles();
@@ -237,6 +239,53 @@ void TestPppdDialUp::entryNumber()
     QCOMPARE(result.code, int(dialup::Success));
     QCOMPARE(result.value.countryCode, countryCode);
     QCOMPARE(result.value.dialled(), dialled);
+}
+
+void TestPppdDialUp::includesAreReadOncePerDepth_data()
+{
+    QTest::addColumn<QByteArray>("peer");   // peers/provider
+    QTest::addColumn<QByteArray>("second"); // peers/b
+    QTest::addColumn<QString>("dialled");
+    const QByteArray self = "file /etc/ppp/peers/provider\n";
+    QTest::newRow("three includes of itself")
+        << "connect \"chat '' ATDT0222\"\n" + self + self + self << QByteArray() << "490222";
+    QTest::newRow("two files calling each other")
+        << QByteArray("call b\ncall b\nconnect \"chat '' ATDT0222\"\ncall b\n")
+        << QByteArray("connect \"chat '' ATDT0333\"\ncall provider\ncall provider\n"
+                      "call provider\n")
+        << "490222"; // the deepest file read last is provider (depth 8)
+    QTest::newRow("the last connect read counts")
+        << QByteArray("file /etc/ppp/peers/b\nconnect \"chat '' ATDT0222\"\n"
+                      "file /etc/ppp/peers/b\nfile /etc/ppp/peers/b\nfile /etc/ppp/peers/b\n")
+        << QByteArray("file /etc/ppp/peers/b\nconnect \"chat '' ATDT0333\"\n"
+                      "file /etc/ppp/peers/b\nfile /etc/ppp/peers/b\n")
+        << "490333";
+    QTest::newRow("an include without connect keeps it")
+        << QByteArray("connect \"chat '' ATDT0222\"\nfile /etc/ppp/peers/b\n"
+                      "file /etc/ppp/peers/b\nfile /etc/ppp/peers/b\n")
+        << QByteArray(
+               "noauth\nfile /etc/ppp/peers/b\nfile /etc/ppp/peers/b\nfile /etc/ppp/peers/b\n")
+        << "490222";
+}
+
+// Option files that pull themselves or each other in several times read
+// each file once per include depth: three includes of itself down eight
+// levels were 3^9 reads (four hung the listing for minutes), and every tick
+// reads a running pppd's options again.
+void TestPppdDialUp::includesAreReadOncePerDepth()
+{
+    QFETCH(QByteArray, peer);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, dialled);
+    Tree tree;
+    tree.write(QStringLiteral("peers/provider"), peer);
+    if (!second.isEmpty())
+        tree.write(QStringLiteral("peers/b"), second);
+    PppdDialUp api(tree.paths(), 49);
+    const auto result = api.getEntryProperties(QStringLiteral("provider"));
+    QCOMPARE(result.code, int(dialup::Success));
+    QCOMPARE(result.value.dialled(), dialled);
+    QVERIFY2(api.filesOpened() <= 2 * 10, qPrintable(QString::number(api.filesOpened())));
 }
 
 void TestPppdDialUp::homeForm_data()

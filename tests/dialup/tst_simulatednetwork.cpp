@@ -14,6 +14,10 @@ class TestSimulatedNetwork : public QObject
     Q_OBJECT
 
 private slots:
+    void linesAreKeptAsRead_data();
+    void linesAreKeptAsRead();
+    void setValueKeepsTheComment_data();
+    void setValueKeepsTheComment();
     void onlineFollowsTheFile_data();
     void onlineFollowsTheFile();
     void readAgainOnEveryQuery();
@@ -377,6 +381,55 @@ void TestSimulatedNetwork::largePhonebookAnswersInLinearTime()
     // Linear work takes well under a second; the bound leaves room for a
     // loaded machine and the sanitizers.
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestSimulatedNetwork::linesAreKeptAsRead_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Internet]\nOnline=1\n");
+    QTest::newRow("two marks in front")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Internet]\nOnline=1\n");
+    QTest::newRow("mark at the start of a later line")
+        << QByteArray("[Internet]\n\xEF\xBB\xBF; Kommentar\nOnline=1\n");
+    QTest::newRow("marks in a line of its own") << QByteArray("[\n\xEF\xBB\xBF\xEF\xBB\xBF");
+}
+
+// What the program does not change it writes back byte for byte, a zero
+// width no-break space at the start of a line too.
+void TestSimulatedNetwork::linesAreKeptAsRead()
+{
+    QFETCH(QByteArray, text);
+    QCOMPARE(IniDocument::fromUtf8(text).toUtf8(), text);
+}
+
+void TestSimulatedNetwork::setValueKeepsTheComment_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("value and comment")
+        << QByteArray("Connected=1 ; an") << QByteArray("Connected=0 ; an");
+    QTest::newRow("empty value, comment")
+        << QByteArray("Connected= ;an") << QByteArray("Connected= 0 ;an");
+    QTest::newRow("empty value, tab, comment")
+        << QByteArray("Connected=\t; an") << QByteArray("Connected=\t0 ; an");
+    QTest::newRow("nothing after") << QByteArray("Connected=") << QByteArray("Connected=0");
+}
+
+// A comment after the value stays a comment when the value is changed, also
+// after an empty value: a ";" glued to the value would be read as part of it.
+void TestSimulatedNetwork::setValueKeepsTheComment()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, written);
+    IniDocument doc = IniDocument::fromUtf8("[Call 0190]\n" + line + "\n");
+    QVERIFY(doc.setValue(QStringLiteral("Call 0190"), QStringLiteral("Connected"),
+                         QStringLiteral("0")));
+    QCOMPARE(doc.value(QStringLiteral("Call 0190"), QStringLiteral("Connected")),
+             QStringLiteral("0"));
+    QCOMPARE(doc.toUtf8(), "[Call 0190]\n" + written + "\n");
+    const IniDocument again = IniDocument::fromUtf8(doc.toUtf8());
+    QCOMPARE(again.value(QStringLiteral("Call 0190"), QStringLiteral("Connected")),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedNetwork)

@@ -146,6 +146,8 @@ private slots:
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
+    void updateReadsBackAsApplied_data();
+    void updateReadsBackAsApplied();
     void readableByConfigparser();
     void handEditedFile_data();
     void handEditedFile();
@@ -669,6 +671,38 @@ void TestConfiguration::unreadableUpdateFile()
     QCOMPARE(rig.front.terminationRequests, 0);
     QVERIFY(QFileInfo(rig.files.updateFile).isDir());
     QCOMPARE(rig.engine.settings.GetOnline, 0); // the configuration was read
+}
+
+void TestConfiguration::updateReadsBackAsApplied_data()
+{
+    QTest::addColumn<QByteArray>("update");
+    QTest::newRow("log path given") << QByteArray("[General]\nLogPath=anders.LOG\n");
+    QTest::newRow("empty log path") << QByteArray("[General]\nActualUser=0\nLogPath=\n");
+    QTest::newRow("log path of blanks") << QByteArray("[General]\nLogPath=   \n");
+    QTest::newRow("quoted empty log path") << QByteArray("[General]\nLogPath=\"\"\n");
+}
+
+// The program runs after an update exactly as it runs after the next start
+// reads the configuration the update was saved into: a value the start
+// would replace is replaced at once (an empty log path by the default log).
+void TestConfiguration::updateReadsBackAsApplied()
+{
+    QFETCH(QByteArray, update);
+    Rig rig;
+    rig.write(quietConfiguration());
+    writeProfile(rig.files.updateFile, update);
+    QVERIFY(rig.engine.OpenFile());
+    QVERIFY(!QFile::exists(rig.files.updateFile));
+    const QByteArray applied = rig.saved();
+
+    VirtualClock clock{QDateTime({2024, 3, 6}, {12, 0})};
+    FakeFrontEnd front;
+    ChargeEngine next(clock, front, nullptr, rig.files);
+    QVERIFY(next.OpenFile());
+    QCOMPARE(rig.engine.settings.LogPath, next.settings.LogPath);
+    QVERIFY(next.SaveFile());
+    QCOMPARE(rig.saved(), applied);
+    QVERIFY(rig.front.messages.isEmpty());
 }
 
 // Other tools can read what the program writes: Python's configparser gets
