@@ -115,10 +115,12 @@ done
 [ "$("$help_path" "$usr/bin")" = "$help" ] || fail "the installed program does not look for the installed help"
 
 # No path of the build tree in the installed program (its debug information
-# names the compiler's directory: that does not count).
-if command -v strip >/dev/null; then
+# names the compiler's directory: that does not count, nor do the names of
+# generated sources a sanitizer build keeps for its reports).
+if command -v strip >/dev/null && command -v strings >/dev/null; then
     strip --strip-debug -o "$tmp/tallix.stripped" "$usr/bin/tallix"
-    if grep -aqF "$(cd "$build" && pwd -P)" "$tmp/tallix.stripped"; then
+    if strings -n 8 "$tmp/tallix.stripped" | grep -F "$(cd "$build" && pwd -P)" |
+        grep -qvE '\.(cpp|cc|c|h)$'; then
         fail "the installed program holds the build directory's path"
     fi
 else
