@@ -1,6 +1,6 @@
 // The dial-up back end's share of an offline tick: pppd set up, no link, and
 // a process table of many processes (a fixture tree in place of /proc).
-//   pppd_tick [--processes N] [--ticks T] [--idle-pppd] [--real-proc]
+//   pppd_tick [--processes N] [--ticks T] [--idle-pppd | --demand-pppd] [--real-proc]
 // Prints the time per tick. The files a tick opens are counted by
 // pppd_tick.sh with strace: the measured ticks follow a marker access().
 #include "dialup/PppdDialUp.h"
@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     const int processes = value("--processes", 500);
     const int ticks = value("--ticks", 200);
     const bool idlePppd = args.contains(QLatin1String("--idle-pppd"));
+    const bool demandPppd = args.contains(QLatin1String("--demand-pppd"));
     const bool realProc = args.contains(QLatin1String("--real-proc"));
 
     QTemporaryDir dir;
@@ -74,6 +75,11 @@ int main(int argc, char** argv)
             process(proc, 200 + i, "bash", 1, {"/bin/bash"});
         if (idlePppd) // waits with "persist" to dial again: no link
             process(proc, 100, "pppd", 1, {"/usr/sbin/pppd", "call", "provider", "persist"});
+        if (demandPppd) { // owns ppp0 with no line: every tick reads its option files
+            process(proc, 100, "pppd", 1, {"/usr/sbin/pppd", "call", "provider", "demand"});
+            QDir(root).mkpath(QStringLiteral("net/ppp0"));
+            write(root + QStringLiteral("/run/ppp0.pid"), "100\n");
+        }
     }
 
     PppdPaths paths;
@@ -102,6 +108,9 @@ int main(int argc, char** argv)
                 "tick per second (links found: %d)\n",
                 realProc ? int(QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).size())
                          : processes,
-                idlePppd ? " + idle pppd" : "", perTick, cpuPerTick, cpuPerTick / 1e4, found);
+                idlePppd     ? " + idle pppd"
+                : demandPppd ? " + pppd on demand"
+                             : "",
+                perTick, cpuPerTick, cpuPerTick / 1e4, found);
     return 0;
 }

@@ -102,9 +102,20 @@ std::optional<QString> readText(const QString& path, quint64& opened)
 {
     QFile file(path);
     ++opened;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    return QString::fromLocal8Bit(file.read(kMaxFileSize));
+    // read(kMaxFileSize) would allocate and clear the whole limit for every
+    // few-line file, on every tick while pppd runs.
+    QByteArray bytes;
+    char chunk[8192];
+    while (bytes.size() < kMaxFileSize) {
+        const qint64 got =
+            file.read(chunk, std::min<qint64>(qint64(sizeof chunk), kMaxFileSize - bytes.size()));
+        if (got <= 0)
+            break;
+        bytes.append(chunk, qsizetype(got));
+    }
+    return QString::fromLocal8Bit(bytes);
 }
 
 struct ChatCommand

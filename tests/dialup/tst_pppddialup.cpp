@@ -220,6 +220,17 @@ void TestPppdDialUp::entryNumber_data()
     QTest::newRow("connect in an included peer file")
         << QByteArray("file /etc/ppp/peers/common.inc\nnoauth\n") << QByteArray() << 49 << 49
         << "490444";
+    // Peer files are read up to their first megabyte: a line ending on its
+    // last byte counts, one after it does not.
+    const QByteArray first = "connect \"chat '' ATDT0222\"\n";
+    const QByteArray second = "connect \"chat '' ATDT0333\"\n";
+    const auto padding = [](qsizetype length) { return "#" + QByteArray(length - 2, 'x') + "\n"; };
+    constexpr qsizetype limit = 1 << 20;
+    QTest::newRow("connect ending on the megabyte's last byte")
+        << first + padding(limit - first.size() - second.size()) + second << QByteArray() << 49
+        << 49 << "490333";
+    QTest::newRow("connect after the first megabyte")
+        << first + padding(limit - first.size()) + second << QByteArray() << 49 << 49 << "490222";
 }
 
 void TestPppdDialUp::entryNumber()
