@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -98,11 +99,29 @@ QStringList splitWords(const QString& text, Syntax syntax)
     return words;
 }
 
+// Opens only regular files, without waiting: a FIFO without a writer or a
+// serial line without carrier would block open() or read() and with them
+// every tick, and anyone may put such a thing into a lock folder.
+bool openRegularFile(QFile& file, const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info; // filled by fstat
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 std::optional<QString> readText(const QString& path, quint64& opened)
 {
-    QFile file(path);
+    QFile file;
     ++opened;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!openRegularFile(file, path))
         return std::nullopt;
     // read(kMaxFileSize) would allocate and clear the whole limit for every
     // few-line file, on every tick while pppd runs.
@@ -549,9 +568,10 @@ bool PppdDialUp::holdsDeviceLock(qint64 pid) const
         for (const QByteArray& lock : folderNames(folder).value_or(QList<QByteArray>())) {
             if (!lock.startsWith("LCK.."))
                 continue;
-            QFile file(folder + QLatin1Char('/') + QFile::decodeName(lock));
+            QFile file;
             ++m_filesOpened;
-            if (file.open(QIODevice::ReadOnly) && file.read(64).trimmed().toLongLong() == pid)
+            if (openRegularFile(file, folder + QLatin1Char('/') + QFile::decodeName(lock)) &&
+                file.read(64).trimmed().toLongLong() == pid)
                 return true;
         }
     }
@@ -564,10 +584,11 @@ bool PppdDialUp::ownsInterface(qint64 pid) const
 {
     for (const QByteArray& name : folderNames(m_paths.net).value_or(QList<QByteArray>())) {
         for (const QString& folder : m_paths.run) {
-            QFile file(folder + QLatin1Char('/') + QFile::decodeName(name) +
-                       QStringLiteral(".pid"));
+            QFile file;
             ++m_filesOpened;
-            if (file.open(QIODevice::ReadOnly) && file.readLine(64).trimmed().toLongLong() == pid)
+            if (openRegularFile(file, folder + QLatin1Char('/') + QFile::decodeName(name) +
+                                          QStringLiteral(".pid")) &&
+                file.readLine(64).trimmed().toLongLong() == pid)
                 return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "dialup/PppdDialUp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -8,7 +9,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tallix;
@@ -122,6 +127,31 @@ private:
     QHash<qint64, QList<QByteArray>> m_children;
 };
 
+// Runs check in a child process, so that a call that blocks for good fails
+// the test instead of hanging it: true when the child ended within the time
+// and check held.
+bool passesInChild(const std::function<bool()>& check, int milliseconds)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check() ? 0 : 1);
+    if (child < 0)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (timer.elapsed() > milliseconds) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            qWarning("still running after %d ms", milliseconds);
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 quint64 startTimeOf(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -149,6 +179,8 @@ private slots:
     void phonebookListsPeerFiles();
     void missingPeersFolderIsAnEmptyPhonebook();
     void unreadablePeersFolder();
+    void specialFilesDoNotBlock_data();
+    void specialFilesDoNotBlock();
     void connectionsAreRunningPppds();
     void onlyPppdOfRootOrTheUserCounts_data();
     void onlyPppdOfRootOrTheUserCounts();
@@ -954,6 +986,73 @@ void TestPppdDialUp::deleteEntryWithoutPermission()
     QVERIFY(QFile::exists(tree.path(QStringLiteral("peers/provider"))));
     QFile::setPermissions(peers,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestPppdDialUp::specialFilesDoNotBlock_data()
+{
+    // A FIFO without a writer (standing in for a serial line without
+    // carrier) where a file is read: opening it would wait for good.
+    QTest::addColumn<QString>("fifo");
+    QTest::addColumn<QByteArray>("peer"); // %FIFO% stands for its path
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QString>("expected"); // dialled number, or the connection's entry
+
+    const QByteArray dial = "connect \"chat '' ATDT0222\"\n";
+    QTest::newRow("option file included by the peer")
+        << "elsewhere/fifo"
+        << "file %FIFO%\n" + dial << QByteArray() << "490222";
+    QTest::newRow("chat script") << "elsewhere/fifo" << QByteArray("connect \"chat -f %FIFO%\"\n")
+                                 << QByteArray() << "unreadable";
+    QTest::newRow("option file included by the options")
+        << "elsewhere/fifo" << dial << QByteArray("file %FIFO%\n") << "connection provider";
+    QTest::newRow("device lock") << "lock/LCK..ttyS1" << dial + "demand\n"
+                                 << QByteArray() << "connection provider";
+    QTest::newRow("interface pid file")
+        << "run/ppp0.pid" << dial << QByteArray() << "connection provider";
+}
+
+void TestPppdDialUp::specialFilesDoNotBlock()
+{
+    QFETCH(QString, fifo);
+    QFETCH(QByteArray, peer);
+    QFETCH(QByteArray, options);
+    QFETCH(QString, expected);
+    Tree tree;
+    QDir().mkpath(QFileInfo(tree.path(fifo)).path());
+    QCOMPARE(::mkfifo(QFile::encodeName(tree.path(fifo)).constData(), 0600), 0);
+    const QByteArray fifoPath = QFile::encodeName(tree.path(fifo));
+    tree.write(QStringLiteral("peers/provider"), peer.replace("%FIFO%", fifoPath));
+    tree.write(QStringLiteral("options"), options.replace("%FIFO%", fifoPath));
+    tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
+    tree.process(100, "pppd", 'S', 1, 9000, {"/usr/sbin/pppd", "call", "provider"});
+    // The link shows past the FIFO: by the lock in the second lock folder, or
+    // by the pid file in the second run folder (and then the option files
+    // are read for "demand").
+    if (fifo.startsWith(QLatin1String("lock/")))
+        tree.lock(QStringLiteral("ttyS0"), 100, QStringLiteral("var/lock"));
+    else
+        tree.interface(QStringLiteral("ppp0"), 100, QStringLiteral("run/pppd"));
+
+    const bool passed = passesInChild(
+        [&] {
+            PppdDialUp api(tree.paths(), 49);
+            QString got;
+            if (expected.startsWith(QLatin1String("connection"))) {
+                const auto result = api.enumConnections();
+                got = QStringLiteral("connection ") +
+                      (result.value.size() == 1 ? result.value[0].entryName : QString());
+            } else {
+                const auto result = api.getEntryProperties(QStringLiteral("provider"));
+                got = result.ok()                              ? result.value.dialled()
+                      : result.code == dialup::EntryUnreadable ? QStringLiteral("unreadable")
+                                                               : QString::number(result.code);
+            }
+            if (got != expected)
+                qWarning("got \"%s\"", qPrintable(got));
+            return got == expected;
+        },
+        5000);
+    QVERIFY(passed);
 }
 
 void TestPppdDialUp::errorTexts()
