@@ -2,10 +2,13 @@
 # Runs every fuzz target (or the ones named) longer than the check in
 # scripts/test and prints the executions of each.
 #
-#   fuzz/run_long.sh [-r RUNS] [-t SECONDS] [-j JOBS] [-b BUILD_DIR] [TARGET...]
+#   fuzz/run_long.sh [-r RUNS] [-t SECONDS] [-j JOBS] [-b BUILD_DIR] [-f] [TARGET...]
 #
 # -r: executions per target (default 1000000); -t: a time limit per target
-# as well (0: none); -j: targets run side by side (default 1). New inputs
+# as well (0: none); -j: targets run side by side (default 1); -f: libFuzzer's
+# fork mode, the target fuzzed in child processes that end after a while (a
+# target that starts a thread per input otherwise grows without end: the
+# address sanitizer keeps every ended thread's records). New inputs
 # are kept in BUILD_DIR/fuzz-work/<target>, findings in
 # BUILD_DIR/fuzz-findings/. The exit status is 1 when a target found
 # something.
@@ -16,13 +19,15 @@ runs=1000000
 seconds=0
 jobs=1
 build=build/fuzz
-while getopts "r:t:j:b:" opt; do
+fork=0
+while getopts "r:t:j:b:f" opt; do
     case $opt in
     r) runs=$OPTARG ;;
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+    f) fork=1 ;;
+    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -41,6 +46,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 limits=(-runs="$runs")
 [ "$seconds" -gt 0 ] && limits+=(-max_total_time="$seconds")
+# In fork mode every crash, timeout and running out of memory still ends the
+# run as a finding.
+[ "$fork" -eq 1 ] && limits+=(-fork=1 -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 
 run_one() {
     local target=$1
@@ -52,7 +60,11 @@ run_one() {
         -dict="fuzz/dict/$target.dict" -artifact_prefix="$findings/$target-" \
         "$work" "fuzz/corpus/$target" >"$findings/$target.log" 2>&1 || status=$?
     local executed
-    executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$findings/$target.log" | tail -1)
+    if [ "$fork" -eq 1 ]; then # the parent's last status line: "#N: cov: ..."
+        executed=$(sed -n 's/^#\([0-9]*\): .*/\1/p' "$findings/$target.log" | tail -1)
+    else
+        executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$findings/$target.log" | tail -1)
+    fi
     local elapsed=$((SECONDS - start))
     local rate=0
     [ "$elapsed" -gt 0 ] && rate=$((${executed:-0} / elapsed))
