@@ -5,17 +5,16 @@
 #include "ConfigurationKillTest.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"
+#include "support/KilledChild.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -114,23 +113,14 @@ void TestConfigurationKill::killedWhileSaving()
     int straysSeen = 0;
     int backupsAhead = 0; // the interrupted save had copied the file
     while (kills < 200 && clockTime.elapsed() < 240000) {
-        QProcess child;
-        child.start(QStringLiteral(CONFIGURATION_SAVE_CHILD),
-                    {dir.path(), QString::number(saved + 1), QStringLiteral("1000000")});
-        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-        // Wait until it has loaded the file, then kill it somewhere in its
-        // first two saves.
-        QByteArray out;
-        while (!out.contains('\n') && child.state() == QProcess::Running) {
-            child.waitForReadyRead(5000);
-            out += child.readAllStandardOutput();
-        }
-        QThread::usleep(unsigned(random.bounded(3 * saveMicroseconds / 2)));
-        child.kill();
-        QVERIFY(child.waitForFinished(5000));
-        out += child.readAllStandardOutput();
-        QVERIFY2(child.exitStatus() == QProcess::CrashExit,
-                 child.readAllStandardError().constData());
+        // Once it has loaded the file, kill it somewhere in its first two
+        // saves.
+        const KilledChild child =
+            killChildAfter(QStringLiteral(CONFIGURATION_SAVE_CHILD),
+                           {dir.path(), QString::number(saved + 1), QStringLiteral("1000000")}, 1,
+                           static_cast<unsigned long>(random.bounded(3 * saveMicroseconds / 2)));
+        QVERIFY2(child.error.isEmpty(), qPrintable(child.error));
+        const QByteArray& out = child.output;
         ++kills;
 
         int completed = saved;

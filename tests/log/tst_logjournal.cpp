@@ -9,15 +9,14 @@
 #include "storage/ProfileDocument.h"
 #include "storage/TailJournal.h"
 #include "support/FileSizeLimit.h"
+#include "support/KilledChild.h"
 #include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -231,23 +230,13 @@ void TestLogJournal::killedWhileAppending()
     int journalsLeft = 0;
     int killedBusy = 0; // the append in progress had gone in
     while (kills < 200 && clock.elapsed() < 240000) {
-        QProcess child;
-        child.start(QStringLiteral(LOG_APPEND_CHILD),
-                    {path, QString::number(written), QStringLiteral("100000")});
-        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
         // Let it report a few appends, then kill it somewhere inside one.
-        const int lines = random.bounded(2);
-        QByteArray out;
-        while (out.count('\n') < lines && child.state() == QProcess::Running) {
-            child.waitForReadyRead(5000);
-            out += child.readAllStandardOutput();
-        }
-        QThread::usleep(random.bounded(8000));
-        child.kill();
-        QVERIFY(child.waitForFinished(5000));
-        out += child.readAllStandardOutput();
-        QVERIFY2(child.exitStatus() == QProcess::CrashExit,
-                 child.readAllStandardError().constData());
+        const KilledChild child =
+            killChildAfter(QStringLiteral(LOG_APPEND_CHILD),
+                           {path, QString::number(written), QStringLiteral("100000")},
+                           random.bounded(2), random.bounded(8000));
+        QVERIFY2(child.error.isEmpty(), qPrintable(child.error));
+        const QByteArray& out = child.output;
         ++kills;
 
         int completed = written;
