@@ -131,6 +131,17 @@ QString oneLine(const QString& value)
     return v;
 }
 
+// The text that reads back as value: blanks at either end, or a pair of
+// quotes around it, would be taken off by the reader, so such a value is put
+// in quotes of its own.
+QString storable(const QString& value)
+{
+    QString v = oneLine(value);
+    if (trimmedProfileText(v).size() != v.size() || unquoted(v).size() != v.size())
+        v = u'"' + v + u'"';
+    return v;
+}
+
 // The value as a read gives it: unquoted, and cut to the longest length.
 QStringView cut(QStringView value)
 {
@@ -402,7 +413,7 @@ void ProfileDocument::writeString(const QString& section, const QString& key, co
     if (trimmedProfileText(key).isEmpty())
         return; // a line "=value" would not read back as a key
     Section& s = sectionForWriting(section);
-    Line line = Line::keyValue(key, oneLine(value));
+    Line line = Line::keyValue(key, storable(value));
     const qsizetype at = s.find(key);
     if (at >= 0) {
         // Out of the index before the old text (which the index points into)

@@ -91,7 +91,8 @@ public:
                      const QString& point = decimalPoint()) const;
 
     // A line break inside a value would split the line; it is written as a
-    // blank. An empty key writes nothing.
+    // blank. A value with blanks at its ends or quotes around it is written
+    // in quotes, so that it reads back the same. An empty key writes nothing.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);

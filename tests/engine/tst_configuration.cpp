@@ -680,6 +680,8 @@ void TestConfiguration::updateReadsBackAsApplied_data()
     QTest::newRow("empty log path") << QByteArray("[General]\nActualUser=0\nLogPath=\n");
     QTest::newRow("log path of blanks") << QByteArray("[General]\nLogPath=   \n");
     QTest::newRow("quoted empty log path") << QByteArray("[General]\nLogPath=\"\"\n");
+    QTest::newRow("quoted blanks around a value")
+        << QByteArray("[Bezeichnungen]\nEinheit=\"  DM \"\nKleine Einheit=\"\"\"Pf\"\"\"\n");
 }
 
 // The program runs after an update exactly as it runs after the next start

@@ -297,6 +297,21 @@ void TestProfileDocument::typedWrites_data()
                                         "e \x80");
     QTest::newRow("line break") << "string" << QVariant(QStringLiteral("a\r\nb"))
                                 << QByteArray("a  b");
+    // Reading takes blanks at the ends and one pair of quotes off: such a
+    // value is written in quotes.
+    QTest::newRow("blanks at the ends")
+        << "string" << QVariant(QStringLiteral("  DM ")) << QByteArray("\"  DM \"");
+    QTest::newRow("tab at the end")
+        << "string" << QVariant(QStringLiteral("DM\t")) << QByteArray("\"DM\t\"");
+    QTest::newRow("line break at the end")
+        << "string" << QVariant(QStringLiteral("DM\n")) << QByteArray("\"DM \"");
+    QTest::newRow("in quotes") << "string" << QVariant(QStringLiteral("\"DM\""))
+                               << QByteArray("\"\"DM\"\"");
+    QTest::newRow("only a quote") << "string" << QVariant(QStringLiteral("\"")) << QByteArray("\"");
+    QTest::newRow("quote at one end")
+        << "string" << QVariant(QStringLiteral("\"DM")) << QByteArray("\"DM");
+    QTest::newRow("quotes inside")
+        << "string" << QVariant(QStringLiteral("a \"b\" c")) << QByteArray("a \"b\" c");
 }
 
 void TestProfileDocument::typedWrites()
@@ -327,6 +342,9 @@ void TestProfileDocument::typedWrites()
         QCOMPARE(back.readBool(s, k, !value.toBool()), value.toBool());
     else if (kind == u"float")
         QVERIFY(qAbs(back.readFloat(s, k, 12345.0) / value.toDouble() - 1) < 1e-14);
+    else // line breaks become blanks, the rest comes back as it was
+        QCOMPARE(back.readString(s, k, QStringLiteral("?")),
+                 value.toString().replace(u'\r', u' ').replace(u'\n', u' '));
 }
 
 // An infinity or NaN would be read back as the key's default without a
