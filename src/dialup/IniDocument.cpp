@@ -81,7 +81,10 @@ QByteArray IniDocument::toUtf8() const
     for (const Line& line : m_lines)
         lines << line.raw;
     QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
-    if (m_byteOrderMark)
+    // A first line that begins with the mark as text (one that was further
+    // down before an edit) needs a mark of the file's own in front, or the
+    // next read takes its mark for the file's.
+    if (m_byteOrderMark || text.startsWith("\xEF\xBB\xBF"))
         text.prepend("\xEF\xBB\xBF");
     return text;
 }

@@ -16,6 +16,8 @@ class TestSimulatedNetwork : public QObject
 private slots:
     void linesAreKeptAsRead_data();
     void linesAreKeptAsRead();
+    void editReadsBackAsMade_data();
+    void editReadsBackAsMade();
     void setValueKeepsTheComment_data();
     void setValueKeepsTheComment();
     void onlineFollowsTheFile_data();
@@ -400,6 +402,38 @@ void TestSimulatedNetwork::linesAreKeptAsRead()
 {
     QFETCH(QByteArray, text);
     QCOMPARE(IniDocument::fromUtf8(text).toUtf8(), text);
+}
+
+void TestSimulatedNetwork::editReadsBackAsMade_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QByteArray>("written");
+
+    // The mark at the start of a line is text, so that line is no header.
+    QTest::newRow("line with a mark comes to the top")
+        << QByteArray("[Entry A]\nLocalNumber=1\n\xEF\xBB\xBF[Entry B]\n") << "Entry A"
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Entry B]\n");
+    QTest::newRow("file with its mark")
+        << QByteArray("\xEF\xBB\xBF[Entry A]\nLocalNumber=1\n\xEF\xBB\xBF[Entry B]\n") << "Entry A"
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Entry B]\n");
+    QTest::newRow("no mark") << QByteArray("[Entry A]\nLocalNumber=1\n[Entry B]\n") << "Entry A"
+                             << QByteArray("[Entry B]\n");
+}
+
+// What is written after a change reads back as the document it was made in.
+void TestSimulatedNetwork::editReadsBackAsMade()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, removed);
+    QFETCH(QByteArray, written);
+    IniDocument doc = IniDocument::fromUtf8(text);
+    doc.removeSection(removed);
+    QCOMPARE(doc.toUtf8(), written);
+    const IniDocument again = IniDocument::fromUtf8(doc.toUtf8());
+    QCOMPARE(again.sections(), doc.sections());
+    QCOMPARE(again.hasSection(removed), false);
+    QCOMPARE(again.toUtf8(), written);
 }
 
 void TestSimulatedNetwork::setValueKeepsTheComment_data()
