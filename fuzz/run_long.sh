@@ -2,14 +2,14 @@
 # Runs every fuzz target (or the ones named) longer than the check in
 # scripts/test and prints the executions of each.
 #
-#   fuzz/run_long.sh [-r RUNS] [-t SECONDS] [-j JOBS] [-b BUILD_DIR] [-f] [TARGET...]
+#   fuzz/run_long.sh [-r RUNS] [-t SECONDS] [-j JOBS] [-b BUILD_DIR] [-f WORKERS] [TARGET...]
 #
 # -r: executions per target (default 1000000); -t: a time limit per target
 # as well (0: none); -j: targets run side by side (default 1); -f: libFuzzer's
-# fork mode, the target fuzzed in child processes that end after a while (a
-# target that starts a thread per input otherwise grows without end: the
-# address sanitizer keeps every ended thread's records). New inputs
-# are kept in BUILD_DIR/fuzz-work/<target>, findings in
+# fork mode, the target fuzzed in WORKERS child processes at a time that end
+# after a while (a target that starts a thread per input otherwise grows
+# without end: the address sanitizer keeps every ended thread's records).
+# New inputs are kept in BUILD_DIR/fuzz-work/<target>, findings in
 # BUILD_DIR/fuzz-findings/. The exit status is 1 when a target found
 # something.
 set -euo pipefail
@@ -20,13 +20,13 @@ seconds=0
 jobs=1
 build=build/fuzz
 fork=0
-while getopts "r:t:j:b:f" opt; do
+while getopts "r:t:j:b:f:" opt; do
     case $opt in
     r) runs=$OPTARG ;;
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     b) build=$OPTARG ;;
-    f) fork=1 ;;
+    f) fork=$OPTARG ;;
     *) sed -n '2,15p' "$0" >&2; exit 2 ;;
     esac
 done
@@ -48,7 +48,7 @@ limits=(-runs="$runs")
 [ "$seconds" -gt 0 ] && limits+=(-max_total_time="$seconds")
 # In fork mode every crash, timeout and running out of memory still ends the
 # run as a finding.
-[ "$fork" -eq 1 ] && limits+=(-fork=1 -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+[ "$fork" -gt 0 ] && limits+=(-fork="$fork" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 
 run_one() {
     local target=$1
@@ -60,7 +60,7 @@ run_one() {
         -dict="fuzz/dict/$target.dict" -artifact_prefix="$findings/$target-" \
         "$work" "fuzz/corpus/$target" >"$findings/$target.log" 2>&1 || status=$?
     local executed
-    if [ "$fork" -eq 1 ]; then # the parent's last status line: "#N: cov: ..."
+    if [ "$fork" -gt 0 ]; then # the parent's last status line: "#N: cov: ..."
         executed=$(sed -n 's/^#\([0-9]*\): .*/\1/p' "$findings/$target.log" | tail -1)
     else
         executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$findings/$target.log" | tail -1)
