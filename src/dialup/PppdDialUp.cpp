@@ -124,7 +124,8 @@ std::optional<QString> readText(const QString& path, quint64& opened)
     if (!openRegularFile(file, path))
         return std::nullopt;
     // read(kMaxFileSize) would allocate and clear the whole limit for every
-    // few-line file, on every tick while pppd runs.
+    // few-line file, and a tick can read several while a pppd keeps its
+    // interface without a device lock.
     QByteArray bytes;
     char chunk[8192];
     while (bytes.size() < kMaxFileSize) {
