@@ -123,18 +123,10 @@ std::optional<QString> readText(const QString& path, quint64& opened)
     ++opened;
     if (!openRegularFile(file, path))
         return std::nullopt;
-    // read(kMaxFileSize) would allocate and clear the whole limit for every
-    // few-line file, and a tick can read several while a pppd keeps its
-    // interface without a device lock.
-    QByteArray bytes;
-    char chunk[8192];
-    while (bytes.size() < kMaxFileSize) {
-        const qint64 got =
-            file.read(chunk, std::min<qint64>(qint64(sizeof chunk), kMaxFileSize - bytes.size()));
-        if (got <= 0)
-            break;
-        bytes.append(chunk, qsizetype(got));
-    }
+    // Sized by the file, not the limit: read(kMaxFileSize) would allocate the
+    // whole limit for every few-line file, and a tick can read several while
+    // a pppd keeps its interface without a device lock.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxFileSize));
     return QString::fromLocal8Bit(bytes);
 }
 
