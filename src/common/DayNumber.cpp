@@ -1,5 +1,6 @@
 #include "common/DayNumber.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tallix {
@@ -22,7 +23,10 @@ double dayNumberFrom(const QDateTime& local)
 
 qint64 roundedMilliseconds(double d)
 {
-    return std::llround(std::fabs(d) * kMsPerDay);
+    const double days = std::fabs(d);
+    if (std::isnan(days))
+        return 0;
+    return std::llround(std::min(days, kLargestDays) * kMsPerDay);
 }
 
 // A time point splits into its whole days and the time of day; both come from

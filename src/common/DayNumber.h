@@ -14,7 +14,12 @@ QDate dayZero();
 double dayNumberFrom(const QDateTime& local);
 double dayNumberFrom(QDate date, QTime time = QTime(0, 0));
 
-// Milliseconds of |d| rounded to the nearest millisecond.
+// The largest time span a time text shows (about 2.7 million years); a
+// longer one, such as a damaged file may hold, is shown as this.
+constexpr double kLargestDays = 1e9;
+
+// Milliseconds of |d| rounded to the nearest millisecond, at most
+// kLargestDays' worth; NaN counts as 0.
 qint64 roundedMilliseconds(double d);
 
 QDate dateOf(double d);
