@@ -26,6 +26,10 @@ class SteppingClock : public SystemClock
 {
 public:
     double now() const override { return SystemClock::now() + m_shift; }
+    qint64 elapsedMs() const override
+    {
+        return SystemClock::elapsedMs() + qint64(m_shift * 86400) * 1000;
+    }
     void step() { m_shift += 1.0 / 86400; }
 
 private:

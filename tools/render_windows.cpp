@@ -85,6 +85,7 @@ class FixedClock : public Clock
 {
 public:
     double now() const override { return 46371.45; }
+    qint64 elapsedMs() const override { return 0; }
     void wait(int) override {}
 };
 } // namespace

@@ -189,7 +189,7 @@ void ChargeEngine::NewDayDelete()
 bool ChargeEngine::connectionRunning() const
 {
     // A start of 0: no tick has seen the connection yet, nothing to record.
-    return st.StartTime != 0 && st.StartTime < m_clock.now();
+    return SegmentStarted();
 }
 
 void ChargeEngine::leaveAccount(int old)

@@ -107,7 +107,10 @@ void ChargeEngine::RunStartup()
         step = 9;
         ShowStartupTip(QStringLiteral("Tallix - Benutzer-Abfrage initialisieren..."));
         if (settings.AskUser == 1 && GetNumberOfUsers() > 1) {
-            st.StartTime = ConnectionTest() ? m_clock.now() : 0;
+            if (ConnectionTest())
+                StartSegment(0);
+            else
+                st.StartTime = 0;
             st.AskingAtStart = true;
             const DialogOutcome outcome = m_front.openUserSelector();
             st.AskingAtStart = false;
@@ -165,9 +168,8 @@ void ChargeEngine::RunShutdown()
             m_front.closeOverview();
 
         step = 2;
-        const double now = m_clock.now();
         // A start of 0 means no connection was ever seen by a tick.
-        if (ConnectionTest() && st.StartTime != 0 && st.StartTime < now)
+        if (ConnectionTest() && SegmentStarted())
             UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
         // Everything handed to the files goes out before the program does.
         flushLog();
@@ -286,7 +288,7 @@ void ChargeEngine::TimerTimer()
             step = 6;
             CheckStartTime();
             step = 7;
-            if (st.StartTime < m_clock.now())
+            if (SegmentStarted())
                 UpdateDisplay(activeIndex());
             step = 8;
             UpdateTray(0);
@@ -322,13 +324,13 @@ void ChargeEngine::beginConnection(int& step)
     if (st.StartTime == 0) {
         // Counts the user-change records of this connection.
         m_loggedParts = std::make_shared<int>(0);
-        const double allowance = settings.DFUConnect * kSecond;
+        const qint64 allowanceMs = qint64(settings.DFUConnect) * 1000;
         step = 13;
         if (settings.GetOnline == 0)
-            st.StartTime = m_clock.now() - allowance;
+            StartSegment(-allowanceMs);
         step = 14;
         if (settings.GetOnline == 1)
-            st.StartTime = m_clock.now() + allowance;
+            StartSegment(allowanceMs);
         // With the question still to come, the reset waits for its answer:
         // it belongs to the account the connection is charged to.
         resetDue = true;
@@ -392,10 +394,9 @@ void ChargeEngine::endConnection(int& step)
     st.WasOnline = false;
 
     step = 25;
-    const double now = m_clock.now();
     // Judged before the final recompute, which may move StartTime to a later
     // commit and would otherwise lose the record of a long connection.
-    const bool started = st.StartTime < now;
+    const bool started = SegmentStarted();
     if (started)
         UpdateDisplay(activeIndex());
 
@@ -496,13 +497,14 @@ void ChargeEngine::UpdateDisplay(int a)
     guarded(m_front, "UpdateDisplay", [&](int& step) {
         step = 1;
         const int hour = GetActualHour();
-        const double d = m_clock.now() - st.StartTime;
+        const double d = SegmentDuration();
         const qint64 e = GetOnlineSecs(d);
         step = 2;
         const auto interval = billingInterval(GetTimeIndex());
         if (!interval)
             return;
-        const qint64 n = e / interval->seconds;
+        // Below zero the last segment's interval is still paid.
+        const qint64 n = e > 0 ? e / interval->seconds : 0;
         const double f = interval->factor;
         UserAccount& account = users.at(static_cast<std::size_t>(a));
         // Each money value looks the rate up on its own, as a failing lookup
@@ -517,43 +519,62 @@ void ChargeEngine::UpdateDisplay(int a)
         if (interval->seconds == 1)
             m_front.setUnitGauge(1, 0);
         else
-            m_front.setUnitGauge(interval->seconds, static_cast<int>(e % interval->seconds));
+            m_front.setUnitGauge(interval->seconds,
+                                 static_cast<int>(e > 0 ? e % interval->seconds : 0));
     });
 }
 
-void ChargeEngine::CleanUp(int a)
+void ChargeEngine::CleanUp(int a, qint64 boundaryMs)
 {
     guarded(m_front, "CleanUp", [&](int& step) {
         step = 0;
         if (st.StartTime == 0)
             return;
-        const double t = m_clock.now();
-        const double d = t - st.StartTime;
+        const qint64 elapsed = m_clock.elapsedMs();
+        // The segment ends at the boundary, never before it began.
+        boundaryMs = std::clamp<qint64>(boundaryMs, 0, std::max<qint64>(0, elapsed - st.StartElapsed));
+        const qint64 endElapsed = elapsed - boundaryMs;
+        const double t = m_clock.now() - static_cast<double>(boundaryMs) / kMsPerDay;
+        const double d = static_cast<double>(endElapsed - st.StartElapsed) / kMsPerDay;
         const qint64 e = GetOnlineSecs(d);
         step = 1;
         UserAccount& account = users.at(static_cast<std::size_t>(a));
         // The segment is priced as it began: rate and billing interval of its
         // start, even when the next day's table bills in other steps.
-        const int index = GetTimeIndexAt(st.StartTime);
-        if (const auto interval = billingInterval(index)) {
-            const double rate = GetHourCostAt(st.StartTime);
+        if (const auto interval = billingInterval(GetTimeIndexAt(st.StartTime))) {
+            const qint64 length = interval->seconds;
+            const auto next = billingInterval(GetTimeIndexAt(t));
+            qint64 n = 0;
+            if (next && next->seconds == length) {
+                // The begun interval carries over into the next segment; below
+                // zero, what an earlier interval paid in advance still runs.
+                n = e > 0 ? e / length : 0;
+                st.CarrySeconds = static_cast<int>(e > 0 ? e % length : e);
+            } else {
+                // Intervals begun before the end are this segment's; the one
+                // begun last is paid to its end, and the next segment's first
+                // interval begins there and is charged at its beginning.
+                const qint64 spanMs = roundedMilliseconds(d) + qint64(st.CarrySeconds) * 1000;
+                const qint64 lengthMs = length * 1000;
+                n = spanMs > 0 ? (spanMs - 1) / lengthMs : 0;
+                const qint64 paidAheadMs = (n + 1) * lengthMs - spanMs;
+                st.CarrySeconds =
+                    next ? static_cast<int>(next->seconds - (paidAheadMs + 999) / 1000) : 0;
+            }
             const double charge =
-                static_cast<double>(e / interval->seconds) * rate * interval->factor;
+                static_cast<double>(n) * GetHourCostAt(st.StartTime) * interval->factor;
             account.ActualCost = account.ActualCostBase + charge;
             account.ActualTime = account.ActualTimeBase + d;
             account.AllCost = account.AllCostBase + charge;
             account.AllTime = account.AllTimeBase + d;
             st.LastCost = st.LastCostBase + charge;
             st.LastDuration = st.LastDurationBase + d;
-            // A begun interval carries over only into the same kind of
-            // interval; its seconds mean nothing to another length.
-            st.CarrySeconds =
-                GetTimeIndexAt(t) == index ? static_cast<int>(e % interval->seconds) : 0;
         }
         account.commit();
         st.LastCostBase = st.LastCost;
         st.LastDurationBase = st.LastDuration;
         st.StartTime = t;
+        st.StartElapsed = endElapsed;
     });
 }
 
@@ -561,17 +582,29 @@ int ChargeEngine::GetActualHour()
 {
     return guarded(m_front, "GetActualHour", 0, [&](int&) {
         const double now = m_clock.now();
+        const qint64 elapsed = m_clock.elapsedMs();
         const int hour = hourOf(now);
-        const double hourEarlier = now - 1.0 / 24.0;
-        // A new billing interval closes the segment like a new rate does.
-        if (st.LastHour && *st.LastHour != hour &&
-            (GetHourCost(hour, TariffKind::Automatic) != GetPreviousHourCost(now) ||
-             GetTimeIndexAt(now) != GetTimeIndexAt(hourEarlier))) {
-            CleanUp(activeIndex());
-            st.LastHour = hour;
-            UpdateStatus(QStringLiteral("Online"));
+        // A new rate or a new billing interval closes the segment, which is
+        // priced as it began. Compared with the segment's start rather than
+        // with the hour before, so that an hour the clock skips (summer time,
+        // a clock set forward, a computer that slept) is seen as well.
+        if (st.LastHour && *st.LastHour != hour && st.StartTime != 0) {
+            const bool newInterval = GetTimeIndexAt(now) != GetTimeIndexAt(st.StartTime);
+            if (newInterval ||
+                GetHourCost(hour, TariffKind::Automatic) != GetHourCostAt(st.StartTime)) {
+                // Another interval begins at the full hour itself, not at
+                // the tick that found it passed.
+                qint64 boundary = 0;
+                if (newInterval)
+                    boundary = std::min<qint64>(timeOf(now).msecsSinceStartOfDay() % 3600000,
+                                                elapsed - st.LastHourElapsed);
+                CleanUp(activeIndex(), boundary);
+                st.LastHour = hour;
+                UpdateStatus(QStringLiteral("Online"));
+            }
         }
         st.LastHour = hour;
+        st.LastHourElapsed = elapsed;
         return hour;
     });
 }
@@ -619,10 +652,28 @@ void ChargeEngine::CheckIntervall(int value)
     m_timer.setInterval(st.timerPeriodMs);
 }
 
+void ChargeEngine::StartSegment(qint64 aheadMs)
+{
+    st.StartElapsed = m_clock.elapsedMs() + aheadMs;
+    st.StartTime = m_clock.now() + static_cast<double>(aheadMs) / kMsPerDay;
+}
+
+double ChargeEngine::SegmentDuration() const
+{
+    return static_cast<double>(m_clock.elapsedMs() - st.StartElapsed) / kMsPerDay;
+}
+
+bool ChargeEngine::SegmentStarted() const
+{
+    return st.StartTime != 0 && st.StartElapsed < m_clock.elapsedMs();
+}
+
 bool ChargeEngine::CheckStartTime()
 {
-    const double now = m_clock.now();
-    if (st.StartTime != 0 && st.StartTime <= now + settings.DFUConnect * kSecond)
+    // Judged on the clock that measures real time: the wall clock may go
+    // back an hour in autumn or be set back by the user.
+    if (st.StartTime != 0 &&
+        st.StartElapsed <= m_clock.elapsedMs() + qint64(settings.DFUConnect) * 1000)
         return true;
     if (!st.ErrorLock) {
         st.ErrorLock = true;
@@ -633,7 +684,7 @@ bool ChargeEngine::CheckStartTime()
                                       "Gebührenerfassung kommen.") +
                        messages::kContactAuthor);
     }
-    st.StartTime = now;
+    StartSegment(0);
     return false;
 }
 

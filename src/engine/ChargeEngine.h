@@ -41,12 +41,16 @@ struct EngineState
 {
     bool WasOnline = false;
     double StartTime = 0; // start of the running segment; 0 while offline
+    // The same moment on the clock that measures real time (Clock::elapsedMs):
+    // the segment's length is taken from it, never from the wall clock.
+    qint64 StartElapsed = 0;
     double LastStart = 0, LastCost = 0, LastDuration = 0;
     double LastCostBase = 0, LastDurationBase = 0;
     int CurrentConnect = 0;
     ::tallix::ConnectionHandle ConnectionHandle; // the tracked dial-up connection
     std::array<bool, kConnectSlots> NewConnectMark{};
     std::optional<int> LastHour; // empty: no hour remembered yet
+    qint64 LastHourElapsed = 0;  // when LastHour was last seen
     int CarrySeconds = 0;
     int AutoSaveTicks = 0;
     bool ErrorLock = false;
@@ -116,7 +120,10 @@ public:
     void startTicking();
     bool ConnectionTest();
     void UpdateDisplay(int account);
-    void CleanUp(int account);
+    // Commits the running segment. `boundaryMs`: how long ago the segment
+    // really ended (a full hour the tick found passed); the next one starts
+    // there.
+    void CleanUp(int account, qint64 boundaryMs = 0);
     int GetActualHour();
     qint64 GetOnlineSecs(double d) const;
     QString GetTimeString(double d) const;
@@ -124,6 +131,13 @@ public:
     double EncTime(double hours) const;
     void CheckIntervall(int value);
     bool CheckStartTime();
+    // The running segment begins `aheadMs` from now (negative: before now).
+    void StartSegment(qint64 aheadMs);
+    // How long the running segment has lasted, in days of real time
+    // (negative while it lies ahead).
+    double SegmentDuration() const;
+    // The running segment has begun (a start of 0 means none was seen).
+    bool SegmentStarted() const;
 
     // Tariffs
     ConnectEntry FreshEntry() const;

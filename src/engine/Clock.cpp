@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <ctime>
 
 namespace tallix {
 
@@ -26,6 +27,18 @@ double SystemClock::now() const
     }
     static const qint64 epoch = dayZero().daysTo(QDate(1970, 1, 1));
     return static_cast<double>(epoch + days) + static_cast<double>(ms) / kMsPerDay;
+}
+
+qint64 SystemClock::elapsedMs() const
+{
+    // The boot-time clock goes on counting while the computer sleeps: a line
+    // that stays up through a suspend is still billed by the provider.
+    timespec ts{};
+#ifdef CLOCK_BOOTTIME
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+#endif
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void SystemClock::wait(int milliseconds)

@@ -9,8 +9,12 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    // Local wall-clock time as a day number.
+    // Local wall-clock time as a day number. It chooses bands, days and
+    // holidays; it jumps when the clocks change or the user sets them.
     virtual double now() const = 0;
+    // Milliseconds of a clock that only ever runs forward at the pace of real
+    // time, also while the computer sleeps; it measures what is charged.
+    virtual qint64 elapsedMs() const = 0;
     // Blocks the caller for the given time (the short waits between retries).
     virtual void wait(int milliseconds) = 0;
     // Waits while the event loop goes on, so the engine's ticks keep running.
@@ -21,6 +25,7 @@ class SystemClock : public Clock
 {
 public:
     double now() const override;
+    qint64 elapsedMs() const override;
     void wait(int milliseconds) override;
     void waitServingEvents(int milliseconds) override;
 

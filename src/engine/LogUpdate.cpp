@@ -73,6 +73,10 @@ void ChargeEngine::postLogRecord(const QString& event, const QString& user, doub
     entry.user = user;
     entry.start = start;
     entry.now = m_clock.now();
+    // The running segment lasted what really passed, whatever the wall
+    // clock did meanwhile.
+    if (start != 0 && start == st.StartTime)
+        entry.duration = SegmentDuration();
     entry.cost = cost;
     entry.unit = settings.Einheit;
 

@@ -444,7 +444,8 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
                     entry.dialUp ? entry.connection : kUnknownName);
     log.writeString(section, logKey(n, logkeys::User), entry.user);
     log.writeFloat(section, logKey(n, logkeys::Start), entry.start, point);
-    log.writeFloat(section, logKey(n, logkeys::Duration), entry.now - entry.start, point);
+    log.writeFloat(section, logKey(n, logkeys::Duration),
+                   entry.duration.value_or(entry.now - entry.start), point);
     // The running cost covers the whole connection; the parts logged at user
     // changes come off it. Single precision, as the log has always held it.
     const LogDayLookup days = [&](qint64 d) { return d == day ? &log : earlierDays(d); };

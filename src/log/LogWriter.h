@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tallix {
 
@@ -44,6 +45,9 @@ struct LogEntry
     QString user;
     double start = 0; // StartTime
     double now = 0;   // the duration runs up to here
+    // The duration when it is known apart from the wall clock (which may
+    // have changed meanwhile); otherwise now - start.
+    std::optional<double> duration;
     double cost = 0;  // the running cost of the whole connection (LastCost)
     // How many user-change records this connection has logged before; the
     // walk back takes no more off than these. A record left behind by a

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <stdexcept>
 
 using namespace tallix;
@@ -331,8 +332,10 @@ void TestChargeEngine::weekendAtMidnight()
     QVERIFY(rig.front.status.ratePanel.startsWith(QStringLiteral("Wochenende: 1 Cent/Min.")));
 }
 
-// Friday and Saturday bill in different intervals: the segment up to
-// midnight is closed with Friday's interval, the rest runs in Saturday's.
+// Friday and Saturday bill in different intervals: the segment ends at
+// midnight with Friday's interval, and Saturday's begins where the interval
+// begun last on Friday ends, charged at its beginning. No second is paid
+// twice, and a tick that comes late changes nothing.
 void TestChargeEngine::billingIntervalChangesAtMidnight_data()
 {
     QTest::addColumn<double>("fridayRate");
@@ -340,16 +343,34 @@ void TestChargeEngine::billingIntervalChangesAtMidnight_data()
     QTest::addColumn<double>("saturdayRate");
     QTest::addColumn<int>("saturdayIndex");
     QTest::addColumn<int>("startBefore"); // seconds before midnight
+    QTest::addColumn<int>("tickAfter");   // the first tick, seconds after midnight
     QTest::addColumn<double>("atMidnight");
     QTest::addColumn<int>("later"); // seconds after midnight
     QTest::addColumn<double>("atLater");
 
-    // The begun three minutes are paid; every second after midnight costs.
-    QTest::newRow("3 min to 1 s, other rate") << 3.0 << 3 << 6.0 << 0 << 60 << 0.09 << 10 << 0.10;
-    QTest::newRow("3 min to 1 s, same rate") << 3.0 << 3 << 3.0 << 0 << 60 << 0.09 << 10 << 0.095;
-    // 120 seconds at 0.001 after the first; then a three-minute interval.
+    // The three minutes begun at 23:59 are paid to 00:02; the seconds are
+    // charged from then on.
+    QTest::newRow("3 min to 1 s, other rate")
+        << 3.0 << 3 << 6.0 << 0 << 60 << 0 << 0.09 << 10 << 0.09;
+    QTest::newRow("3 min to 1 s, at the end of the paid interval")
+        << 3.0 << 3 << 6.0 << 0 << 60 << 0 << 0.09 << 120 << 0.091;
+    QTest::newRow("3 min to 1 s, later") << 3.0 << 3 << 6.0 << 0 << 60 << 0 << 0.09 << 130 << 0.101;
+    QTest::newRow("3 min to 1 s, same rate") << 3.0 << 3 << 3.0 << 0 << 60 << 0 << 0.09 << 10 << 0.09;
+    QTest::newRow("3 min to 10 s, paid interval ends inside one")
+        << 3.0 << 3 << 6.0 << 1 << 50 << 0 << 0.09 << 130 << 0.10;
+    // 120 seconds before midnight, then three minutes from 00:00.
     QTest::newRow("1 s to 3 min, same rate")
-        << 6.0 << 0 << 6.0 << 3 << 120 << 0.121 << 180 << 0.301;
+        << 6.0 << 0 << 6.0 << 3 << 120 << 0 << 0.12 + 0.18 << 179 << 0.30;
+    QTest::newRow("1 s to 3 min, second interval")
+        << 6.0 << 0 << 6.0 << 3 << 120 << 0 << 0.30 << 180 << 0.48;
+    // A weekday billed by the second and a holiday by three minutes:
+    // 23:59:00 to 00:02:30 costs 60 seconds and one interval.
+    QTest::newRow("1 s to 3 min, other rate")
+        << 6.0 << 0 << 3.0 << 3 << 60 << 0 << 0.15 << 150 << 0.15;
+    QTest::newRow("1 s to 3 min, tick 4 s late")
+        << 6.0 << 0 << 3.0 << 3 << 60 << 4 << 0.15 << 150 << 0.15;
+    QTest::newRow("3 min to 1 s, tick 4 s late")
+        << 3.0 << 3 << 6.0 << 0 << 60 << 4 << 0.09 << 130 << 0.101;
 }
 
 void TestChargeEngine::billingIntervalChangesAtMidnight()
@@ -359,6 +380,7 @@ void TestChargeEngine::billingIntervalChangesAtMidnight()
     QFETCH(double, saturdayRate);
     QFETCH(int, saturdayIndex);
     QFETCH(int, startBefore);
+    QFETCH(int, tickAfter);
     QFETCH(double, atMidnight);
     QFETCH(int, later);
     QFETCH(double, atLater);
@@ -369,9 +391,10 @@ void TestChargeEngine::billingIntervalChangesAtMidnight()
     rig.weekend() = TariffTable{{24, 24, 24, 24, 24}, {saturdayRate, 0, 0, 0, 0}, saturdayIndex};
     rig.goOnline();
     rig.tickAt(midnight.addSecs(-1));
-    rig.tickAt(midnight);
+    rig.tickAt(midnight.addSecs(tickAfter));
     QCOMPARE(rig.engine.st.StartTime, dayNumberFrom(midnight));
-    QCOMPARE_MONEY(rig.user().ActualCostBase, atMidnight);
+    QCOMPARE(secondsOf(rig.user().ActualTimeBase), startBefore);
+    QCOMPARE_MONEY(rig.user().ActualCost, atMidnight);
     QCOMPARE_MONEY(rig.engine.st.LastCost, atMidnight);
     rig.tickAt(midnight.addSecs(later));
     QCOMPARE_MONEY(rig.user().ActualCost, atLater);
@@ -440,6 +463,14 @@ void TestChargeEngine::timeString_data()
     QTest::newRow("a day and a half") << 1.5 << "36:00:00";
     QTest::newRow("100 hours") << 100.0 / 24 << "100:00:00";
     QTest::newRow("rounded to the millisecond") << 0.9996 / 86400 << "00:00:01";
+    // What a damaged log may hold: shown by its magnitude, capped, never
+    // wrapped into negative numbers.
+    QTest::newRow("negative") << -3723 * kSecond << "01:02:03";
+    QTest::newRow("a billion days") << 1e9 << "24000000000:00:00";
+    QTest::newRow("beyond, capped") << 1e15 << "24000000000:00:00";
+    QTest::newRow("infinite, capped") << -std::numeric_limits<double>::infinity()
+                                      << "24000000000:00:00";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "00:00:00";
 }
 
 void TestChargeEngine::timeString()
@@ -515,16 +546,18 @@ void TestChargeEngine::checkStartTimeReportsOncePerLock()
 {
     Rig rig;
     rig.engine.settings.DFUConnect = 10;
-    rig.engine.st.StartTime = rig.clock.now() + 10 * kSecond;
+    rig.engine.StartSegment(10000);
     QVERIFY(rig.engine.CheckStartTime());
 
-    rig.engine.st.StartTime = rig.clock.now() + 11 * kSecond;
+    // The allowance was made shorter meanwhile.
+    rig.engine.settings.DFUConnect = 9;
     QVERIFY(!rig.engine.CheckStartTime());
     QCOMPARE(rig.engine.st.StartTime, rig.clock.now());
     QCOMPARE(rig.front.messages.size(), 1);
     QCOMPARE(rig.front.messages[0].title, QStringLiteral("Tallix - Fehlercode 4500"));
     QVERIFY(rig.front.messages[0].text.startsWith(
         QStringLiteral("Die Variable \"StartTime\" enthielt den ungültigen Wert \"45357,")));
+    rig.engine.settings.DFUConnect = 10;
     QVERIFY(rig.engine.st.ErrorLock);
 
     rig.engine.st.StartTime = 0;

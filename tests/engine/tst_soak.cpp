@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -30,6 +31,8 @@ struct LogSum
     int userChanged = 0;
     int damaged = 0;
     int gaps = 0;
+    double duration = 0;    // of all records, in days
+    double maxDuration = 0; // of the longest record
 };
 
 // A month of program runs on one set of files: connections, user changes,
@@ -37,7 +40,9 @@ struct LogSum
 class Soak
 {
 public:
-    Soak()
+    // By default from a Saturday morning.
+    explicit Soak(VirtualClock from = VirtualClock{QDateTime({2024, 4, 20}, {6, 0})})
+        : clock(from)
     {
         writeProfile(files.configFile, quietConfiguration());
         start();
@@ -62,17 +67,19 @@ public:
         QCOMPARE(engine->settings.DeleteDayCounter, kRuleDaily);
         QVERIFY(engine->settings.AutoSave);
         startTotal = total();
+        startTotalTime = totalTime();
     }
 
     QTemporaryDir dir;
     EngineFiles files = engineFilesIn(dir.path());
-    VirtualClock clock{QDateTime({2024, 4, 20}, {6, 0})}; // a Saturday
+    VirtualClock clock;
     FakeProbe probe;
     std::unique_ptr<FakeFrontEnd> front;
     std::unique_ptr<ChargeEngine> engine;
     std::mt19937 rng{20240420};
 
     double startTotal = 0;
+    double startTotalTime = 0;
     // What crashes during connections took from (or left in) the counters
     // against the log.
     double crashOffset = 0;
@@ -88,6 +95,11 @@ public:
     int holidayConnections = 0;
     int midnightConnections = 0;
     int steps = 0;
+    // Real time online, from the tick that saw a connection begin to the one
+    // that saw it end, and the longest connection.
+    qint64 onlineMs = 0;
+    qint64 longestMs = 0;
+    qint64 connectionBeganMs = 0;
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -103,6 +115,14 @@ public:
     {
         engine.reset();
         start();
+    }
+
+    double totalTime() const
+    {
+        double sum = 0;
+        for (const UserAccount& u : engine->users)
+            sum += u.AllTime;
+        return sum;
     }
 
     double total() const
@@ -132,6 +152,8 @@ public:
                 else if (r.event == QLatin1String("Event_UserChanged"))
                     ++sum.userChanged;
                 sum.cost += r.cost;
+                sum.duration += r.duration;
+                sum.maxDuration = std::max(sum.maxDuration, r.duration);
                 // A record's cost is a float, and the part of a connection
                 // logged before it was taken off in float: a few ulps of
                 // the connection's cost (below 16) per record.
@@ -173,6 +195,21 @@ public:
                      QByteArray::number(log.tolerance, 'g', 6));
         QVERIFY2(front->messages.isEmpty(),
                  at + " message: " + front->messages.value(0).text.toUtf8());
+        // No record is longer than the time online, however the wall clock
+        // ran meanwhile.
+        const double runningMs = online() ? double(clock.realMs() - connectionBeganMs) : 0.0;
+        QVERIFY2(log.duration * kMsPerDay <= double(onlineMs) + runningMs + 1,
+                 at + " records last " + QByteArray::number(log.duration * 86400, 'g', 12) +
+                     " s, online " + QByteArray::number((double(onlineMs) + runningMs) / 1000, 'g', 12) +
+                     " s");
+        QVERIFY2(log.maxDuration * kMsPerDay <= double(std::max(longestMs, qint64(runningMs))) + 1,
+                 at + " a record of " + QByteArray::number(log.maxDuration * 86400, 'g', 12) + " s");
+        // Nor do the time counters grow by more (a crash may lose some).
+        const double timeGrowth = (totalTime() - startTotalTime) * kMsPerDay;
+        QVERIFY2(timeGrowth <= double(onlineMs) + runningMs + 1,
+                 at + " time counters grew by " + QByteArray::number(timeGrowth / 1000, 'g', 12) +
+                     " s, online " +
+                     QByteArray::number((double(onlineMs) + runningMs) / 1000, 'g', 12) + " s");
     }
 
     void tick()
@@ -185,6 +222,7 @@ public:
         if (engine->settings.AutoSave && engine->st.AutoSaveTicks == 0 && before > 0)
             ++autoSaves;
         if (!wasOnline && online()) {
+            connectionBeganMs = clock.realMs();
             logAtConnectionStart = readLog().cost;
             const double now = clock.now();
             if (engine->IsSelectedHoliday(now))
@@ -192,8 +230,12 @@ public:
             else if (engine->IsWeekendTariffDay(now))
                 ++weekendConnections;
         }
-        if (wasOnline && !online())
+        if (wasOnline && !online()) {
             ++completed;
+            const qint64 lasted = clock.realMs() - connectionBeganMs;
+            onlineMs += lasted;
+            longestMs = std::max(longestMs, lasted);
+        }
         if (!wasOnline && !online() && dateOf(today) != dateOf(clock.now()) &&
             engine->settings.DeleteDayCounter == kRuleDaily) {
             // A new day offline clears every account's counter, never a total.
@@ -208,7 +250,7 @@ public:
 
     void changeUser()
     {
-        const bool counts = online() && engine->st.StartTime < clock.now();
+        const bool counts = online() && engine->SegmentStarted();
         engine->ChangeActiveUser(otherUser());
         if (counts)
             ++onlineUserChanges;
@@ -234,6 +276,10 @@ public:
         const double running = engine->st.LastCost;
         restartAfterCrash();
         ++crashesOnline;
+        // The crashed program's part of the connection was online too.
+        onlineMs += clock.realMs() - connectionBeganMs;
+        longestMs = std::max(longestMs, clock.realMs() - connectionBeganMs);
+        connectionBeganMs = clock.realMs();
         // The line stayed up: the new program began a new connection at once.
         QVERIFY(online());
         logAtConnectionStart = before.cost;
@@ -298,6 +344,8 @@ class TestSoak : public QObject
 
 private slots:
     void monthOfConnections();
+    void daylightSavingNights_data();
+    void daylightSavingNights();
 };
 
 void TestSoak::monthOfConnections()
@@ -371,6 +419,65 @@ void TestSoak::monthOfConnections()
     QVERIFY(soak.crashesOnline >= 3);
     QVERIFY(soak.autoSaves >= 10);
     QVERIFY(soak.midnightResets >= 5);
+}
+
+// The nights the clocks change, in Berlin: connections through the skipped and
+// the repeated hour, with bands that change at 2 and 3 o'clock, user changes
+// and a crash.
+void TestSoak::daylightSavingNights_data()
+{
+    QTest::addColumn<QDate>("night");
+    QTest::newRow("spring") << QDate(2026, 3, 29);
+    QTest::newRow("autumn") << QDate(2026, 10, 25);
+}
+
+void TestSoak::daylightSavingNights()
+{
+    QFETCH(QDate, night);
+    const QTimeZone berlin("Europe/Berlin");
+    QVERIFY2(berlin.isValid(), "the time zone data (tzdata) is missing");
+    const bool spring = night.month() == 3;
+    Soak soak(VirtualClock::inZone(berlin, QDateTime(night.addDays(-1), QTime(22, 0), berlin)));
+    if (QTest::currentTestFailed())
+        return;
+    ChargeEngine& e = *soak.engine;
+    QCOMPARE(night.dayOfWeek(), 7);
+    ConnectEntry& entry = e.connections.entries[0];
+    // Sunday bills by three minutes, Saturday by the second.
+    entry.weekend = TariffTable{{2, 3, 12, 24, 24}, {2.9, 5.0, 3.3, 2.0, 0}, 3};
+    entry.weekday = TariffTable{{2, 3, 8, 24, 24}, {1.7, 6.1, 4.3, 2.4, 0}, 0};
+    entry.SpecialforWeekend = true;
+    e.settings.DeleteDayCounter = kRuleDaily;
+    QVERIFY(e.SaveFile());
+    soak.check("start");
+
+    const double midnight = dayNumberFrom(night);
+    double earliest = soak.clock.now() + 60 * kSecond;
+    for (int c = 0; c < 14; ++c) {
+        double begin = std::max(earliest, midnight + (10 + 20 * c) * 60 * kSecond +
+                                              soak.uniform(0, 600) * kSecond);
+        // The skipped hour has no times to begin at.
+        if (spring && hourOf(begin) == 2)
+            begin += 3600 * kSecond;
+        int seconds = c % 4 == 1 ? soak.uniform(70, 100) * 60 : soak.uniform(5, 1200);
+        // The first one goes through the change of the clocks: from 01:40 in
+        // spring, from 02:40 summer time through the whole repeated hour in
+        // autumn.
+        if (c == 0) {
+            begin = midnight + (spring ? 100 : 160) * 60 * kSecond;
+            seconds = spring ? 1800 : 4800;
+        }
+        soak.connection(begin, seconds, c == 5);
+        if (QTest::currentTestFailed())
+            return;
+        earliest = soak.clock.now() + 120 * kSecond;
+    }
+    soak.engine->RunShutdown();
+    soak.check("shutdown");
+    qInfo("%d connections, %d user changes online, %d crashes online, %.0f s online",
+          soak.completed, soak.onlineUserChanges, soak.crashesOnline, soak.onlineMs / 1000.0);
+    QVERIFY(soak.completed >= 14);
+    QVERIFY(soak.crashesOnline >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestSoak)
