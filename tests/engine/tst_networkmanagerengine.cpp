@@ -353,9 +353,13 @@ void TestNetworkManagerEngine::profilesDiallingTheSameNumber()
 
 void TestNetworkManagerEngine::storedEntriesKeepTheirTariffs_data()
 {
-    QTest::addColumn<bool>("readAtStart");
-    QTest::newRow("phonebook read at start") << true;
-    QTest::newRow("met when they come up") << false;
+    QTest::addColumn<QByteArray>("reads"); // when the phonebook is read
+    QTest::newRow("phonebook read at start")
+        << QByteArray("[DFU]\nCheckDFUOnStart=1\n[Dialer]\nDFUNumberWarning=0\n");
+    QTest::newRow("phonebook checked for dialers at start")
+        << QByteArray("[DFU]\nCheckDFUOnStart=0\n[Dialer]\nDFUNumberWarning=1\n");
+    QTest::newRow("met when they come up")
+        << QByteArray("[DFU]\nCheckDFUOnStart=0\n[Dialer]\nDFUNumberWarning=0\n");
 }
 
 // A configuration written before entries kept their profile: each stored
@@ -363,7 +367,7 @@ void TestNetworkManagerEngine::storedEntriesKeepTheirTariffs_data()
 // those that dial its number, and keeps its tariff.
 void TestNetworkManagerEngine::storedEntriesKeepTheirTariffs()
 {
-    QFETCH(bool, readAtStart);
+    QFETCH(QByteArray, reads);
     Rig rig;
     const QString failure = rig.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -373,16 +377,15 @@ void TestNetworkManagerEngine::storedEntriesKeepTheirTariffs()
     const QString hotel = rig.mock.addProfile("Hotel-WLAN", kWifi, kWifiUuid);
     // Renamed since it was stored.
     const QString news = rig.addGsm("Neu", kNewsUuid, "*77#");
-    writeProfile(
-        rig.engine.files().configFile,
-        "[General]\nAskUser=0\n[DFU]\nCheckDFUOnStart=" + QByteArray(readAtStart ? "1" : "0") +
-            "\n[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
-            "[Connect 0]\nName=Mobilfunk\nNumber=*99#\nTimeIndex=0\nHourCost 0=60\n"
-            "[Connect 1]\nName=Hotel-WLAN\nNumber=" +
-            kWifiIdentity.toUtf8() +
-            "\nTimeIndex=0\nHourCost 0=30\n"
-            "[Connect 2]\nName=Reise-SIM\nNumber=*99#\nTimeIndex=0\nHourCost 0=120\n"
-            "[Connect 3]\nName=Alt\nNumber=*77#\nTimeIndex=0\nHourCost 0=240\n");
+    writeProfile(rig.engine.files().configFile,
+                 "[General]\nAskUser=0\n" + reads +
+                     "[Intern]\nGetOnline=1\nDFUConnect=0\nAutoSave=0\n"
+                     "[Connect 0]\nName=Mobilfunk\nNumber=*99#\nTimeIndex=0\nHourCost 0=60\n"
+                     "[Connect 1]\nName=Hotel-WLAN\nNumber=" +
+                     kWifiIdentity.toUtf8() +
+                     "\nTimeIndex=0\nHourCost 0=30\n"
+                     "[Connect 2]\nName=Reise-SIM\nNumber=*99#\nTimeIndex=0\nHourCost 0=120\n"
+                     "[Connect 3]\nName=Alt\nNumber=*77#\nTimeIndex=0\nHourCost 0=240\n");
     QVERIFY(rig.engine.OpenFile());
     QCOMPARE(rig.messagesTitled(kNewQuestion), 0);
     QCOMPARE(rig.engine.connections.count, 4);
@@ -508,7 +511,8 @@ void TestNetworkManagerEngine::fullListNamesTheProfilesLeftOutOnce()
 }
 
 // Names with a line break are stored with a blank in its place, names with
-// the profile file's own characters as they are; each stays its own entry.
+// the profile file's own characters as they are; a name the file's encoding
+// cannot hold is shown changed. Each stays its own entry.
 void TestNetworkManagerEngine::oddNamesRoundTrip()
 {
     Rig rig;
@@ -517,24 +521,26 @@ void TestNetworkManagerEngine::oddNamesRoundTrip()
     QVERIFY(!rig.mock.addProfile("Hotel\nWLAN", kWifi, kWifiUuid).isEmpty());
     QVERIFY(!rig.mock.addProfile("[Bar]", kWifi).isEmpty());
     QVERIFY(!rig.addGsm("x=y", kHomeUuid, "*99#").isEmpty());
-    const QString last = rig.addGsm("a;b", kTravelUuid, "*99#");
+    const QString semicolon = rig.addGsm("a;b", kTravelUuid, "*99#");
+    QVERIFY(!rig.mock.addProfile(QStringLiteral("Gast \u2615"), kWifi).isEmpty());
     rig.engine.GetDFUConnect();
-    QCOMPARE(rig.engine.connections.count, 4);
+    QCOMPARE(rig.engine.connections.count, 5);
     QVERIFY(rig.engine.SaveFile());
 
     rig.front.messages.clear();
     const auto next = rig.nextStart();
     QVERIFY(next);
     QCOMPARE(rig.messagesTitled(kNewQuestion), 0);
-    QCOMPARE(next->connections.count, 4);
+    QCOMPARE(next->connections.count, 5);
     const QStringList names{"Hotel WLAN", "[Bar]", "x=y", "a;b"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const ConnectEntry& e = next->connections.entries[static_cast<std::size_t>(i)];
-        QCOMPARE(e.Name, names[i]);
+        if (i < names.size())
+            QCOMPARE(e.Name, names[i]);
         QCOMPARE(e.Profile, rig.entry(i).Profile);
         QCOMPARE(e.Number, rig.entry(i).Number);
     }
-    QCOMPARE(rig.connectFor10s(*next, last), 3);
+    QCOMPARE(rig.connectFor10s(*next, semicolon), 3);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManagerEngine)
