@@ -49,3 +49,17 @@ int countryCodeFor(int countryInfo)
 }
 
 } // namespace tallix::dialup
+
+namespace tallix {
+
+DialUpResult<QList<PhonebookItem>> DialUpApi::listEntries()
+{
+    const auto names = enumEntries();
+    DialUpResult<QList<PhonebookItem>> result;
+    result.code = names.code;
+    for (const QString& name : names.value)
+        result.value.append({name, {}});
+    return result;
+}
+
+} // namespace tallix

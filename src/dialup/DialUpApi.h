@@ -51,12 +51,29 @@ struct ConnectionHandle
     friend bool operator==(const ConnectionHandle&, const ConnectionHandle&) = default;
 };
 
+// One entry of the phonebook as listed.
+struct PhonebookItem
+{
+    QString name;
+    // What the phonebook itself tells the entry by, where names need not be
+    // unique and may be anything (NetworkManager: the profile's UUID). Empty
+    // where an entry is known by its name alone; the name is then also what
+    // the calls below are asked with.
+    QString profile;
+    friend bool operator==(const PhonebookItem&, const PhonebookItem&) = default;
+};
+
 struct ActiveConnection
 {
     ConnectionHandle handle;
     // The phonebook entry's name, or "." followed by the dialled digits for a
     // connection made without an entry.
     QString entryName;
+    // The profile it was made from, where the phonebook has profiles (see
+    // PhonebookItem::profile); its name is then never a dialled number.
+    QString profile;
+
+    PhonebookItem entry() const { return {entryName, profile}; }
 };
 
 // Only Disconnected ends a connection; every other state counts as connected.
@@ -114,6 +131,17 @@ public:
     // no longer exists.
     virtual int hangUp(ConnectionHandle handle) = 0;
     virtual int deleteEntry(const QString& entry) = 0;
+
+    // The phonebook with each entry's profile. Where the phonebook has no
+    // profiles, the names of enumEntries().
+    virtual DialUpResult<QList<PhonebookItem>> listEntries();
+    // The number of an entry as listed, by its profile where it has one.
+    virtual DialUpResult<EntryNumber> entryNumber(const PhonebookItem& entry)
+    {
+        return getEntryProperties(entry.name);
+    }
+    // Deletes an entry as listed, by its profile where it has one.
+    virtual int deletePhonebookEntry(const PhonebookItem& entry) { return deleteEntry(entry.name); }
     // The telephone country code put in front of national numbers, where the
     // phonebook does not store one itself.
     virtual void setCountryCode(int) {}

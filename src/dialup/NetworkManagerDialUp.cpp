@@ -183,19 +183,21 @@ DialUpResult<NetworkManagerDialUp::Settings> NetworkManagerDialUp::settingsOf(co
     return {dialup::Success, qdbus_cast<Settings>(value.value<QDBusArgument>())};
 }
 
-DialUpResult<NetworkManagerDialUp::Profile> NetworkManagerDialUp::findProfile(const QString& id)
+DialUpResult<NetworkManagerDialUp::Profile>
+NetworkManagerDialUp::findProfile(const QString& key, const QString& value,
+                                  QHash<QString, QString>& hints)
 {
-    const auto idOf = [](const Settings& settings) {
-        return textIn(settings, QStringLiteral("connection"), QStringLiteral("id"));
+    const auto matches = [&](const Settings& settings) {
+        return textIn(settings, QStringLiteral("connection"), key) == value;
     };
     // Where it was last found, read afresh: one call instead of reading them all.
-    if (const QString hint = m_pathOfId.value(id); !hint.isEmpty()) {
+    if (const QString hint = hints.value(value); !hint.isEmpty()) {
         const auto settings = settingsOf(hint);
-        if (settings.ok() && idOf(settings.value) == id)
+        if (settings.ok() && matches(settings.value))
             return {dialup::Success, {hint, settings.value}};
         if (!settings.ok() && settings.code != dialup::EntryNotFound)
             return {settings.code, {}};
-        m_pathOfId.remove(id);
+        hints.remove(value);
     }
     const auto paths = profilePaths();
     if (!paths.ok())
@@ -206,21 +208,39 @@ DialUpResult<NetworkManagerDialUp::Profile> NetworkManagerDialUp::findProfile(co
             continue; // gone since the listing
         if (!settings.ok())
             return {settings.code, {}};
-        if (idOf(settings.value) == id) {
-            m_pathOfId.insert(id, path);
+        if (matches(settings.value)) {
+            hints.insert(value, path);
             return {dialup::Success, {path, settings.value}};
         }
     }
     return {dialup::EntryNotFound, {}};
 }
 
+DialUpResult<NetworkManagerDialUp::Profile>
+NetworkManagerDialUp::findProfile(const PhonebookItem& entry)
+{
+    if (entry.profile.isEmpty())
+        return findProfile(QStringLiteral("id"), entry.name, m_pathOfId);
+    return findProfile(QStringLiteral("uuid"), entry.profile, m_pathOfUuid);
+}
+
 DialUpResult<QStringList> NetworkManagerDialUp::enumEntries()
+{
+    const auto entries = listEntries();
+    QStringList names;
+    for (const PhonebookItem& entry : entries.value)
+        names << entry.name;
+    return {entries.code, names};
+}
+
+DialUpResult<QList<PhonebookItem>> NetworkManagerDialUp::listEntries()
 {
     const auto paths = profilePaths();
     if (!paths.ok())
         return {paths.code, {}};
-    QStringList names;
+    QList<PhonebookItem> entries;
     m_pathOfId.clear();
+    m_pathOfUuid.clear();
     for (const QString& path : paths.value) {
         const auto settings = settingsOf(path);
         if (settings.code == dialup::EntryNotFound)
@@ -230,13 +250,16 @@ DialUpResult<QStringList> NetworkManagerDialUp::enumEntries()
         if (textIn(settings.value, QStringLiteral("connection"), QStringLiteral("type")) ==
             QLatin1String("loopback"))
             continue;
-        const QString id =
-            textIn(settings.value, QStringLiteral("connection"), QStringLiteral("id"));
-        if (!m_pathOfId.contains(id))
-            m_pathOfId.insert(id, path);
-        names << id;
+        PhonebookItem entry{
+            textIn(settings.value, QStringLiteral("connection"), QStringLiteral("id")),
+            textIn(settings.value, QStringLiteral("connection"), QStringLiteral("uuid"))};
+        if (!m_pathOfId.contains(entry.name))
+            m_pathOfId.insert(entry.name, path);
+        if (!entry.profile.isEmpty())
+            m_pathOfUuid.insert(entry.profile, path);
+        entries << entry;
     }
-    return {dialup::Success, names};
+    return {dialup::Success, entries};
 }
 
 std::optional<qint64> NetworkManagerDialUp::trackedId(const QString& key) const
@@ -287,11 +310,14 @@ DialUpResult<QList<ActiveConnection>> NetworkManagerDialUp::enumConnections()
         ActiveConnection connection;
         connection.handle.id = id;
         connection.entryName = properties.value(QStringLiteral("Id")).toString();
+        connection.profile = properties.value(QStringLiteral("Uuid")).toString();
         // Its profile, as a hint for reading the entry's number next.
         const QString profile =
             properties.value(QStringLiteral("Connection")).value<QDBusObjectPath>().path();
         if (!profile.isEmpty() && !m_pathOfId.contains(connection.entryName))
             m_pathOfId.insert(connection.entryName, profile);
+        if (!profile.isEmpty() && !connection.profile.isEmpty())
+            m_pathOfUuid.insert(connection.profile, profile);
         result << connection;
     }
     // What is not listed any more is over; its handle stays invalid.
@@ -331,6 +357,11 @@ DialUpResult<ConnectState> NetworkManagerDialUp::getConnectStatus(ConnectionHand
 
 DialUpResult<EntryNumber> NetworkManagerDialUp::getEntryProperties(const QString& entry)
 {
+    return entryNumber({entry, {}});
+}
+
+DialUpResult<EntryNumber> NetworkManagerDialUp::entryNumber(const PhonebookItem& entry)
+{
     const auto profile = findProfile(entry);
     if (!profile.ok())
         return {profile.code, {}};
@@ -360,13 +391,20 @@ int NetworkManagerDialUp::hangUp(ConnectionHandle handle)
 
 int NetworkManagerDialUp::deleteEntry(const QString& entry)
 {
+    return deletePhonebookEntry({entry, {}});
+}
+
+int NetworkManagerDialUp::deletePhonebookEntry(const PhonebookItem& entry)
+{
     const auto profile = findProfile(entry);
     if (!profile.ok())
         return profile.code;
     const auto reply = call(profile.value.path, kProfile, QStringLiteral("Delete"));
     if (!reply.ok())
         return codeOf(reply.value, dialup::EntryNotFound, dialup::DeleteFailed);
-    m_pathOfId.remove(entry);
+    m_pathOfId.remove(entry.name);
+    m_pathOfUuid.remove(
+        textIn(profile.value.settings, QStringLiteral("connection"), QStringLiteral("uuid")));
     return dialup::Success;
 }
 

@@ -18,11 +18,13 @@ namespace tallix {
 // the loopback and those NetworkManager only watches (devices set up by other
 // programs, such as container bridges).
 //
-// An entry's number is the number the profile dials where it dials one (the
-// mobile broadband and Bluetooth profiles), exactly as stored. Every other
-// profile is known by "NM:" and its UUID with the digits 0 to 9 written as the
-// letters g to p: stable across renames, and free of digits, so that the
-// dialer protection never takes such a profile for a dialer.
+// Each entry carries its profile's UUID (PhonebookItem::profile): profiles
+// may share a name and a number, their UUIDs never. An entry's number is the
+// number the profile dials where it dials one (the mobile broadband and
+// Bluetooth profiles), exactly as stored. Every other profile has "NM:" and
+// its UUID with the digits 0 to 9 written as the letters g to p as its number:
+// free of digits, so that the dialer protection never takes such a profile
+// for a dialer.
 //
 // Every call waits at most `timeoutMs`. After a call timed out, calls fail at
 // once for a while, so a hanging NetworkManager holds up one tick by one
@@ -48,6 +50,9 @@ public:
     DialUpResult<EntryNumber> getEntryProperties(const QString& entry) override;
     int hangUp(ConnectionHandle handle) override;
     int deleteEntry(const QString& entry) override;
+    DialUpResult<QList<PhonebookItem>> listEntries() override;
+    DialUpResult<EntryNumber> entryNumber(const PhonebookItem& entry) override;
+    int deletePhonebookEntry(const PhonebookItem& entry) override;
 
 private:
     using Settings = QMap<QString, QVariantMap>;
@@ -70,15 +75,20 @@ private:
     DialUpResult<QList<QString>> profilePaths();
     // The settings of one profile; EntryNotFound when it is gone.
     DialUpResult<Settings> settingsOf(const QString& path);
-    // The first profile with this id, read afresh.
-    DialUpResult<Profile> findProfile(const QString& id);
+    // The first profile whose `key` in its "connection" settings ("id" or
+    // "uuid") is `value`, read afresh; `hints` says where it was last found.
+    DialUpResult<Profile> findProfile(const QString& key, const QString& value,
+                                      QHash<QString, QString>& hints);
+    // The profile an entry as listed stands for.
+    DialUpResult<Profile> findProfile(const PhonebookItem& entry);
     std::optional<qint64> trackedId(const QString& key) const;
 
     QDBusConnection m_bus;
     int m_timeoutMs;
-    QElapsedTimer m_sinceTimeout;       // valid after a call timed out
-    QHash<QString, QString> m_pathOfId; // where a profile was last found, as a hint
-    QHash<qint64, Tracked> m_tracked;   // by handle id
+    QElapsedTimer m_sinceTimeout;         // valid after a call timed out
+    QHash<QString, QString> m_pathOfId;   // where a profile was last found, as a hint
+    QHash<QString, QString> m_pathOfUuid; // the same by UUID
+    QHash<qint64, Tracked> m_tracked;     // by handle id
     qint64 m_nextId = 1;
 };
 

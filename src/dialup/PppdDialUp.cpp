@@ -739,8 +739,8 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
         const bool up = hasLink(pid, *arguments);
         const quint64 link = noteLink(pid, process->startTime, up);
         if (up)
-            connections << ActiveConnection{ConnectionHandle{pid, process->startTime, link},
-                                            connectionName(*arguments)};
+            connections << ActiveConnection{
+                ConnectionHandle{pid, process->startTime, link}, connectionName(*arguments), {}};
     }
     m_pids = std::move(*listed);
     for (auto it = m_links.begin(); it != m_links.end();)

@@ -140,7 +140,8 @@ DialUpResult<QList<ActiveConnection>> SimulatedNetwork::enumConnections()
     QList<ActiveConnection> connections;
     for (const Section& line : std::as_const(m_lines)) {
         if (line.connected)
-            connections << ActiveConnection{{m_slots.value(slotKey(line)).handle, 0}, line.name};
+            connections << ActiveConnection{
+                {m_slots.value(slotKey(line)).handle, 0}, line.name, {}};
     }
     return {dialup::Success, connections};
 }

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -70,6 +71,9 @@ struct EngineState
     double AllUserLimitTime = 0;
     // The configuration existed but could not be read: never overwrite it.
     bool ConfigReadFailed = false;
+    // A fingerprint of the phonebook entries a full list could not take when
+    // they were last named; empty when all were taken.
+    QString LeftOutProfiles;
 };
 
 // Where the engine finds the files it checks at start-up.
@@ -209,7 +213,8 @@ public:
     QString GetFreeEntryName();
     int SearchName(const QString& name) const;
     bool EndConnection();
-    ConnectEntry PhonebookEntry(const QString& name, const QString& number) const;
+    ConnectEntry PhonebookEntry(const QString& name, const QString& number,
+                                const QString& profile = {}) const;
 
     // Dialer protection
     QString GetDialerNumber(const QString& number) const;
@@ -290,7 +295,23 @@ private:
     void greetFirstStart(int& step);
     void applyUpdateFile();
     void saveAtShutdown(int& step);
-    DialUpResult<QStringList> listPhonebook();
+    // A phonebook entry as listed, with the number it dials.
+    struct ListedEntry
+    {
+        PhonebookItem entry;
+        QString number;
+    };
+    DialUpResult<QList<ListedEntry>> readPhonebook();
+    QString dialledNumber(const PhonebookItem& entry);
+    void reportUnreadableNumber(const QString& name, int code);
+    int matchEntry(ConnectionList& list, const PhonebookItem& entry, const QString& number);
+    void adoptStoredByName(ConnectionList& list, const QList<ListedEntry>& phonebook);
+    QList<int> takeOverPhonebook(ConnectionList& list, const QList<ListedEntry>& phonebook,
+                                 QList<PhonebookItem>& leftOut);
+    void reportListFull(const QStringList& names);
+    void reportLeftOutAtStart(const QList<PhonebookItem>& leftOut);
+    void dialerDFUMessage(const PhonebookItem& listed, const QString& number, int entry,
+                          const QString& sequence);
     int searchConnect(const QString& name, const ConnectionList& list);
     bool appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name);
     void openTariffSettingsForNewEntries(int failureCode);
@@ -312,6 +333,9 @@ private:
     std::mutex m_reportsMutex;
     std::deque<std::function<void()>> m_reports;
     bool m_lastLogWritten = false;
+    // The phonebook entries (by profile, else by name) the full list could
+    // not take at start, named then.
+    QSet<QString> m_leftOut;
     // User-change records the running connection has logged in this run;
     // counted by the file queue, which writes them. A new connection gets a
     // new count, so records still queued keep theirs.

@@ -28,8 +28,13 @@ struct Truncated
 struct TickPeriod
 {
 };
+// A text that is written only when it is not empty.
+struct Optional
+{
+    QString* value;
+};
 
-using Ref = std::variant<int*, bool*, double*, QString*, Truncated, TickPeriod>;
+using Ref = std::variant<int*, bool*, double*, QString*, Truncated, TickPeriod, Optional>;
 
 struct Field
 {
@@ -123,7 +128,11 @@ static QList<Section> settingSections(ChargeEngine& e)
           {"LastCost", &s.OvLastCost},
           {"LastDuration", &s.OvLastDuration},
           {"Connect", &s.OvConnect}}},
-        {"DFU", 9, 8, {{"CheckDFUOnStart", &s.CheckDFUOnStart}}},
+        {"DFU",
+         9,
+         8,
+         {{"CheckDFUOnStart", &s.CheckDFUOnStart},
+          {"LeftOutProfiles", Optional{&st.LeftOutProfiles}}}},
         {"Dialer",
          91,
          81,
@@ -162,6 +171,7 @@ static QList<Field> entryFields(ConnectEntry& c)
 {
     QList<Field> fields{{"Name", &c.Name},
                         {"Number", &c.Number},
+                        {"Profile", Optional{&c.Profile}},
                         {"Detect", &c.Detect},
                         {"DialerCheck", &c.DialerCheck},
                         {"SpecialforWeekend", &c.SpecialforWeekend},
@@ -203,6 +213,8 @@ static void readFields(ChargeEngine& e, const ProfileDocument& doc, const QStrin
                     *ref = doc.readFloat(section, f.key, *ref);
                 else if constexpr (std::is_same_v<T, QString*>)
                     *ref = doc.readString(section, f.key, *ref);
+                else if constexpr (std::is_same_v<T, Optional>)
+                    *ref.value = doc.readString(section, f.key, *ref.value);
                 else if constexpr (std::is_same_v<T, Truncated>)
                     *ref.value = doc.readInteger(section, f.key, static_cast<int>(*ref.value));
                 else
@@ -242,7 +254,10 @@ static void writeFields(const ChargeEngine& e, ProfileDocument& doc, const QStri
                     doc.writeFloat(section, f.key, *ref);
                 else if constexpr (std::is_same_v<T, QString*>)
                     doc.writeString(section, f.key, *ref);
-                else if constexpr (std::is_same_v<T, Truncated>)
+                else if constexpr (std::is_same_v<T, Optional>) {
+                    if (!ref.value->isEmpty())
+                        doc.writeString(section, f.key, *ref.value);
+                } else if constexpr (std::is_same_v<T, Truncated>)
                     doc.writeInteger(section, f.key, static_cast<int>(std::trunc(*ref.value)));
                 else
                     doc.writeInteger(section, f.key, e.st.timerPeriodMs / 500);
@@ -294,6 +309,7 @@ bool ChargeEngine::OpenFile()
         st.ActualUser = 0;
         st.ThisDay = now;
         st.LastStart = st.LastCost = st.LastDuration = 0;
+        st.LeftOutProfiles.clear();
         const QList<Section> sections = settingSections(*this);
         for (const Section& section : sections) {
             step = section.readStep;
@@ -473,6 +489,10 @@ void ChargeEngine::GetNewIni(const QString& path)
         });
         sections[0].fields.removeIf(
             [](const Field& f) { return f.key == QLatin1String("LogPath"); });
+        // Nor what the program remembers of the phonebook.
+        for (Section& section : sections)
+            section.fields.removeIf(
+                [](const Field& f) { return f.key == QLatin1String("LeftOutProfiles"); });
         sections[0].fields.insert(2, {QStringLiteral("LogPath"), &settings.LogPath});
         for (const Section& section : sections) {
             if (!doc.hasSection(section.name))

@@ -29,6 +29,10 @@ struct ConnectEntry
 {
     QString Name;
     QString Number;
+    // The phonebook's own identity of the entry where it has one
+    // (NetworkManager: the profile's UUID); entries are then told apart by
+    // it, and Number is what the profile dials. Empty otherwise.
+    QString Profile;
     bool Detect = true;
     bool DialerCheck = true;
     bool SpecialforWeekend = false;

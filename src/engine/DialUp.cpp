@@ -4,6 +4,7 @@
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace tallix {
@@ -45,6 +46,36 @@ QString freeUnknownName(const ConnectionList& list)
     return unknownConnectionName(n);
 }
 
+int indexOfProfile(const ConnectionList& list, const QString& profile)
+{
+    return firstEntry(list, [&](const ConnectEntry& e) { return e.Profile == profile; });
+}
+
+// An entry stored before entries kept their profile, whose number a profile
+// dials: it belongs to one of the profiles that dial it.
+bool storedFor(const ConnectEntry& entry, const QString& number)
+{
+    return entry.Profile.isEmpty() && !number.isEmpty() && entry.Number == number;
+}
+
+// What a phonebook entry is told apart by: its profile, else its name.
+QString identityOf(const PhonebookItem& entry)
+{
+    return entry.profile.isEmpty() ? entry.name : entry.profile;
+}
+
+// "A", "B" and "C" as one text.
+QString quotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    if (quoted.size() < 2)
+        return quoted.value(0);
+    const QString last = quoted.takeLast();
+    return quoted.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
 QString phonebookErrorText(int code)
 {
     return QStringLiteral("Bei dem Versuch, die DFÜ-Verbindungen auszulesen, ist der Fehler:\n") +
@@ -58,25 +89,49 @@ QString ChargeEngine::dialUpErrorText(int code) const
     return DialUpApi::errorText(code);
 }
 
-// The phonebook, asked once more when the answer did not fit.
-DialUpResult<QStringList> ChargeEngine::listPhonebook()
+// The phonebook with each entry's number, asked once more when the answer
+// did not fit.
+DialUpResult<QList<ChargeEngine::ListedEntry>> ChargeEngine::readPhonebook()
 {
     if (!m_dialUp)
         return {dialup::Success, {}}; // no dial-up networking: an empty phonebook
-    auto entries = m_dialUp->enumEntries();
+    auto entries = m_dialUp->listEntries();
     if (entries.code == dialup::BufferTooSmall)
-        entries = m_dialUp->enumEntries();
-    return entries;
+        entries = m_dialUp->listEntries();
+    if (!entries.ok())
+        return {entries.code, {}};
+    QList<ListedEntry> phonebook;
+    for (const PhonebookItem& entry : entries.value)
+        phonebook.append({entry, dialledNumber(entry)});
+    return {dialup::Success, phonebook};
 }
 
-ConnectEntry ChargeEngine::PhonebookEntry(const QString& name, const QString& number) const
+ConnectEntry ChargeEngine::PhonebookEntry(const QString& name, const QString& number,
+                                          const QString& profile) const
 {
     ConnectEntry entry = FreshEntry();
     entry.Name = name;
     entry.Number = number;
+    entry.Profile = profile;
     entry.Detect = true;
     entry.DialerCheck = true;
     return entry;
+}
+
+// An entry stored without its profile goes to the profile of its own name
+// among those that dial its number; matchEntry() gives the rest to the first
+// profile that dials it.
+void ChargeEngine::adoptStoredByName(ConnectionList& list, const QList<ListedEntry>& phonebook)
+{
+    for (const ListedEntry& listed : phonebook) {
+        if (listed.entry.profile.isEmpty() || indexOfProfile(list, listed.entry.profile) >= 0)
+            continue;
+        const int stored = firstEntry(list, [&](const ConnectEntry& e) {
+            return storedFor(e, listed.number) && e.Name == listed.entry.name;
+        });
+        if (stored >= 0)
+            list.entries[static_cast<std::size_t>(stored)].Profile = listed.entry.profile;
+    }
 }
 
 // Appends to a list with room left; a full list says so once per lock.
@@ -87,17 +142,47 @@ bool ChargeEngine::appendEntry(ConnectionList& list, const ConnectEntry& entry, 
         ++list.count;
         return true;
     }
-    if (!st.ErrorLock) {
-        st.ErrorLock = true;
-        m_front.bringToFront();
-        tell(7510, QStringLiteral("Die Liste der Verbindungen ist voll (30 Einträge). Die "
-                                  "Verbindung \"") +
-                       name +
-                       QStringLiteral("\" wird deshalb nicht aufgenommen und mit den Tarifen "
-                                      "des ersten Eintrags abgerechnet.") +
-                       messages::kContactAuthor);
-    }
+    reportListFull({name});
     return false;
+}
+
+void ChargeEngine::reportListFull(const QStringList& names)
+{
+    if (names.isEmpty() || st.ErrorLock)
+        return;
+    st.ErrorLock = true;
+    m_front.bringToFront();
+    tell(7510, QStringLiteral("Die Liste der Verbindungen ist voll (30 Einträge). ") +
+                   (names.size() == 1 ? QStringLiteral("Die Verbindung ")
+                                      : QStringLiteral("Die Verbindungen ")) +
+                   quotedNames(names) +
+                   (names.size() == 1 ? QStringLiteral(" wird") : QStringLiteral(" werden")) +
+                   QStringLiteral(" deshalb nicht aufgenommen und mit den Tarifen des ersten "
+                                  "Eintrags abgerechnet.") +
+                   messages::kContactAuthor);
+}
+
+// Appends the phonebook entries the list does not hold yet; returns the
+// slots they took. Those without room are left in `leftOut`.
+QList<int> ChargeEngine::takeOverPhonebook(ConnectionList& list,
+                                           const QList<ListedEntry>& phonebook,
+                                           QList<PhonebookItem>& leftOut)
+{
+    adoptStoredByName(list, phonebook);
+    QList<int> taken;
+    for (const ListedEntry& listed : phonebook) {
+        if (matchEntry(list, listed.entry, listed.number) != -1)
+            continue;
+        if (list.count == kConnectSlots) {
+            leftOut.append(listed.entry);
+            continue;
+        }
+        taken.append(list.count);
+        list.entries[static_cast<std::size_t>(list.count)] =
+            PhonebookEntry(listed.entry.name, listed.number, listed.entry.profile);
+        ++list.count;
+    }
+    return taken;
 }
 
 // ---------------------------------------------------------------------------
@@ -109,21 +194,17 @@ void ChargeEngine::GetDFUConnect()
         int added = 0;
         step = 1;
         if (settings.CheckDFUOnStart) {
-            const auto entries = listPhonebook();
-            if (!entries.ok()) {
+            const auto phonebook = readPhonebook();
+            if (!phonebook.ok()) {
                 m_front.bringToFront();
-                tell(4621, phonebookErrorText(entries.code));
+                tell(4621, phonebookErrorText(phonebook.code));
             } else {
-                for (const QString& name : entries.value) {
-                    if (SearchCurrentConnect(name) != -1)
-                        continue;
-                    const int slot = connections.count;
-                    if (appendEntry(connections, PhonebookEntry(name, GetDialedPhoneNumber(name)),
-                                    name)) {
-                        st.NewConnectMark[static_cast<std::size_t>(slot)] = true;
-                        ++added;
-                    }
+                QList<PhonebookItem> leftOut;
+                for (const int slot : takeOverPhonebook(connections, phonebook.value, leftOut)) {
+                    st.NewConnectMark[static_cast<std::size_t>(slot)] = true;
+                    ++added;
                 }
+                reportLeftOutAtStart(leftOut);
             }
         }
 
@@ -183,19 +264,47 @@ void ChargeEngine::GetTempDFUConnect()
 {
     guarded(m_front, "GetTempDFUConnect", [&](int& step) {
         step = 1;
-        const auto entries = listPhonebook();
+        const auto entries = readPhonebook();
         if (!entries.ok()) {
             m_front.bringToFront();
             tell(4626, phonebookErrorText(entries.code));
             return;
         }
         step = 2;
-        for (const QString& name : entries.value) {
-            if (SearchCurrentTempConnect(name) == -1)
-                appendEntry(tempConnections, PhonebookEntry(name, GetDialedPhoneNumber(name)),
-                            name);
-        }
+        QList<PhonebookItem> leftOut;
+        takeOverPhonebook(tempConnections, entries.value, leftOut);
+        QStringList names;
+        for (const PhonebookItem& entry : leftOut)
+            names << entry.name;
+        reportListFull(names);
     });
+}
+
+// The profiles a full list could not take are named once: not again at the
+// next start while they are the same, as the configuration remembers them.
+void ChargeEngine::reportLeftOutAtStart(const QList<PhonebookItem>& leftOut)
+{
+    m_leftOut.clear();
+    QStringList names;
+    QStringList identities;
+    for (const PhonebookItem& entry : leftOut) {
+        names << entry.name;
+        identities << identityOf(entry);
+        m_leftOut.insert(identityOf(entry));
+    }
+    if (leftOut.isEmpty()) {
+        st.LeftOutProfiles.clear();
+        return;
+    }
+    identities.sort();
+    const QString fingerprint =
+        QString::fromLatin1(QCryptographicHash::hash(identities.join(QLatin1Char('\n')).toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex());
+    if (fingerprint == st.LeftOutProfiles || st.ErrorLock)
+        return;
+    reportListFull(names);
+    st.LeftOutProfiles = fingerprint;
 }
 
 QString ChargeEngine::GetFreeEntryTempName()
@@ -213,6 +322,7 @@ void ChargeEngine::EraseConnect(ConnectEntry& entry) const
 {
     entry.Name.clear();
     entry.Number.clear();
+    entry.Profile.clear();
     for (TariffTable* table : {&entry.weekday, &entry.weekend}) {
         table->Hour.fill(0);
         table->HourCost.fill(0);
@@ -252,17 +362,74 @@ QString ChargeEngine::GetDialedPhoneNumber(const QString& name)
         step = 3;
         if (name.compare(QLatin1String("TOSW-internal Settings"), Qt::CaseInsensitive) == 0)
             return QStringLiteral("490191011");
-        if (!st.ErrorLock && code != dialup::InvalidParameter) {
-            st.ErrorLock = true;
-            tell(7910,
-                 QStringLiteral("Die Funktion \"GetDialedPhoneNumber\" hat folgenden Fehler "
-                                "hervorgerufen:\n") +
-                     dialUpErrorText(code) +
-                     QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"") +
-                     name + QLatin1Char('"') + messages::kContactAuthor);
-        }
+        reportUnreadableNumber(name, code);
         return QString();
     });
+}
+
+// The number of a phonebook entry as listed. An entry with a profile is read
+// by its profile, and its name is only a name: it never stands for a number.
+QString ChargeEngine::dialledNumber(const PhonebookItem& entry)
+{
+    if (entry.profile.isEmpty() || !m_dialUp)
+        return GetDialedPhoneNumber(entry.name);
+    return guarded(m_front, "GetDialedPhoneNumber", QString(), [&](int& step) {
+        step = 2;
+        m_dialUp->setCountryCode(dialup::countryCodeFor(settings.CountryInfo));
+        auto properties = m_dialUp->entryNumber(entry);
+        if (properties.code == dialup::BufferTooSmall)
+            properties = m_dialUp->entryNumber(entry);
+        if (properties.ok())
+            return properties.value.dialled();
+        step = 3;
+        reportUnreadableNumber(entry.name, properties.code);
+        return QString();
+    });
+}
+
+void ChargeEngine::reportUnreadableNumber(const QString& name, int code)
+{
+    if (st.ErrorLock || code == dialup::InvalidParameter)
+        return;
+    st.ErrorLock = true;
+    tell(7910, QStringLiteral("Die Funktion \"GetDialedPhoneNumber\" hat folgenden Fehler "
+                              "hervorgerufen:\n") +
+                   dialUpErrorText(code) +
+                   QStringLiteral("\nDie Variable SearchEntry enthielt folgenden Wert: \"") + name +
+                   QLatin1Char('"') + messages::kContactAuthor);
+}
+
+// The list entry of a phonebook entry that dials `number`; -1 when none
+// matches and the number is known, -2 when none matches and no number was
+// found. An entry with a profile belongs to the list entry of that profile;
+// one stored before entries kept their profile is taken over by it, the one
+// of the profile's name first. Such an entry takes over what its profile
+// dials now, which is what the dialer protection checks when it comes up.
+int ChargeEngine::matchEntry(ConnectionList& list, const PhonebookItem& entry,
+                             const QString& number)
+{
+    if (entry.profile.isEmpty()) {
+        const int found =
+            firstEntry(list, [&](const ConnectEntry& e) { return e.Number == number; });
+        if (found >= 0)
+            return found;
+        return number.isEmpty() ? -2 : -1;
+    }
+    int found = indexOfProfile(list, entry.profile);
+    if (found < 0) {
+        found = firstEntry(list, [&](const ConnectEntry& e) {
+            return storedFor(e, number) && e.Name == entry.name;
+        });
+        if (found < 0)
+            found = firstEntry(list, [&](const ConnectEntry& e) { return storedFor(e, number); });
+        if (found >= 0)
+            list.entries[static_cast<std::size_t>(found)].Profile = entry.profile;
+    }
+    if (found < 0)
+        return number.isEmpty() ? -2 : -1;
+    if (!number.isEmpty())
+        list.entries[static_cast<std::size_t>(found)].Number = number;
+    return found;
 }
 
 int ChargeEngine::searchConnect(const QString& name, const ConnectionList& list)
@@ -344,7 +511,8 @@ bool ChargeEngine::GetDFUStatus()
 
         step = 3;
         for (const ActiveConnection& connection : active.value) {
-            const int i = SearchCurrentConnect(connection.entryName);
+            const QString number = dialledNumber(connection.entry());
+            const int i = matchEntry(connections, connection.entry(), number);
             if (i >= 0) {
                 if (!connections.entries[static_cast<std::size_t>(i)].Detect)
                     continue;
@@ -357,12 +525,15 @@ bool ChargeEngine::GetDFUStatus()
                 return true;
             }
             // A connection the list does not know yet.
-            const QString name =
-                IsPhoneNumber(connection.entryName) ? GetFreeEntryName() : connection.entryName;
+            const QString name = connection.profile.isEmpty() && IsPhoneNumber(connection.entryName)
+                                     ? GetFreeEntryName()
+                                     : connection.entryName;
             const int slot = connections.count;
-            if (appendEntry(connections,
-                            PhonebookEntry(name, GetDialedPhoneNumber(connection.entryName)),
-                            name)) {
+            // One the full list left out at start was named then.
+            const bool named =
+                slot == kConnectSlots && m_leftOut.contains(identityOf(connection.entry()));
+            if (!named &&
+                appendEntry(connections, PhonebookEntry(name, number, connection.profile), name)) {
                 st.CurrentConnect = slot;
                 st.NewConnectMark[static_cast<std::size_t>(slot)] = true;
                 MessageBox question;
@@ -533,23 +704,23 @@ void ChargeEngine::GetDialerInDFU()
         if (settings.NoDialer || !settings.DFUNumberWarning)
             return;
         step = 1;
-        const auto entries = listPhonebook();
+        const auto entries = readPhonebook();
         if (!entries.ok()) {
             m_front.bringToFront();
             tell(4627, phonebookErrorText(entries.code));
             return;
         }
         step = 2;
-        for (const QString& name : entries.value) {
-            const QString number = GetDialedPhoneNumber(name);
-            const QString sequence = GetDialerNumber(number);
-            const int i = SearchCurrentConnect(name);
+        adoptStoredByName(connections, entries.value);
+        for (const ListedEntry& listed : entries.value) {
+            const QString sequence = GetDialerNumber(listed.number);
+            const int i = matchEntry(connections, listed.entry, listed.number);
             if (sequence.isEmpty())
                 continue;
             if (i == -1)
-                DialerDFUMessage(name, QString(), -1, sequence);
+                dialerDFUMessage(listed.entry, QString(), -1, sequence);
             else if (i >= 0 && connections.entries[static_cast<std::size_t>(i)].DialerCheck)
-                DialerDFUMessage(name, number, i, sequence);
+                dialerDFUMessage(listed.entry, listed.number, i, sequence);
         }
     });
 }
@@ -557,6 +728,15 @@ void ChargeEngine::GetDialerInDFU()
 void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, int entry,
                                     const QString& sequence)
 {
+    dialerDFUMessage({name, {}}, number, entry, sequence);
+}
+
+// An entry with a profile is deleted by its profile, and so is its list entry:
+// another profile of the same name or number keeps its own.
+void ChargeEngine::dialerDFUMessage(const PhonebookItem& listed, const QString& number, int entry,
+                                    const QString& sequence)
+{
+    const QString& name = listed.name;
     guarded(m_front, "DialerDFUMessage", [&](int& step) {
         m_front.restoreApplication();
         m_front.bringToFront();
@@ -572,7 +752,7 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
         question.defaultNo = true;
         if (m_front.showMessage(question) == MessageAnswer::Yes) {
             step = 1;
-            if (!m_dialUp || m_dialUp->deleteEntry(name) != dialup::Success) {
+            if (!m_dialUp || m_dialUp->deletePhonebookEntry(listed) != dialup::Success) {
                 MessageBox failed;
                 failed.title = QStringLiteral("Tallix - Eintrag konnte nicht gelöscht werden!");
                 failed.text = QStringLiteral("Der DFÜ-Eintrag \"") + nameAndNumber(name, number) +
@@ -583,6 +763,12 @@ void ChargeEngine::DialerDFUMessage(const QString& name, const QString& number, 
                 m_front.showMessage(failed);
             }
             step = 2;
+            if (!listed.profile.isEmpty()) {
+                const int byProfile = indexOfProfile(connections, listed.profile);
+                if (byProfile >= 0)
+                    RemoveConnectEntry(byProfile, connections);
+                return;
+            }
             const int byName = SearchName(name);
             if (byName >= 0 &&
                 connections.entries[static_cast<std::size_t>(byName)].Number == number) {

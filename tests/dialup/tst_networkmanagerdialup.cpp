@@ -30,6 +30,7 @@ private slots:
     void numbers();
     void identityHasNoDigits();
     void renamedProfileKeepsItsNumber();
+    void profilesOfOneNameAreToldApart();
     void handleLivesWithTheActiveConnection();
     void restartedNetworkManagerEndsTheConnection();
     void connectionsNotOfTheUser_data();
@@ -162,6 +163,41 @@ void TestNetworkManagerDialUp::renamedProfileKeepsItsNumber()
     const auto after = m_api->getEntryProperties("Hotel am See");
     QCOMPARE(after.code, int(dialup::Success));
     QCOMPARE(after.value.dialled(), before);
+}
+
+// Two profiles of the same name: listed, read, followed and deleted each by
+// its UUID.
+void TestNetworkManagerDialUp::profilesOfOneNameAreToldApart()
+{
+    const QString first = QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d");
+    const QString second = QStringLiteral("1b2c3d4e-5f60-4718-8293-a4b5c6d7e8f9");
+    NetworkManagerMock::Settings premium;
+    premium["gsm"]["number"] = QStringLiteral("0190123");
+    NetworkManagerMock::Settings plain;
+    plain["gsm"]["number"] = QStringLiteral("*99#");
+    const QString plainPath = m_mock->addProfile("Mobilfunk", "gsm", first, plain);
+    const QString premiumPath = m_mock->addProfile("Mobilfunk", "gsm", second, premium);
+    QVERIFY(!m_mock->addProfile("lo", "loopback").isEmpty());
+    const auto entries = m_api->listEntries();
+    QCOMPARE(entries.code, int(dialup::Success));
+    QCOMPARE(entries.value, (QList<PhonebookItem>{{"Mobilfunk", first}, {"Mobilfunk", second}}));
+    QCOMPARE(m_api->entryNumber(entries.value[0]).value.dialled(), QStringLiteral("*99#"));
+    QCOMPARE(m_api->entryNumber(entries.value[1]).value.dialled(), QStringLiteral("0190123"));
+    QCOMPARE(
+        m_api->entryNumber({"Mobilfunk", QStringLiteral("2c3d4e5f-6071-4829-93a4-b5c6d7e8f90a")})
+            .code,
+        int(dialup::EntryNotFound));
+
+    QVERIFY(!m_mock->activate(premiumPath, m_device).isEmpty());
+    const auto active = m_api->enumConnections();
+    QCOMPARE(active.value.size(), 1);
+    QCOMPARE(active.value[0].entry(), entries.value[1]);
+
+    QCOMPARE(m_api->deletePhonebookEntry(entries.value[1]), int(dialup::Success));
+    QCOMPARE(m_mock->profiles().size(), 2);
+    QVERIFY(m_mock->profiles().contains(plainPath));
+    QCOMPARE(m_api->deletePhonebookEntry(entries.value[1]), int(dialup::EntryNotFound));
+    QCOMPARE(m_api->entryNumber(entries.value[0]).value.dialled(), QStringLiteral("*99#"));
 }
 
 void TestNetworkManagerDialUp::handleLivesWithTheActiveConnection()

@@ -58,7 +58,7 @@ public:
     {
         QList<ActiveConnection> out;
         for (const Connection& c : connections)
-            out.append({c.handle, c.name});
+            out.append({c.handle, c.name, {}});
         return {enumConnectionsError, enumConnectionsError ? QList<ActiveConnection>() : out};
     }
     DialUpResult<ConnectState> getConnectStatus(ConnectionHandle handle) override
