@@ -283,6 +283,7 @@ private slots:
     void damagedLogReportedOnce();
     void typingIntoPicker_data();
     void typingIntoPicker();
+    void typedDateAfterLatest();
     void calendarPickBuildsAtOnce();
     void exportReplacing();
     void exportReversedCsvAndWorksheet();
@@ -1025,12 +1026,6 @@ void TestTFShowLog::typingIntoPicker()
     QVERIFY(edit->calendarPopup());
     rig.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
-    // From a month in which every day lies before the picker's latest date
-    // (a day typed first must not be refused for the month shown).
-    {
-        const QSignalBlocker quiet(edit);
-        edit->setDate(QDate(2025, 3, 1));
-    }
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->setSelectedSection(QDateTimeEdit::DaySection);
@@ -1074,6 +1069,30 @@ void TestTFShowLog::typingIntoPicker()
     else
         QVERIFY(builds() - before >= 1);
     QVERIFY(edit->hasFocus());
+}
+
+// A typed date after the picker's latest comes down to it when it counts;
+// the latest stays what it was.
+void TestTFShowLog::typedDateAfterLatest()
+{
+    Rig rig;
+    rig.open();
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    auto* edit = rig.window->findChild<PeriodPicker*>(QStringLiteral("OldBegin"));
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setSelectedSection(QDateTimeEdit::DaySection);
+    for (const char key : QByteArray("20.12.2025"))
+        QTest::keyClick(rig.window->windowHandle(), key);
+    QCOMPARE(edit->date(), QDate(2025, 12, 20));
+    QTest::keyClick(rig.window->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!edit->choicePending() && !rig.window->isBusy());
+    QCOMPARE(edit->date(), dateOf(kToday));
+    QCOMPARE(edit->maximumDate(), dateOf(kToday));
+    QCOMPARE(rig.label("LOldPeriod"), QStringLiteral("(Zeitraum: 0 Tage)"));
+    QVERIFY(rig.script.boxes.isEmpty());
 }
 
 // A date taken from the calendar pop-up builds at once, as before.

@@ -27,14 +27,32 @@ void PeriodPicker::setTypingPause(int milliseconds)
 PeriodPicker::PeriodPicker(QWidget* parent) : QDateTimeEdit(parent)
 {
     m_pause.setSingleShot(true);
-    connect(&m_pause, &QTimer::timeout, this, &PeriodPicker::settle);
+    connect(&m_pause, &QTimer::timeout, this, [this] { settle(false); });
     connect(this, &QDateTimeEdit::dateTimeChanged, this, &PeriodPicker::changed);
     // Return or the focus leaving: typing is over. Reported from the event
     // loop, not from inside the key press or focus change.
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
-        if (m_pending)
-            QTimer::singleShot(0, this, &PeriodPicker::settle);
+        m_editingDone = true;
+        QTimer::singleShot(0, this, [this] { settle(true); });
     });
+}
+
+void PeriodPicker::setLatestDate(QDate latest)
+{
+    m_latest = latest;
+    m_latestLifted = false;
+    setMaximumDate(latest);
+}
+
+void PeriodPicker::restoreLatest()
+{
+    if (!m_latestLifted)
+        return;
+    m_latestLifted = false;
+    // A later date comes down to the latest here, as a choice not yet
+    // reported.
+    const QSignalBlocker quiet(this);
+    setMaximumDate(m_latest);
 }
 
 void PeriodPicker::keyPressEvent(QKeyEvent* event)
@@ -50,6 +68,11 @@ void PeriodPicker::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!m_latestLifted && m_latest.isValid() && text.size() == 1 && text[0].isDigit()) {
+        m_latestLifted = true;
+        setMaximumDate(QDate(9999, 12, 31));
+    }
+    m_editingDone = false;
     ++m_typing;
     QDateTimeEdit::keyPressEvent(event);
     --m_typing;
@@ -72,13 +95,20 @@ void PeriodPicker::changed()
     }
     // The calendar pop-up or the program: complete at once.
     m_pause.stop();
-    settle();
+    settle(true);
 }
 
-void PeriodPicker::settle()
+void PeriodPicker::settle(bool editingDone)
 {
     m_pause.stop();
-    if (!m_pending || m_held)
+    if (m_held)
+        return;
+    // After the latest date: not complete while the keys may go on (the
+    // day of a month still to be typed).
+    if (!editingDone && !m_editingDone && m_latestLifted && date() > m_latest)
+        return;
+    restoreLatest();
+    if (!m_pending)
         return;
     m_pending = false;
     emit picked();
@@ -88,7 +118,7 @@ void PeriodPicker::setHeld(bool held)
 {
     m_held = held;
     if (!held && m_pending && !m_pause.isActive())
-        QTimer::singleShot(0, this, &PeriodPicker::settle);
+        QTimer::singleShot(0, this, [this] { settle(false); });
 }
 
 } // namespace tallix

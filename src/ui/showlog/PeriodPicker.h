@@ -17,6 +17,12 @@ class PeriodPicker : public QDateTimeEdit
 public:
     explicit PeriodPicker(QWidget* parent = nullptr);
 
+    // The latest date the picker takes. While digits are typed it takes
+    // any: the day typed first must not be refused for the month still
+    // shown (15 in a December whose 14th is the latest); a typed date after
+    // the latest comes down to it when it counts.
+    void setLatestDate(QDate latest);
+
     // While held (the window builds), a complete choice waits and is
     // reported when the picker is released.
     void setHeld(bool held);
@@ -36,12 +42,17 @@ protected:
 
 private:
     void changed();
-    void settle();
+    // Reports a pending choice; `editingDone`: the user is through with it.
+    void settle(bool editingDone);
+    void restoreLatest();
 
     QTimer m_pause;
     int m_typing = 0;       // inside a key press or a wheel turn
     bool m_pending = false; // a change not yet reported
     bool m_held = false;
+    QDate m_latest;
+    bool m_latestLifted = false; // while digits are typed
+    bool m_editingDone = false;  // Return or the focus gone since the last key
 };
 
 } // namespace tallix

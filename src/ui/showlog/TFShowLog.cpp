@@ -216,7 +216,7 @@ void TFShowLog::addPickers(QWidget* page, QGridLayout* grid, Tab tab, double beg
         p->setObjectName(QLatin1String(name));
         p->setDisplayFormat(shortDateFormat());
         p->setCalendarPopup(true);
-        p->setMaximumDate(dateOf(max));
+        p->setLatestDate(dateOf(max));
         p->setDateTime(dateTimeOf(value));
         p->setMinimumWidth(110);
         return p;
