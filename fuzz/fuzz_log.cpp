@@ -1,10 +1,12 @@
 // The log reader and the evaluation built on it: the table with its totals,
-// its exports, the charts, the weekday statistics and the old text layout.
+// its exports, the charts, the weekday statistics, the old text layout and
+// the damage report.
 // The one-pass reader is also checked against the reader built on the
 // profile document, which reads the file the way it is meant to be read.
 #include "FuzzSupport.h"
 #include "evaluation/BiffWriter.h"
 #include "evaluation/ChartData.h"
+#include "evaluation/LogDamage.h"
 #include "evaluation/LogExport.h"
 #include "evaluation/LogTable.h"
 #include "evaluation/WeekdayStatistics.h"
@@ -92,7 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         logTotals(double(table.beginDay), double(table.endDay) + 0.5, table.entryCount,
                   table.totalDuration, table.totalCost, format);
     logTableCsv(table, format);
-    logTableWorksheet(table, totals.lines(), format);
+    const QByteArray sheet = logTableWorksheet(table, totals.lines(), format);
+    FUZZ_CHECK(sheet.isEmpty() == !worksheetHolds(qsizetype(table.rows.size())));
+
+    const LogDamage damage = findLogDamage(log, bytes);
+    FUZZ_CHECK(damage.damagedRecords >= 0 && damage.recordsBehindGap >= 0 &&
+               damage.recordsOutsideDays >= 0 && damage.linesWithoutEquals >= 0);
+    FUZZ_CHECK(logDamageNote(damage).isEmpty() == !damage.any());
 
     const std::vector<qint64> days = log.days();
     if (days.empty())

@@ -185,8 +185,8 @@ QString commandLineHelp()
         "                       Vorgabe ist der laufende Monat.\n"
         "  --month JJJJ-MM      Ein ganzer Monat als Zeitraum.\n"
         "\n"
-        "Rückgabewert: 0 bei Erfolg, 1 wenn der Zeitraum keine Einträge hat, 2 bei falschem\n"
-        "Aufruf oder einer unlesbaren Datei.\n");
+        "Rückgabewert: 0 bei Erfolg, 1 wenn der Zeitraum keine Einträge hat oder mehr, als\n"
+        "eine Excel-Datei (.xls) fasst, 2 bei falschem Aufruf oder einer unlesbaren Datei.\n");
 }
 
 } // namespace tallix

@@ -3,6 +3,7 @@
 #include "common/DayNumber.h"
 #include "common/Formatting.h"
 #include "evaluation/ChartData.h"
+#include "evaluation/LogDamage.h"
 #include "evaluation/LogExport.h"
 #include "evaluation/LogTable.h"
 #include "evaluation/WeekdayStatistics.h"
@@ -145,36 +146,6 @@ std::optional<Period> periodOf(const CommandLine& options, double now, Failure& 
     return period;
 }
 
-// Records the window reads with values it counts as 0, and records that a
-// gap in the numbering hides from the sums.
-QString damageNote(const LogReader& log, const Period& period)
-{
-    int damaged = 0;
-    int hidden = 0;
-    for (const qint64 day : log.days(period.begin, period.end)) {
-        const int count = log.recordCount(day);
-        for (int n = 0; n < count; ++n) {
-            if (const auto r = log.record(day, n); r && r->damaged)
-                ++damaged;
-        }
-        for (int n = count + 1; n <= log.highestRecordNumber(day); ++n) {
-            if (log.record(day, n))
-                ++hidden;
-        }
-    }
-    QStringList parts;
-    if (damaged > 0)
-        parts << QStringLiteral("%1 beschädigte Einträge (fehlende oder unlesbare Werte zählen "
-                                "als 0)")
-                     .arg(damaged);
-    if (hidden > 0)
-        parts << QStringLiteral("%1 Einträge hinter einer Lücke in der Nummerierung übersprungen")
-                     .arg(hidden);
-    if (parts.isEmpty())
-        return {};
-    return QStringLiteral("Hinweis: ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
-}
-
 QString noRecordsText(const Period& period)
 {
     return QStringLiteral("Keine Einträge im Zeitraum %1 bis %2.")
@@ -211,9 +182,11 @@ struct Report
     QList<Value> total;         // json, one value per key (a text key: empty)
 };
 
+// The seconds the texts show: the same duration is the same number
+// whichever format asks.
 qint64 seconds(double days)
 {
-    return qRound64(days * 86400.0);
+    return durationSeconds(days);
 }
 
 // Money as the window rounds it, as a number.
@@ -487,7 +460,11 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
              QStringLiteral("Die Log-Datei %1 kann nicht gelesen werden.").arg(settings->logPath)});
 
     SubcommandResult result;
-    if (const QString note = damageNote(log, *period); !note.isEmpty())
+    // The damage of the period's days, and of the sections and lines that
+    // belong to no day.
+    if (const QString note =
+            logDamageNote(findLogDamageInFile(log, settings->logPath, period->begin, period->end));
+        !note.isEmpty())
         result.errors << note;
 
     if (options.subcommand == Subcommand::Export) {
@@ -503,6 +480,17 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
             request.endDay = period->end;
             const LogTable table = buildLogTable(log, request);
             entries = table.entryCount;
+            if (target == Target::Worksheet && !worksheetHolds(entries)) {
+                // Nothing rather than a sheet that readers cut or refuse.
+                QString csvFile = options.file;
+                csvFile.chop(4);
+                result.exitCode = 1;
+                result.errors << worksheetTooSmallText(entries) +
+                                     QStringLiteral(" Nichts geschrieben. Als CSV-Datei "
+                                                    "passen alle Einträge hinein: %1")
+                                         .arg(csvFile + QStringLiteral(".csv"));
+                return result;
+            }
             if (target == Target::Csv) {
                 bytes = logTableCsv(table, settings->format);
             } else {

@@ -118,9 +118,14 @@ QString formatInteger(qint64 value, int minDigits)
     return value < 0 ? QLatin1Char('-') + padded : padded;
 }
 
+qint64 durationSeconds(double days)
+{
+    return roundedMilliseconds(days) / 1000;
+}
+
 QString formatDuration(double days)
 {
-    const qint64 totalSeconds = roundedMilliseconds(days) / 1000;
+    const qint64 totalSeconds = durationSeconds(days);
     return formatInteger(totalSeconds / 3600, 2) + QLatin1Char(':') +
            formatInteger(totalSeconds / 60 % 60, 2) + QLatin1Char(':') +
            formatInteger(totalSeconds % 60, 2);

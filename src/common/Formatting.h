@@ -21,6 +21,10 @@ QString formatInteger(qint64 value, int minDigits);
 // A duration as hours:minutes:seconds, at least two hour digits and the
 // hours not wrapped at 24 ("00:05:00", "123:00:00").
 QString formatDuration(double days);
+// The whole seconds formatDuration shows: rounded to the millisecond, then
+// cut (59.9996 s is 00:01:00, 59.9994 s is 00:00:59). Every duration given in
+// seconds follows it, so that no two outputs differ by a second.
+qint64 durationSeconds(double days);
 
 // Long time without a time zone ("14:05:09" in German).
 QString longTimeFormat();

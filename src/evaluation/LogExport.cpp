@@ -4,6 +4,8 @@
 #include "evaluation/BiffWriter.h"
 #include "log/LogReader.h"
 
+#include <QLocale>
+
 namespace tallix {
 
 MoneyCell splitMoneyCell(const QString& cell)
@@ -78,9 +80,31 @@ QByteArray logTableCsv(const LogTable& table, const EvaluationFormat& format)
     return out;
 }
 
+int worksheetMaxEntries()
+{
+    return BiffWriter::kMaxRows - kWorksheetExtraRows;
+}
+
+bool worksheetHolds(qsizetype entries)
+{
+    return entries <= worksheetMaxEntries();
+}
+
+QString worksheetTooSmallText(qsizetype entries)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    return QStringLiteral("Die Tabelle hat %1 Einträge. Eine Excel-Datei dieses Formats "
+                          "(Excel 2.1) fasst höchstens %2 Zeilen, also %3 Einträge mit "
+                          "Kopfzeile und Zusammenfassung.")
+        .arg(german.toString(qint64(entries)), german.toString(BiffWriter::kMaxRows),
+             german.toString(worksheetMaxEntries()));
+}
+
 QByteArray logTableWorksheet(const LogTable& table, const QStringList& totals,
                              const EvaluationFormat& format)
 {
+    if (!worksheetHolds(qsizetype(table.rows.size())))
+        return {};
     BiffWriter sheet;
     const QStringList headers = exportHeaders();
     for (int c = 0; c < headers.size(); ++c)
@@ -102,7 +126,7 @@ QByteArray logTableWorksheet(const LogTable& table, const QStringList& totals,
     sheet.addStrCell(1, r++, BiffWriter::acLocked, QStringLiteral("Zusammenfassung:"));
     for (const QString& line : totals)
         sheet.addStrCell(1, r++, BiffWriter::acLocked, line);
-    return sheet.bytes();
+    return sheet.fits() ? sheet.bytes() : QByteArray();
 }
 
 OldLog buildOldLog(const LogReader& log, qint64 beginDay, qint64 endDay,

@@ -27,9 +27,17 @@ QByteArray logTableCsv(const LogTable& table, const EvaluationFormat& format);
 
 // The table as shown as a worksheet: the header row, one row per entry (the
 // money parts as numbers), an empty row, "Zusammenfassung:" and the four
-// totals lines.
+// totals lines. Empty when the entries do not fit (worksheetHolds).
 QByteArray logTableWorksheet(const LogTable& table, const QStringList& totals,
                              const EvaluationFormat& format);
+
+// The worksheet's rows: the entries and the seven rows around them.
+inline constexpr int kWorksheetExtraRows = 7;
+// The most entries a worksheet takes: its last row is the reader's last.
+int worksheetMaxEntries();
+bool worksheetHolds(qsizetype entries);
+// Why a table of `entries` cannot be an Excel file, naming the limit.
+QString worksheetTooSmallText(qsizetype entries);
 
 // The records of a period in the old text layout of the log: five lines a
 // record, oldest day first, then the seven closing lines with the sums.

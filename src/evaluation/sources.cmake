@@ -8,6 +8,8 @@ add_library(tallix_evaluation STATIC
     evaluation/ChartData.h
     evaluation/LogEditing.cpp
     evaluation/LogEditing.h
+    evaluation/LogDamage.cpp
+    evaluation/LogDamage.h
     evaluation/LogExport.cpp
     evaluation/LogExport.h
     evaluation/LogTable.cpp

@@ -69,6 +69,24 @@ FileDialogs::Answerer& fileAnswerer()
 }
 } // namespace
 
+namespace {
+// The filter the dialog reports as chosen. Depending on the Qt version and
+// the platform's dialog that is the whole filter or only the text it shows
+// with the details hidden; either names the request's filter. Nothing
+// else matches: a save dialog always has one chosen.
+int chosenFilter(const SaveFileRequest& request, const QStringList& filters,
+                 const QString& selected)
+{
+    const QString shown = selected.trimmed();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == shown || request.filters[size_t(i)].text == shown)
+            return int(i);
+    }
+    qWarning("save dialog: chosen filter %s unknown", qPrintable(selected));
+    return 0;
+}
+} // namespace
+
 void FileDialogs::setAnswerer(Answerer a)
 {
     fileAnswerer() = std::move(a);
@@ -86,13 +104,15 @@ SaveFileAnswer FileDialogs::save(QWidget* parent, const SaveFileRequest& request
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The caller adds the extension and asks before replacing a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filters);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return {dialog.selectedFiles().constFirst(),
-            int(qMax<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+            chosenFilter(request, filters, dialog.selectedNameFilter())};
 }
 
 void reportNotCreated(FrontEnd& front, int code)

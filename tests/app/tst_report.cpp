@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +54,9 @@ private slots:
     void whichLog_data();
     void whichLog();
     void damagedRecordsAreNoted();
+    void durationsAgree_data();
+    void durationsAgree();
+    void worksheetTooLarge();
     void currentMonthByDefault();
     void needsNoDisplay();
 
@@ -453,14 +457,138 @@ void TestReport::damagedRecordsAreNoted()
     const qsizetype at = bytes.indexOf("0_Cost=", bytes.indexOf(section));
     QVERIFY(at > 0);
     bytes.replace(at, bytes.indexOf("\r\n", at) - at, "0_Cost=zwei");
+    // On the Sunday a record 2 behind the missing record 1, and a line
+    // without "="; a section that is no day number, with two records.
+    const qsizetype end = bytes.indexOf("\r\n\r\n", bytes.indexOf(section)) + 2;
+    bytes.insert(end, "2_Event=Event_Offline\r\n2_Start=46000\r\n2_Cost=5\r\n"
+                      "2_Duration 0,5\r\n");
+    bytes += "[Dezember]\r\n0_Event=Event_Offline\r\n1_Event=Event_Offline\r\n\r\n";
     write(m_log, bytes);
     const Run r = run({"report", "--home", m_home, "--month", "2026-12", "--format", "json"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err, QByteArray("Hinweis: 1 beschädigte Einträge (fehlende oder unlesbare Werte "
-                               "zählen als 0).\n"));
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("Hinweis: Die Log-Datei ist beschädigt: 1 Eintrag mit fehlenden oder "
+                            "unlesbaren Werten, die als 0 (Namen als „Unbekannt“) zählen; 1 "
+                            "Eintrag hinter einer Lücke in der Nummerierung, den Grafiken und "
+                            "Statistik nicht zählen; 2 Einträge in Abschnitten, deren Name keine "
+                            "Tagesnummer ist oder deren Tag schon einen Abschnitt hat; sie werden "
+                            "nirgends gezählt; 1 Zeile ohne „=“, die übergangen wird.\n"));
     const QJsonDocument doc = QJsonDocument::fromJson(r.out);
     QCOMPARE(doc["total"]["cost"].toDouble(), 1.73);
     QCOMPARE(doc["total"]["duration"].toDouble(), 6300.0);
+    // A period without the damaged day notes only what belongs to no day.
+    const Run other =
+        run({"report", "--home", m_home, "--from", "2026-12-01", "--to", "2026-12-05"});
+    QCOMPARE(other.exitCode, 0);
+    QVERIFY2(other.err.contains("2 Einträge in Abschnitten") &&
+                 other.err.contains("1 Zeile ohne") && !other.err.contains("Lücke") &&
+                 !other.err.contains("unlesbaren"),
+             other.err.constData());
+}
+
+void TestReport::durationsAgree_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("user") << "user";
+    QTest::newRow("provider") << "provider";
+    QTest::newRow("day") << "day";
+    QTest::newRow("weekday") << "weekday";
+}
+
+// The text, the CSV and the JSON give every duration as the same whole
+// seconds: cut as the window cuts them, never rounded up.
+void TestReport::durationsAgree()
+{
+    QFETCH(QString, by);
+    LogBuilder log;
+    // Fractions of a second just below and above a half, a duration that
+    // rounds to the next second only in its last millisecond, one that
+    // rounds to the next millisecond and so to a whole second.
+    const double seconds[] = {0.4, 0.5, 0.6, 59.5, 59.9994, 59.9996, 3599.5, 7.25, 1.9, 86399.7};
+    int i = 0;
+    for (const double s : seconds) {
+        const QString name = QStringLiteral("N%1").arg(i);
+        log.add(day(2026, 12, 1 + i) + 0.5, s / 86400.0, 1.0, name, name);
+        ++i;
+    }
+    write(m_log, log.bytes());
+    const QStringList period{"--home", m_home, "--month", "2026-12", "--by", by};
+    const Run text = run(QStringList{"report"} + period);
+    const Run csv = run(QStringList{"report"} + period + QStringList{"--format", "csv"});
+    const Run json = run(QStringList{"report"} + period + QStringList{"--format", "json"});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(json.exitCode, 0);
+
+    // Every "hh:mm:ss" of the text in order, the sums' line included.
+    static const QRegularExpression clock(QStringLiteral("\\b(\\d{2,}):(\\d{2}):(\\d{2})\\b"));
+    QList<qint64> fromText;
+    for (auto m = clock.globalMatch(QString::fromUtf8(text.out)); m.hasNext();) {
+        const auto match = m.next();
+        fromText << match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60 +
+                        match.captured(3).toLongLong();
+    }
+    // The same durations from the JSON rows (and their total), and the CSV.
+    QList<qint64> fromJson;
+    QList<qint64> fromCsv;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.out);
+    const QStringList csvLines = QString::fromUtf8(csv.out).split('\n', Qt::SkipEmptyParts);
+    const QStringList header = csvFields(csvLines[0]);
+    const QStringList durationKeys = by == "weekday"
+                                         ? QStringList{"duration", "duration_per_connection"}
+                                         : QStringList{"duration"};
+    for (qsizetype row = 0; row < doc["rows"].toArray().size(); ++row) {
+        const QStringList fields = csvFields(csvLines[row + 1]);
+        for (const QString& key : durationKeys) {
+            fromJson << qint64(doc["rows"][row][key].toDouble());
+            fromCsv << fields[header.indexOf(key)].toLongLong();
+        }
+    }
+    if (by != "weekday")
+        fromJson << qint64(doc["total"]["duration"].toDouble());
+    QCOMPARE(fromJson.size(), fromText.size());
+    QCOMPARE(fromJson, fromText);
+    if (by != "weekday")
+        fromJson.removeLast();
+    QCOMPARE(fromCsv, fromJson);
+    // 59.9996 s reads 00:01:00, 59.9994 s 00:00:59, half seconds are cut.
+    if (by == "user") {
+        QCOMPARE(fromJson.mid(0, 7), (QList<qint64>{0, 0, 0, 59, 59, 60, 3599}));
+    }
+}
+
+void TestReport::worksheetTooLarge()
+{
+    // 16,378 records: one more than an Excel file of this kind holds with
+    // its header and summary.
+    LogBuilder log;
+    for (int n = 0; n < 16378; ++n)
+        log.add(day(2026, 12, 1 + n % 28) + 0.5 + n / 28 * (1.0 / 86400), 60.0 / 86400, 0.01);
+    write(m_log, log.bytes());
+    const QString xls = m_home + "/Dezember.xls";
+    const Run r = run({"export", "--home", m_home, "--month", "2026-12", xls});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY(!QFile::exists(xls));
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(QStringLiteral("16.378 Einträge")) &&
+                 err.contains(QStringLiteral("höchstens 16.384 Zeilen")) &&
+                 err.contains(QStringLiteral("Nichts geschrieben")) &&
+                 err.contains(m_home + "/Dezember.csv"),
+             r.err.constData());
+    // As offered: the CSV file takes them all.
+    const Run csv =
+        run({"export", "--home", m_home, "--month", "2026-12", m_home + "/Dezember.csv"});
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(read(m_home + "/Dezember.csv").count("\r\n"), 16378 + 1);
+    // One record fewer still fits.
+    LogBuilder fits;
+    for (int n = 0; n < 16377; ++n)
+        fits.add(day(2026, 12, 1 + n % 28) + 0.5 + n / 28 * (1.0 / 86400), 60.0 / 86400, 0.01);
+    write(m_log, fits.bytes());
+    const Run full = run({"export", "--home", m_home, "--month", "2026-12", xls});
+    QCOMPARE(full.exitCode, 0);
+    QVERIFY(read(xls).size() > 16377 * 9 * 10);
 }
 
 void TestReport::currentMonthByDefault()

@@ -120,6 +120,9 @@ private slots:
     void worksheetRecordByRecord();
     void worksheetOfEmptyTable();
     void worksheetReadsBackThroughXlrd();
+    void worksheetRowLimit_data();
+    void worksheetRowLimit();
+    void worksheetCellsOutsideTheSheet();
     void oldLayoutWithoutRecords();
     void oldLayoutOfPeriod();
     void textFileIsAnsiWithCrLf();
@@ -214,6 +217,7 @@ void TestLogExport::worksheetRecordByRecord()
     const Records records = recordsOf(logTableWorksheet(table, totals, german()));
     const Records expected{
         {0x0809, le16({0, 0x0010, 0})},
+        {0x0042, le16({0x8001})}, // CODEPAGE: Windows-1252
         {0x0000, le16({0, 1000, 0, 100})},
         label(0, 0, kCentred, "Datum"),
         label(0, 1, kCentred, "Verb.-Start"),
@@ -252,10 +256,11 @@ void TestLogExport::worksheetOfEmptyTable()
 {
     const QStringList totals = emptyLogTotals().lines();
     const Records records = recordsOf(logTableWorksheet(LogTable{}, totals, german()));
-    // BOF, DIMENSIONS, nine headers, five summary lines from sheet row 3, EOF.
-    QCOMPARE(records.size(), 2 + 9 + 5 + 1);
-    QCOMPARE(records[11], label(2, 0, kLocked, "Zusammenfassung:"));
-    QCOMPARE(records[15], label(6, 0, kLocked, "Kosten (insges.): 0"));
+    // BOF, CODEPAGE, DIMENSIONS, nine headers, five summary lines from sheet
+    // row 3, EOF.
+    QCOMPARE(records.size(), 3 + 9 + 5 + 1);
+    QCOMPARE(records[12], label(2, 0, kLocked, "Zusammenfassung:"));
+    QCOMPARE(records[16], label(6, 0, kLocked, "Kosten (insges.): 0"));
 }
 
 void TestLogExport::worksheetReadsBackThroughXlrd()
@@ -263,15 +268,18 @@ void TestLogExport::worksheetReadsBackThroughXlrd()
     LogTable table = fixtureTable();
     table.rows[0].user = QStringLiteral("Jörg");
     table.rows[1].unit = QStringLiteral("Schweizer Franken");
+    table.rows[2].connection = QStringLiteral("Anbieter „Süd“ 5 €");
     const LogTotals totals =
         logTotals(46000, 46002, table.entryCount, table.totalDuration, table.totalCost, german());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.xls"));
     QVERIFY(writeBytes(path, logTableWorksheet(table, totals.lines(), german())));
     // xlrd is a required test dependency (scripts/deps.sh): without it this fails.
+    // No encoding given: xlrd takes the sheet's CODEPAGE record (without
+    // one it reads ASCII and fails on the first umlaut).
     const QJsonDocument json =
         python(QStringLiteral("import json, sys, xlrd\n"
-                              "book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')\n"
+                              "book = xlrd.open_workbook(sys.argv[1])\n"
                               "sheet = book.sheet_by_index(0)\n"
                               "rows = []\n"
                               "for r in range(sheet.nrows):\n"
@@ -297,7 +305,7 @@ void TestLogExport::worksheetReadsBackThroughXlrd()
          "Jörg"},
         {"09.12.25", "18:00:00", "18:15:00", "00:15:00", "2", "2.32", "Schweizer Franken",
          "Eintrag 2", "Nutzer 2"},
-        {"09.12.25", "12:00:00", "13:30:00", "01:30:00", "1", "1.16", "Euro", "Eintrag 1",
+        {"09.12.25", "12:00:00", "13:30:00", "01:30:00", "1", "1.16", "Euro", "Anbieter „Süd“ 5 €",
          "Nutzer 1"},
         {},
         {"Zusammenfassung:"},
@@ -307,6 +315,77 @@ void TestLogExport::worksheetReadsBackThroughXlrd()
         {"Kosten (insges.): 4,06"},
     };
     QCOMPARE(rowsOf(json), expected);
+}
+
+void TestLogExport::worksheetRowLimit_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("written");
+    // 16,377 entries and the seven rows around them fill row 16,384.
+    QTest::newRow("last row filled") << 16377 << true;
+    QTest::newRow("one row beyond") << 16378 << false;
+    // Row 65,536 would wrap to row 0 and overwrite the header.
+    QTest::newRow("beyond 16-bit rows") << 98465 << false;
+}
+
+void TestLogExport::worksheetRowLimit()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, written);
+    LogTable table;
+    LogTableRow row;
+    row.day = kFixtureFirstDay;
+    row.start = kFixtureFirstDay + 0.5;
+    row.duration = 1.0 / 24;
+    row.cost = 1.5;
+    row.unit = QStringLiteral("Euro");
+    row.connection = QStringLiteral("Eintrag 1");
+    row.user = QStringLiteral("Nutzer 1");
+    table.rows.assign(size_t(entries), row);
+    table.entryCount = entries;
+    QCOMPARE(worksheetHolds(entries), written);
+    QCOMPARE(worksheetMaxEntries(), 16377);
+    const QStringList totals{"Zeitraum: 1 Tage", "Verbindungen: n", "Dauer (insges.): 01:00:00",
+                             "Kosten (insges.): 1,50"};
+    const QByteArray sheet = logTableWorksheet(table, totals, german());
+    if (!written) {
+        QVERIFY(sheet.isEmpty());
+        QVERIFY(worksheetTooSmallText(entries).contains(QStringLiteral("16.384 Zeilen")));
+        QVERIFY(worksheetTooSmallText(entries).contains(QStringLiteral("16.377 Einträge")));
+        return;
+    }
+    // The last row is the last a reader of the format takes, and xlrd
+    // (which refuses a file with a row more) reads all of them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.xls"));
+    QVERIFY(writeBytes(path, sheet));
+    const QJsonDocument json =
+        python(QStringLiteral("import json, sys, xlrd\n"
+                              "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                              "print(json.dumps([sheet.nrows, sheet.cell_value(0, 0), "
+                              "sheet.cell_value(1, 8), sheet.cell_value(sheet.nrows - 1, 0)]))\n"),
+               path);
+    QVERIFY2(json.isArray(), "xlrd did not read the worksheet");
+    QCOMPARE(json.array().at(0).toInt(), 16384);
+    QCOMPARE(json.array().at(1).toString(), QStringLiteral("Datum"));
+    QCOMPARE(json.array().at(2).toString(), QStringLiteral("Nutzer 1"));
+    QCOMPARE(json.array().at(3).toString(), QStringLiteral("Kosten (insges.): 1,50"));
+}
+
+void TestLogExport::worksheetCellsOutsideTheSheet()
+{
+    BiffWriter sheet;
+    sheet.addStrCell(1, 1, BiffWriter::acCenter, QStringLiteral("oben"));
+    sheet.addStrCell(256, BiffWriter::kMaxRows, 0, QStringLiteral("letzte Zelle"));
+    QVERIFY(sheet.fits());
+    const QByteArray inside = sheet.bytes();
+    // Row 65,537 would be written as row 0: such cells are left out and the
+    // sheet says so.
+    sheet.addStrCell(1, 65537, BiffWriter::acCenter, QStringLiteral("unten"));
+    sheet.addDoubleCell(1, BiffWriter::kMaxRows + 1, 0, 1.0);
+    sheet.addDoubleCell(257, 1, 0, 1.0);
+    QVERIFY(!sheet.fits());
+    QCOMPARE(sheet.bytes(), inside);
 }
 
 void TestLogExport::oldLayoutWithoutRecords()

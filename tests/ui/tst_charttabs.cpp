@@ -98,7 +98,14 @@ struct Rig
         window = std::make_unique<TFShowLog>(settings, log, kNow);
         window->show();
         window->FormShow();
+        // The log's records without a user or connection are reported once
+        // at opening; that message is not the charts' business.
+        for (qsizetype i = script.boxes.size() - 1; i >= 0; --i) {
+            if (script.boxes[i].title == kLogDamageTitle)
+                damageBoxes.prepend(script.boxes.takeAt(i));
+        }
     }
+    QList<MessageBox> damageBoxes;
     // Also within the charts, which are not the window's children.
     template <typename T> T* child(const QString& name) const
     {

@@ -1,27 +1,39 @@
 #include "common/DayNumber.h"
 #include "engine/Settings.h"
 #include "evaluation/Fixture.h"
+#include "evaluation/LogBuilder.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFWait.h"
 #include "ui/showlog/LogTableModel.h"
+#include "ui/showlog/PeriodPicker.h"
 #include "ui/showlog/TFShowLog.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <sys/stat.h>
 #include <thread>
 
@@ -90,11 +102,18 @@ struct Rig
             writeBytes(log, bytes);
         window = std::make_unique<TFShowLog>(settings, log, kNow);
     }
+    // Opens the window; the message about a damaged log, which the fixture
+    // brings once per opening, goes to `damageBoxes`.
     void open()
     {
         window->show();
         window->FormShow();
+        for (qsizetype i = script.boxes.size() - 1; i >= 0; --i) {
+            if (script.boxes[i].title == kLogDamageTitle)
+                damageBoxes.prepend(script.boxes.takeAt(i));
+        }
     }
+    QList<MessageBox> damageBoxes;
     template <typename T> T* child(const char* name) const
     {
         T* found = window->findChild<T*>(QLatin1String(name));
@@ -130,6 +149,101 @@ struct Rig
     double value(const char* name) const { return dayNumberFrom(picker(name)->dateTime()); }
 };
 
+// Works the program's real dialogs as a person would: each step waits for
+// the next modal dialog on top and handles it. Steps that never met their
+// dialog are left in `steps`.
+class RealDialogs : public QObject
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+    QList<Step> steps;
+    QStringList seen; // "title|text" of each dialog handled
+
+    RealDialogs()
+    {
+        MessageBoxes::setAnswerer({});
+        FileDialogs::setAnswerer({});
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == m_last || steps.isEmpty())
+                return;
+            m_last = modal;
+            steps.takeFirst()(modal);
+        });
+        m_timer.start();
+    }
+
+    // The export dialog: chooses the filter with the keyboard in its list,
+    // types the name and presses "Speichern".
+    void saveAs(int filter, const QString& dir, const QString& name)
+    {
+        steps << [=, this](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                seen << QStringLiteral("not a file dialog: ") + modal->windowTitle();
+                modal->close();
+                return;
+            }
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QStringList shown;
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+            seen << dialog->windowTitle() + QLatin1Char('|') + shown.join(QLatin1Char(';'));
+            dialog->setDirectory(dir);
+            QTest::keyClick(types, Qt::Key_Home);
+            for (int i = 0; i < filter; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(edit, name);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QPushButton* save = buttons->button(QDialogButtonBox::Save);
+            if (!save || !save->isEnabled()) {
+                seen << QStringLiteral("no Save button");
+                dialog->reject();
+                return;
+            }
+            QTest::mouseClick(save, Qt::LeftButton);
+            // A question of the dialog's own would be the next modal.
+        };
+    }
+
+    // A message box: notes title and text, presses the button.
+    void answer(QMessageBox::StandardButton button)
+    {
+        steps << [=, this](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                seen << QStringLiteral("not a message box: ") + modal->windowTitle();
+                modal->close();
+                return;
+            }
+            seen << box->windowTitle() + QLatin1Char('|') + box->text();
+            if (QAbstractButton* b = box->button(button))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                box->close();
+        };
+    }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+// The names of the files in a folder, or the names given, in one order.
+QStringList filesIn(const QString& dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+QStringList sortedNames(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
 const QString kNewestRow = QStringLiteral("11.12.25|06:00:00");
 const QString kMiddleRow = QStringLiteral("09.12.25|18:00:00");
 const QString kOldestRow = QStringLiteral("09.12.25|12:00:00");
@@ -142,6 +256,7 @@ class TestTFShowLog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void look();
     void pickersStart_data();
     void pickersStart();
@@ -163,6 +278,13 @@ private slots:
     void unreadableLogLater();
     void exportFileNames_data();
     void exportFileNames();
+    void exportReplacingThroughRealDialogs();
+    void worksheetTooLargeOffersCsv();
+    void damagedLogReportedOnce();
+    void typingIntoPicker_data();
+    void typingIntoPicker();
+    void typedDateAfterLatest();
+    void calendarPickBuildsAtOnce();
     void exportReplacing();
     void exportReversedCsvAndWorksheet();
     void oldLogTab();
@@ -172,6 +294,13 @@ private slots:
     void standardWidths();
     void helpKeywords();
 };
+
+void TestTFShowLog::initTestCase()
+{
+    // Qt's own file dialog, which a test can work, wherever a platform
+    // dialog would come.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 void TestTFShowLog::look()
 {
@@ -638,13 +767,19 @@ void TestTFShowLog::exportFileNames_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("start");
 
-    QTest::newRow("csv") << "a" << 1 << "a.csv" << QByteArray("\"Datum\",");
-    QTest::newRow("upper-case CSV kept") << "b.CSV" << 1 << "b.CSV" << QByteArray("\"Datum\",");
-    QTest::newRow("txt with csv filter") << "c.txt" << 1 << "c.txt.csv" << QByteArray("\"Datum\",");
-    QTest::newRow("xls") << "d" << 0 << "d.xls" << QByteArray("\x09\x08\x06\x00", 4);
-    QTest::newRow("xls kept") << "e.XLS" << 0 << "e.XLS" << QByteArray("\x09\x08\x06\x00", 4);
+    const QByteArray csv("\"Datum\",");
+    const QByteArray xls("\x09\x08\x06\x00", 4);
+    QTest::newRow("csv, name with .csv") << "a.csv" << 1 << "a.csv" << csv;
+    QTest::newRow("csv, bare name") << "b" << 1 << "b.csv" << csv;
+    QTest::newRow("upper-case CSV kept") << "b.CSV" << 1 << "b.CSV" << csv;
+    QTest::newRow("txt with csv filter") << "c.txt" << 1 << "c.txt.csv" << csv;
+    QTest::newRow("xls") << "d" << 0 << "d.xls" << xls;
+    QTest::newRow("xls kept") << "e.XLS" << 0 << "e.XLS" << xls;
+    QTest::newRow("csv name with excel filter") << "f.csv" << 0 << "f.csv.xls" << xls;
 }
 
+// Through the real save dialog (Qt's own, as on a desktop without a
+// platform dialog): the filter chosen in its list decides the format.
 void TestTFShowLog::exportFileNames()
 {
     QFETCH(QString, chosen);
@@ -653,20 +788,128 @@ void TestTFShowLog::exportFileNames()
     QFETCH(QByteArray, start);
     Rig rig;
     rig.open();
-    rig.script.file = {rig.dir.filePath(chosen), filter};
+    RealDialogs dialogs;
+    dialogs.saveAs(filter, rig.dir.path(), chosen);
     QTest::mouseClick(rig.child<QPushButton>("BSave"), Qt::LeftButton);
-    QCOMPARE(rig.script.dialogs.size(), 1);
-    const SaveFileRequest& asked = rig.script.dialogs[0];
-    QCOMPARE(asked.title, QStringLiteral("Log-Datei exportieren..."));
-    QCOMPARE(asked.filters.size(), size_t(2));
-    QCOMPARE(asked.filters[0].text, QStringLiteral("Microsoft Excel (*.xls)"));
-    QCOMPARE(asked.filters[0].pattern, QStringLiteral("*.xls"));
-    QCOMPARE(asked.filters[1].text, QStringLiteral("CSV (Trennzeichen (*.csv))"));
-    QCOMPARE(asked.filters[1].pattern, QStringLiteral("*.csv"));
-    QVERIFY(asked.defaultSuffix.isEmpty());
+    QVERIFY(dialogs.steps.isEmpty());
+    QCOMPARE(dialogs.seen,
+             QStringList{QStringLiteral("Log-Datei exportieren...|Microsoft Excel (*.xls);CSV "
+                                        "(Trennzeichen (*.csv))")});
     QVERIFY(readBytes(rig.dir.filePath(written)).startsWith(start));
-    QVERIFY(rig.script.boxes.isEmpty());
+    // Nothing else was written.
+    QCOMPARE(filesIn(rig.dir.path()), sortedNames({QStringLiteral("Tallix.LOG"), written}));
     QVERIFY(!rig.window->isBusy());
+}
+
+// An existing file: the program asks once (the dialog does not), and "Nein"
+// keeps it.
+void TestTFShowLog::exportReplacingThroughRealDialogs()
+{
+    Rig rig;
+    rig.open();
+    const QString path = rig.dir.filePath(QStringLiteral("out.csv"));
+    QVERIFY(writeBytes(path, "old"));
+    const QString asked = QStringLiteral(
+        "Tallix - Datei ersetzen|Die Datei ist bereits vorhanden. Soll sie ersetzt werden?");
+    {
+        RealDialogs dialogs;
+        dialogs.saveAs(1, rig.dir.path(), QStringLiteral("out"));
+        dialogs.answer(QMessageBox::No);
+        rig.window->BSaveClick();
+        QVERIFY(dialogs.steps.isEmpty());
+        QCOMPARE(dialogs.seen.size(), 2);
+        QCOMPARE(dialogs.seen[1], asked);
+        QCOMPARE(readBytes(path), QByteArray("old"));
+    }
+    RealDialogs dialogs;
+    dialogs.saveAs(1, rig.dir.path(), QStringLiteral("out.csv"));
+    dialogs.answer(QMessageBox::Yes);
+    rig.window->BSaveClick();
+    QVERIFY(dialogs.steps.isEmpty());
+    QCOMPARE(dialogs.seen.size(), 2);
+    QCOMPARE(dialogs.seen[1], asked);
+    QVERIFY(readBytes(path).startsWith("\"Datum\""));
+    QVERIFY(!rig.window->isBusy());
+}
+
+// More entries than an Excel file of this kind holds: the program names the
+// limit and offers CSV; "Nein" writes nothing, "Ja" the CSV file.
+void TestTFShowLog::worksheetTooLargeOffersCsv()
+{
+    LogBuilder log;
+    const int entries = 16378;
+    for (int n = 0; n < entries; ++n)
+        log.add(45995 + n % 10 + 0.25 + n / 10 * (1.0 / 86400), 60.0 / 86400, 0.01);
+    Rig rig(log.bytes());
+    rig.open();
+    QCOMPARE(rig.label("LReceivedEntries"), QStringLiteral("Verbindungen: 16378"));
+    const QString question =
+        QStringLiteral("Tallix - Excel-Datei zu klein|Die Tabelle hat 16.378 Einträge. Eine "
+                       "Excel-Datei dieses Formats (Excel 2.1) fasst höchstens 16.384 Zeilen, "
+                       "also 16.377 Einträge mit Kopfzeile und Zusammenfassung.\n\nSoll die "
+                       "Tabelle stattdessen als CSV-Datei gespeichert werden?");
+    {
+        RealDialogs dialogs;
+        dialogs.saveAs(0, rig.dir.path(), QStringLiteral("gross.xls"));
+        dialogs.answer(QMessageBox::No);
+        rig.window->BSaveClick();
+        QVERIFY(dialogs.steps.isEmpty());
+        QCOMPARE(dialogs.seen.value(1), question);
+        QCOMPARE(filesIn(rig.dir.path()), sortedNames({QStringLiteral("Tallix.LOG")}));
+    }
+    RealDialogs dialogs;
+    dialogs.saveAs(0, rig.dir.path(), QStringLiteral("gross.xls"));
+    dialogs.answer(QMessageBox::Yes);
+    rig.window->BSaveClick();
+    QVERIFY(dialogs.steps.isEmpty());
+    QCOMPARE(dialogs.seen.size(), 2);
+    QCOMPARE(filesIn(rig.dir.path()),
+             sortedNames({QStringLiteral("Tallix.LOG"), QStringLiteral("gross.csv")}));
+    const QByteArray csv = readBytes(rig.dir.filePath(QStringLiteral("gross.csv")));
+    QVERIFY(csv.startsWith("\"Datum\","));
+    QCOMPARE(csv.count("\r\n"), entries + 1);
+    QVERIFY(!rig.window->isBusy());
+}
+
+// A damaged log is reported once per opening, in a message box; the
+// window's tabs and pickers do not bring it again.
+void TestTFShowLog::damagedLogReportedOnce()
+{
+    QByteArray bytes = fixtureLog();
+    // A record behind a gap, a line without "=".
+    bytes.replace("[46002]\r\n", "[46002]\r\n3_Event=Event_Offline\r\n3_Cost=1\r\nkaputt\r\n");
+    Rig rig(bytes);
+    RealDialogs dialogs;
+    dialogs.answer(QMessageBox::Ok);
+    rig.open();
+    QVERIFY(dialogs.steps.isEmpty());
+    QCOMPARE(dialogs.seen,
+             QStringList{QStringLiteral(
+                 "Tallix - Log-Datei beschädigt|Die Log-Datei ist beschädigt:\n\n- 1 Eintrag "
+                 "mit fehlenden oder unlesbaren Werten, die als 0 (Namen als „Unbekannt“) "
+                 "zählen.\n- 1 Eintrag hinter einer Lücke in der Nummerierung, den Grafiken und "
+                 "Statistik nicht zählen.\n- 1 Eintrag in einem Abschnitt, dessen Name keine "
+                 "Tagesnummer ist oder dessen Tag schon einen Abschnitt hat; er wird nirgends "
+                 "gezählt.\n- 1 Zeile ohne „=“, die übergangen wird.\n\nDie Auswertung zeigt, "
+                 "was sich lesen lässt.")});
+    // Tabs, pickers and the check box load again without a word.
+    dialogs.answer(QMessageBox::Ok);
+    auto* tabs = rig.child<QTabWidget>("PCLog");
+    for (int tab = TFShowLog::UserTab; tab < TFShowLog::TabCount; ++tab)
+        tabs->setCurrentIndex(tab);
+    tabs->setCurrentIndex(TFShowLog::TableTab);
+    rig.pick("TableBegin", 45999.5);
+    rig.child<QCheckBox>("CTableAll")->click();
+    QTest::qWait(100);
+    QCOMPARE(dialogs.steps.size(), 1);
+    QCOMPARE(dialogs.seen.size(), 1);
+    dialogs.steps.clear();
+
+    // A whole log: nothing to say.
+    Rig clean(LogBuilder().add(46000.5, 0.01, 1.0).bytes());
+    clean.open();
+    QVERIFY(clean.damageBoxes.isEmpty());
+    QVERIFY(clean.script.boxes.isEmpty());
 }
 
 void TestTFShowLog::exportReplacing()
@@ -738,6 +981,146 @@ void TestTFShowLog::exportReversedCsvAndWorksheet()
     QVERIFY(sheet.contains("Zeitraum: 15 Tage"));
     QVERIFY(sheet.contains("Kosten (insges.): 4,06"));
     QVERIFY(sheet.indexOf("09.12.25") < sheet.indexOf("11.12.25"));
+}
+
+void TestTFShowLog::typingIntoPicker_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("periodLabel");
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<int>("keyGap"); // ms between keys
+
+    // The pause before typed digits count is 150 ms here: keys 300 ms apart
+    // are a slow typist, whose half dates get built.
+    const int table = TFShowLog::TableTab;
+    const QByteArray date("15.06.2024");
+    QTest::newRow("table, keys at once") << "TableBegin" << table << "LAllDays" << date << 0;
+    QTest::newRow("table, slow keys") << "TableBegin" << table << "LAllDays" << date << 300;
+    QTest::newRow("table, digits only")
+        << "TableBegin" << table << "LAllDays" << QByteArray("15062024") << 300;
+    QTest::newRow("users, keys at once")
+        << "UserBegin" << int(TFShowLog::UserTab) << "LUserPeriod" << date << 0;
+    QTest::newRow("old layout, slow keys")
+        << "OldBegin" << int(TFShowLog::OldTab) << "LOldPeriod" << date << 300;
+}
+
+// 15.06.2024 typed into a begin picker, the keys going where a person's
+// go (to the widget with the focus): the picker keeps the focus and every
+// key, and the tab ends up built for the date typed.
+void TestTFShowLog::typingIntoPicker()
+{
+    QFETCH(QString, picker);
+    QFETCH(int, tab);
+    QFETCH(QString, periodLabel);
+    QFETCH(QByteArray, keys);
+    QFETCH(int, keyGap);
+    const int pause = PeriodPicker::typingPause();
+    PeriodPicker::setTypingPause(150);
+    const auto restore = qScopeGuard([pause] { PeriodPicker::setTypingPause(pause); });
+    Rig rig;
+    rig.open();
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(tab);
+    auto* edit = rig.window->findChild<PeriodPicker*>(picker);
+    QVERIFY(edit);
+    QVERIFY(edit->calendarPopup());
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setSelectedSection(QDateTimeEdit::DaySection);
+
+    QSignalSpy tableLoads(const_cast<LogTableModel*>(&rig.window->model()),
+                          &QAbstractItemModel::modelReset);
+    const auto builds = [&] {
+        if (tab == TFShowLog::TableTab)
+            return int(tableLoads.size());
+        return int(rig.window->waitSteps().filter(QStringLiteral("erstellt")).size());
+    };
+    const int before = builds();
+    QStringList lost;
+    for (const char key : keys) {
+        QTest::keyClick(rig.window->windowHandle(), key);
+        if (keyGap > 0)
+            QTest::qWait(keyGap);
+        if (!edit->hasFocus() || !edit->isEnabled())
+            lost << QString(QLatin1Char(key));
+    }
+    QCOMPARE(lost, QStringList());
+    QCOMPARE(edit->date(), QDate(2024, 6, 15));
+    // Built for that date once the keys rest.
+    QTRY_VERIFY_WITH_TIMEOUT(!edit->choicePending() && !rig.window->isBusy(), 20000);
+    QTest::qWait(300);
+    QVERIFY(!edit->choicePending());
+    const double begin = rig.value(picker.toLatin1().constData());
+    QCOMPARE(dateOf(begin), QDate(2024, 6, 15));
+    const QString endName = QString(picker).replace(QStringLiteral("Begin"), QStringLiteral("End"));
+    const double end = rig.value(endName.toLatin1().constData());
+    const QString expected =
+        tab == TFShowLog::TableTab
+            ? QStringLiteral("Zeitraum: %1 Tage").arg(qint64(std::trunc(end - begin + 1)))
+            : QStringLiteral("(Zeitraum: %1 Tage)")
+                  .arg(qint64(std::floor(end)) - qint64(std::floor(begin)));
+    QCOMPARE(rig.label(periodLabel.toLatin1().constData()), expected);
+    QVERIFY(rig.script.boxes.isEmpty());
+    // Keys at once: one build, for the whole date.
+    if (keyGap == 0)
+        QCOMPARE(builds() - before, 1);
+    else
+        QVERIFY(builds() - before >= 1);
+    QVERIFY(edit->hasFocus());
+}
+
+// A typed date after the picker's latest comes down to it when it counts;
+// the latest stays what it was.
+void TestTFShowLog::typedDateAfterLatest()
+{
+    Rig rig;
+    rig.open();
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    auto* edit = rig.window->findChild<PeriodPicker*>(QStringLiteral("OldBegin"));
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setSelectedSection(QDateTimeEdit::DaySection);
+    for (const char key : QByteArray("20.12.2025"))
+        QTest::keyClick(rig.window->windowHandle(), key);
+    QCOMPARE(edit->date(), QDate(2025, 12, 20));
+    QTest::keyClick(rig.window->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!edit->choicePending() && !rig.window->isBusy());
+    QCOMPARE(edit->date(), dateOf(kToday));
+    QCOMPARE(edit->maximumDate(), dateOf(kToday));
+    QCOMPARE(rig.label("LOldPeriod"), QStringLiteral("(Zeitraum: 0 Tage)"));
+    QVERIFY(rig.script.boxes.isEmpty());
+}
+
+// A date taken from the calendar pop-up builds at once, as before.
+void TestTFShowLog::calendarPickBuildsAtOnce()
+{
+    Rig rig;
+    rig.open();
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    auto* edit = rig.window->findChild<PeriodPicker*>(QStringLiteral("OldBegin"));
+    const QDate before = edit->date();
+    const qsizetype builds = rig.window->waitSteps().size();
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    edit->setFocus();
+    // The arrow at the right end opens the calendar.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
+    QCalendarWidget* calendar = edit->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    auto* days = calendar->findChild<QAbstractItemView*>();
+    QTest::keyClick(days, Qt::Key_Left);
+    // No pause awaited: the day before is built already.
+    QCOMPARE(edit->date(), before.addDays(-1));
+    QCOMPARE(rig.window->waitSteps().mid(builds),
+             QStringList{QStringLiteral("(Alte Log-Datei wird erstellt...)")});
+    QTest::keyClick(days, Qt::Key_Return);
+    QTRY_VERIFY(!calendar->isVisible());
+    QCOMPARE(rig.window->waitSteps().size(), builds + 1);
+    QVERIFY(!edit->choicePending());
 }
 
 void TestTFShowLog::oldLogTab()

@@ -7,6 +7,7 @@
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
 #include "ui/MessageBoxes.h"
+#include "ui/showlog/PeriodPicker.h"
 #include "ui/showlog/PrintDialogs.h"
 #include "ui/showlog/TFShowLog.h"
 
@@ -317,9 +318,9 @@ QWidget* ChartTabs::makeStatistic(QWidget* page)
 
 void ChartTabs::connectPickers(int tab)
 {
-    connect(m_window.m_begin[size_t(tab)], &QDateTimeEdit::dateTimeChanged, this,
+    connect(m_window.m_begin[size_t(tab)], &PeriodPicker::picked, this,
             [this, tab] { pickerChanged(tab, true); });
-    connect(m_window.m_end[size_t(tab)], &QDateTimeEdit::dateTimeChanged, this,
+    connect(m_window.m_end[size_t(tab)], &PeriodPicker::picked, this,
             [this, tab] { pickerChanged(tab, false); });
 }
 

@@ -12,7 +12,9 @@
 #include "ui/TFWait.h"
 #include "ui/showlog/ChartTabs.h"
 #include "ui/showlog/LogTableModel.h"
+#include "ui/showlog/PeriodPicker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QEventLoop>
@@ -210,11 +212,11 @@ void TFShowLog::addPickers(QWidget* page, QGridLayout* grid, Tab tab, double beg
 {
     const TabInfo& info = tabInfo()[size_t(tab)];
     const auto picker = [&](const char* name, double value, double max) {
-        auto* p = new QDateTimeEdit(page);
+        auto* p = new PeriodPicker(page);
         p->setObjectName(QLatin1String(name));
         p->setDisplayFormat(shortDateFormat());
         p->setCalendarPopup(true);
-        p->setMaximumDate(dateOf(max));
+        p->setLatestDate(dateOf(max));
         p->setDateTime(dateTimeOf(value));
         p->setMinimumWidth(110);
         return p;
@@ -314,9 +316,8 @@ QWidget* TFShowLog::buildTableTab()
     }
     layout->addLayout(bottom);
 
-    connect(m_begin[TableTab], &QDateTimeEdit::dateTimeChanged, this,
-            &TFShowLog::tableBeginChanged);
-    connect(m_end[TableTab], &QDateTimeEdit::dateTimeChanged, this, &TFShowLog::tableEndChanged);
+    connect(m_begin[TableTab], &PeriodPicker::picked, this, &TFShowLog::tableBeginChanged);
+    connect(m_end[TableTab], &PeriodPicker::picked, this, &TFShowLog::tableEndChanged);
     connect(m_tableAll, &QCheckBox::clicked, this, &TFShowLog::CTableAllClick);
     connect(standard, &QPushButton::clicked, this, &TFShowLog::BSetStandardClick);
     connect(save, &QPushButton::clicked, this, &TFShowLog::BSaveClick);
@@ -397,8 +398,8 @@ QWidget* TFShowLog::buildOldTab()
     save->setAutoDefault(false);
     bottom->addWidget(save);
     layout->addLayout(bottom);
-    connect(m_begin[OldTab], &QDateTimeEdit::dateTimeChanged, this, &TFShowLog::oldBeginChanged);
-    connect(m_end[OldTab], &QDateTimeEdit::dateTimeChanged, this, &TFShowLog::oldEndChanged);
+    connect(m_begin[OldTab], &PeriodPicker::picked, this, &TFShowLog::oldBeginChanged);
+    connect(m_end[OldTab], &PeriodPicker::picked, this, &TFShowLog::oldEndChanged);
     connect(save, &QPushButton::clicked, this, &TFShowLog::BSaveOldClick);
     return page;
 }
@@ -437,6 +438,7 @@ void TFShowLog::FormShow()
     LoadLogTable();
     closeWait();
     SetBusy(false);
+    reportDamage();
 }
 
 void TFShowLog::SetBusy(bool busy)
@@ -448,9 +450,39 @@ void TFShowLog::SetBusy(bool busy)
         return;
     m_busy = qMax(m_busy, 0);
     const bool on = m_busy > 0;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!w->isWindow()) // the wait window keeps its look
-            w->setEnabled(!on);
+    if (on) {
+        // Disabled from the window down, beside the path to the picker in
+        // use, which keeps the keyboard: its keys are not lost to a
+        // rebuild and what they make waits for it.
+        QWidget* kept = pickerInUse();
+        std::vector<QWidget*> path;
+        for (QWidget* w = kept; w && w != this; w = w->parentWidget())
+            path.push_back(w);
+        const auto onPath = [&](QWidget* w) {
+            return std::find(path.begin(), path.end(), w) != path.end();
+        };
+        std::vector<QWidget*> levels{this};
+        for (auto it = path.rbegin(); it != path.rend() && *it != kept; ++it)
+            levels.push_back(*it);
+        for (QWidget* level : levels) {
+            for (QWidget* w : level->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                // The wait window keeps its look.
+                if (w->isWindow() || onPath(w) || w->testAttribute(Qt::WA_Disabled))
+                    continue;
+                w->setEnabled(false);
+                m_disabled.emplace_back(w);
+            }
+        }
+    } else {
+        for (const QPointer<QWidget>& w : m_disabled) {
+            if (w)
+                w->setEnabled(true);
+        }
+        m_disabled.clear();
+    }
+    for (size_t tab = 0; tab < TabCount; ++tab) {
+        m_begin[tab]->setHeld(on);
+        m_end[tab]->setHeld(on);
     }
     // The table and the text box look like menus while the window works.
     for (QWidget* w : std::initializer_list<QWidget*>{m_list, m_old}) {
@@ -464,9 +496,31 @@ void TFShowLog::SetBusy(bool busy)
         unsetCursor();
 }
 
+PeriodPicker* TFShowLog::pickerInUse() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    for (size_t tab = 0; tab < TabCount; ++tab) {
+        for (PeriodPicker* picker : {m_begin[tab], m_end[tab]}) {
+            if (focus && (focus == picker || picker->isAncestorOf(focus)))
+                return picker;
+        }
+    }
+    return nullptr;
+}
+
+void TFShowLog::reportDamage()
+{
+    if (!m_damage.any())
+        return;
+    MessageBoxes::show(this,
+                       box(kLogDamageTitle, logDamageMessage(m_damage), MessageIcon::Warning));
+}
+
 void TFShowLog::openWait(const QString& step)
 {
-    if (!m_wait) {
+    // Not while a date is typed: no window comes up over the picker, nor
+    // takes its keys where the window system gives a new window the focus.
+    if (!m_wait && !pickerInUse()) {
         m_wait = std::make_unique<TFWait>(this);
         // The keyboard stays with this window.
         m_wait->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -529,6 +583,9 @@ void TFShowLog::LoadLogTable()
     LogTable table;
     const QString path = m_logPath;
     const QString point = m_format.point;
+    // The first load looks at the whole file once.
+    const bool checkDamage = !m_damageChecked;
+    LogDamage damage;
     runAside(
         [&] {
             LogReader reader(point);
@@ -536,11 +593,17 @@ void TFShowLog::LoadLogTable()
                 // Appends run on another thread: none is half done meanwhile.
                 const std::lock_guard lock(logFileMutex());
                 status = reader.load(path);
+                if (checkDamage && status == LogReader::Status::Loaded)
+                    damage = findLogDamageInFile(reader, path);
             }
             if (status != LogReader::Status::Unreadable)
                 table = buildLogTable(reader, request, &progress);
         },
         m_gauges[TableTab], &progress);
+    if (checkDamage && status != LogReader::Status::Unreadable) {
+        m_damageChecked = true;
+        m_damage = damage;
+    }
     if (status == LogReader::Status::Unreadable) {
         MessageBoxes::show(
             this, box(messages::codeTitle(1278), messages::kLogNotOpened, MessageIcon::Error));
@@ -817,6 +880,19 @@ QString withExtension(const QString& path, const QString& ext)
 {
     return path.right(4).compare(ext, Qt::CaseInsensitive) == 0 ? path : path + ext;
 }
+
+// The CSV file in place of an Excel file the table does not fit: "a.xls"
+// becomes "a.csv", a name without ".xls" gets ".csv".
+QString csvNameFor(const QString& chosen)
+{
+    if (chosen.right(4).compare(QStringLiteral(".xls"), Qt::CaseInsensitive) == 0)
+        return chosen.chopped(4) + QStringLiteral(".csv");
+    return withExtension(chosen, QStringLiteral(".csv"));
+}
+
+const QString kWorksheetTooSmallTitle = QStringLiteral("Tallix - Excel-Datei zu klein");
+const QString kOfferCsv =
+    QStringLiteral("Soll die Tabelle stattdessen als CSV-Datei gespeichert werden?");
 } // namespace
 
 void TFShowLog::BSaveClick()
@@ -828,9 +904,25 @@ void TFShowLog::BSaveClick()
                        {QStringLiteral("CSV (Trennzeichen (*.csv))"), QStringLiteral("*.csv")}};
     const SaveFileAnswer answer = FileDialogs::save(this, request);
     if (!answer.path.isEmpty()) {
-        const bool csv = answer.filter == 1;
-        const QString path =
+        bool csv = answer.filter == 1;
+        QString path =
             withExtension(answer.path, csv ? QStringLiteral(".csv") : QStringLiteral(".xls"));
+        const qsizetype entries = qsizetype(m_model->table().rows.size());
+        if (!csv && !worksheetHolds(entries)) {
+            // Rows past the format's last would be lost or overwrite the
+            // header: the whole table goes into a CSV file, or nothing is
+            // written.
+            if (MessageBoxes::show(
+                    this, box(kWorksheetTooSmallTitle,
+                              worksheetTooSmallText(entries) + QStringLiteral("\n\n") + kOfferCsv,
+                              MessageIcon::Question, MessageButtons::YesNo)) !=
+                MessageAnswer::Yes) {
+                SetBusy(false);
+                return;
+            }
+            csv = true;
+            path = csvNameFor(answer.path);
+        }
         if (mayWrite(path, csv ? kCsvNotReplaced : kFileNotReplaced)) {
             const QStringList totals{m_allDays->text(), m_entries->text(), m_allDuration->text(),
                                      m_allCost->text()};

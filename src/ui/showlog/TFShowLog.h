@@ -1,12 +1,15 @@
 #pragma once
 
+#include "evaluation/LogDamage.h"
 #include "evaluation/LogExport.h"
 #include "evaluation/LogTable.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QDateTimeEdit;
@@ -25,6 +28,7 @@ struct Settings;
 class ChartTabs;
 class LogTableHeader;
 class LogTableModel;
+class PeriodPicker;
 class TFWait;
 
 // "Tallix - Auswertung der Log-Datei": the log of a period as a table (with
@@ -69,7 +73,8 @@ public:
     const QString& logPath() const { return m_logPath; }
     bool reversedOrder() const { return m_reversed; }
     bool isBusy() const { return m_busy > 0; }
-    // The wait texts shown so far, oldest first (for the curious and tests).
+    // The wait texts so far, oldest first (for the curious and tests); a
+    // build started by typing into a picker shows none.
     const QStringList& waitSteps() const { return m_waitSteps; }
     const LogTableModel& model() const { return *m_model; }
 
@@ -87,7 +92,13 @@ private:
     void addPickers(QWidget* page, QGridLayout* grid, Tab tab, double begin, double end,
                     double beginMax);
 
+    // On: everything but the picker being typed into is disabled (its keys
+    // go on and wait for the build to end), and the pickers hold their
+    // choices; off: all back as it was.
     void SetBusy(bool busy);
+    PeriodPicker* pickerInUse() const;
+    // Once per opening: what a damaged log costs the evaluation.
+    void reportDamage();
     // Brought forward with the information box about an end before the
     // beginning; the table, the charts and the old layout share it.
     void reportInvalidPeriod();
@@ -121,13 +132,16 @@ private:
     bool m_reversed = false;
     bool m_loadAll = false;
     int m_busy = 0;
+    bool m_damageChecked = false;
+    LogDamage m_damage;
     std::unique_ptr<TFWait> m_wait;
     QStringList m_waitSteps;
 
     QTabWidget* m_tabs = nullptr;
     std::array<QWidget*, TabCount> m_pages{};
-    std::array<QDateTimeEdit*, TabCount> m_begin{};
-    std::array<QDateTimeEdit*, TabCount> m_end{};
+    std::array<PeriodPicker*, TabCount> m_begin{};
+    std::array<PeriodPicker*, TabCount> m_end{};
+    std::vector<QPointer<QWidget>> m_disabled; // by the busy state
     std::array<QProgressBar*, TabCount> m_gauges{};
     QTableView* m_list = nullptr;
     LogTableModel* m_model = nullptr;

@@ -4,6 +4,8 @@ target_sources(tallix_ui PRIVATE
     ui/showlog/ChartTabs.h
     ui/showlog/LogTableModel.cpp
     ui/showlog/LogTableModel.h
+    ui/showlog/PeriodPicker.cpp
+    ui/showlog/PeriodPicker.h
     ui/showlog/TFShowLog.cpp
     ui/showlog/TFShowLog.h
     ui/showlog/PrintDialogs.cpp
