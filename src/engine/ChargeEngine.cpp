@@ -366,6 +366,10 @@ void ChargeEngine::beginConnection(int& step)
     // Every begun interval is charged at its beginning: the first one now.
     const int hour = GetActualHour();
     const auto interval = billingInterval(GetTimeIndex());
+    // A change of the interval committed by the ticks while the question was
+    // open made this interval due; it is paid here, once.
+    if (interval && (st.CarrySeconds < 0 || st.CarrySeconds >= interval->seconds))
+        st.CarrySeconds = 0;
     const double rate = GetHourCost(hour, TariffKind::Automatic);
     const double charge = interval ? rate * interval->factor : 0.0;
     UserAccount& account = activeAccount();
@@ -524,26 +528,39 @@ void ChargeEngine::UpdateDisplay(int a)
     });
 }
 
-void ChargeEngine::CleanUp(int a, qint64 boundaryMs)
+void ChargeEngine::CleanUp(int a)
 {
     guarded(m_front, "CleanUp", [&](int& step) {
         step = 0;
         if (st.StartTime == 0)
             return;
         const qint64 elapsed = m_clock.elapsedMs();
-        // The segment ends at the boundary, never before it began.
+        const double now = m_clock.now();
+        const int index = GetTimeIndexAt(st.StartTime);
+        // Another billing interval begins at the full hour itself, not at the
+        // tick (or user change, or reset) that finds it passed: the segment
+        // ends there, never before it began.
+        qint64 boundaryMs = 0;
+        if (GetTimeIndexAt(now) != index && st.LastHour && *st.LastHour != hourOf(now))
+            boundaryMs = std::min<qint64>(timeOf(now).msecsSinceStartOfDay() % 3600000,
+                                          elapsed - st.LastHourElapsed);
         boundaryMs = std::clamp<qint64>(boundaryMs, 0, std::max<qint64>(0, elapsed - st.StartElapsed));
         const qint64 endElapsed = elapsed - boundaryMs;
-        const double t = m_clock.now() - static_cast<double>(boundaryMs) / kMsPerDay;
+        const double t = now - static_cast<double>(boundaryMs) / kMsPerDay;
         const double d = static_cast<double>(endElapsed - st.StartElapsed) / kMsPerDay;
         const qint64 e = GetOnlineSecs(d);
         step = 1;
         UserAccount& account = users.at(static_cast<std::size_t>(a));
+        const auto next = billingInterval(GetTimeIndexAt(t));
         // The segment is priced as it began: rate and billing interval of its
         // start, even when the next day's table bills in other steps.
-        if (const auto interval = billingInterval(GetTimeIndexAt(st.StartTime))) {
+        const auto interval = billingInterval(index);
+        // Nothing was charged in an interval that charges nothing: the next
+        // one's first interval is due at once.
+        if (!interval)
+            st.CarrySeconds = next ? next->seconds : 0;
+        if (interval) {
             const qint64 length = interval->seconds;
-            const auto next = billingInterval(GetTimeIndexAt(t));
             qint64 n = 0;
             if (next && next->seconds == length) {
                 // The begun interval carries over into the next segment; below
@@ -582,29 +599,21 @@ int ChargeEngine::GetActualHour()
 {
     return guarded(m_front, "GetActualHour", 0, [&](int&) {
         const double now = m_clock.now();
-        const qint64 elapsed = m_clock.elapsedMs();
         const int hour = hourOf(now);
-        // A new rate or a new billing interval closes the segment, which is
-        // priced as it began. Compared with the segment's start rather than
-        // with the hour before, so that an hour the clock skips (summer time,
-        // a clock set forward, a computer that slept) is seen as well.
-        if (st.LastHour && *st.LastHour != hour && st.StartTime != 0) {
-            const bool newInterval = GetTimeIndexAt(now) != GetTimeIndexAt(st.StartTime);
-            if (newInterval ||
-                GetHourCost(hour, TariffKind::Automatic) != GetHourCostAt(st.StartTime)) {
-                // Another interval begins at the full hour itself, not at
-                // the tick that found it passed.
-                qint64 boundary = 0;
-                if (newInterval)
-                    boundary = std::min<qint64>(timeOf(now).msecsSinceStartOfDay() % 3600000,
-                                                elapsed - st.LastHourElapsed);
-                CleanUp(activeIndex(), boundary);
-                st.LastHour = hour;
-                UpdateStatus(QStringLiteral("Online"));
-            }
+        // A new rate or a new billing interval closes the segment. Compared
+        // with the moment the hour was last looked at rather than with the
+        // hour before, so that an hour the clock skips (summer time, a clock
+        // set forward) is seen as well.
+        if (st.LastHour && *st.LastHour != hour &&
+            (GetHourCost(hour, TariffKind::Automatic) != GetHourCostAt(st.LastHourMoment) ||
+             GetTimeIndexAt(now) != GetTimeIndexAt(st.LastHourMoment))) {
+            CleanUp(activeIndex());
+            st.LastHour = hour;
+            UpdateStatus(QStringLiteral("Online"));
         }
         st.LastHour = hour;
-        st.LastHourElapsed = elapsed;
+        st.LastHourMoment = now;
+        st.LastHourElapsed = m_clock.elapsedMs();
         return hour;
     });
 }

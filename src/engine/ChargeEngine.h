@@ -51,7 +51,9 @@ struct EngineState
     ::tallix::ConnectionHandle ConnectionHandle; // the tracked dial-up connection
     std::array<bool, kConnectSlots> NewConnectMark{};
     std::optional<int> LastHour; // empty: no hour remembered yet
-    qint64 LastHourElapsed = 0;  // when LastHour was last seen
+    // When the hour was last looked at, on both clocks.
+    double LastHourMoment = 0;
+    qint64 LastHourElapsed = 0;
     int CarrySeconds = 0;
     int AutoSaveTicks = 0;
     bool ErrorLock = false;
@@ -124,10 +126,7 @@ public:
     void startTicking();
     bool ConnectionTest();
     void UpdateDisplay(int account);
-    // Commits the running segment. `boundaryMs`: how long ago the segment
-    // really ended (a full hour the tick found passed); the next one starts
-    // there.
-    void CleanUp(int account, qint64 boundaryMs = 0);
+    void CleanUp(int account);
     int GetActualHour();
     qint64 GetOnlineSecs(double d) const;
     QString GetTimeString(double d) const;

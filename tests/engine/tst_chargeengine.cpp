@@ -105,6 +105,7 @@ private slots:
     void connectionShorterThanAllowance();
     void bandChangeCommitsWithCarriedSeconds_data();
     void bandChangeCommitsWithCarriedSeconds();
+    void allowanceBeforeBandBoundary();
     void unchangedRateAtFullHourDoesNotCommit();
     void weekendAtMidnight();
     void billingIntervalChangesAtMidnight_data();
@@ -293,6 +294,29 @@ void TestChargeEngine::bandChangeCommitsWithCarriedSeconds()
     QCOMPARE(secondsOf(rig.user().ActualTime), 120);
 }
 
+// The set-up allowance moves the start back into the hour before a band
+// boundary; the band of the hour the connection was seen in charges it, and
+// the next full hour with the same rate commits nothing.
+void TestChargeEngine::allowanceBeforeBandBoundary()
+{
+    Rig rig;
+    rig.engine.settings.DFUConnect = 10;
+    rig.weekday().Hour = {18, 24, 24, 24, 24};
+    rig.weekday().HourCost = {4.0, 2.0, 0, 0, 0};
+    rig.weekday().TimeIndex = 2;
+    const QDateTime at(QDate(2024, 3, 6), QTime(18, 0, 5));
+    rig.clock.set(at);
+    rig.goOnline();
+    QCOMPARE_MONEY(rig.user().ActualCost, 0.02);
+    const double start = rig.engine.st.StartTime;
+    rig.tickAt(at.addSecs(3594)); // 18:59:59
+    QCOMPARE_MONEY(rig.user().ActualCost, 0.02 + 60 * 0.02);
+    rig.tickAt(at.addSecs(3595)); // 19:00:00
+    rig.tickAt(at.addSecs(3605));
+    QCOMPARE(rig.engine.st.StartTime, start);
+    QCOMPARE_MONEY(rig.user().ActualCost, 0.02 + 60 * 0.02);
+}
+
 void TestChargeEngine::unchangedRateAtFullHourDoesNotCommit()
 {
     Rig rig;
@@ -371,6 +395,8 @@ void TestChargeEngine::billingIntervalChangesAtMidnight_data()
         << 6.0 << 0 << 3.0 << 3 << 60 << 4 << 0.15 << 150 << 0.15;
     QTest::newRow("3 min to 1 s, tick 4 s late")
         << 3.0 << 3 << 6.0 << 0 << 60 << 4 << 0.09 << 130 << 0.101;
+    // An interval index that charges nothing, then three minutes from 00:00.
+    QTest::newRow("nothing to 3 min") << 3.0 << 7 << 3.0 << 3 << 60 << 0 << 0.09 << 180 << 0.18;
 }
 
 void TestChargeEngine::billingIntervalChangesAtMidnight()
@@ -393,13 +419,15 @@ void TestChargeEngine::billingIntervalChangesAtMidnight()
     rig.tickAt(midnight.addSecs(-1));
     rig.tickAt(midnight.addSecs(tickAfter));
     QCOMPARE(rig.engine.st.StartTime, dayNumberFrom(midnight));
-    QCOMPARE(secondsOf(rig.user().ActualTimeBase), startBefore);
+    // An index that charges nothing counts no time either.
+    const int friday = billingInterval(fridayIndex) ? startBefore : 0;
+    QCOMPARE(secondsOf(rig.user().ActualTimeBase), friday);
     QCOMPARE_MONEY(rig.user().ActualCost, atMidnight);
     QCOMPARE_MONEY(rig.engine.st.LastCost, atMidnight);
     rig.tickAt(midnight.addSecs(later));
     QCOMPARE_MONEY(rig.user().ActualCost, atLater);
     QCOMPARE_MONEY(rig.engine.st.LastCost, atLater);
-    QCOMPARE(secondsOf(rig.user().ActualTime), startBefore + later);
+    QCOMPARE(secondsOf(rig.user().ActualTime), friday + later);
 }
 
 void TestChargeEngine::autoSaveTickCount_data()

@@ -232,11 +232,13 @@ void TestClockChanges::clockSetWhileOnline()
 }
 
 // Bands are chosen by the local time at each moment: at the spring change the
-// band of 3 o'clock begins after 25 seconds of real time.
+// band that begins at 2 o'clock takes over at 3 o'clock summer time, after 25
+// seconds of real time. (The hour before 3 o'clock, which the clock skips,
+// bills as 3 o'clock does: it must not hide the change.)
 void TestClockChanges::bandsFollowTheWallClock()
 {
     Rig rig(berlin({2026, 3, 29}, {1, 59, 35}).toUTC());
-    rig.weekday() = TariffTable{{3, 24, 24, 24, 24}, {60.0, 30.0, 0, 0, 0}, 0};
+    rig.weekday() = TariffTable{{2, 24, 24, 24, 24}, {60.0, 30.0, 0, 0, 0}, 0};
     rig.goOnline();
     rig.runFor(24);
     QCOMPARE_MONEY(rig.user().ActualCost, 0.25);
