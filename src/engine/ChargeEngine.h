@@ -184,6 +184,16 @@ public:
     DialUpApi* dialUpApi() const { return m_dialUp; }
     void GetDFUConnect();
     void GetTempDFUConnect();
+    // The settings dialog's working copy: made from the connection list when
+    // the dialog shows, handed back on its OK.
+    void BeginWorkingCopy();
+    // The working entry charges the running connection: it cannot go.
+    bool IsChargedWorkingEntry(int index) const;
+    // Copies the working copy back into the list. With dial-up chosen, the
+    // entries the list gained while the dialog was open and the entry of the
+    // running connection stay, and CurrentConnect follows its entry to its
+    // new place.
+    void TakeWorkingCopy(bool dialUpChosen);
     QString GetFreeEntryTempName();
     int SearchTempName(const QString& name) const;
     void EraseConnect(ConnectEntry& entry) const;
@@ -214,8 +224,10 @@ public:
     // The values of a new configuration: the settings' new-file values, three
     // named accounts with empty counters, no connection entries.
     void ResetToDefaults();
-    // Brings every setting, counter, limit and tariff into its range; called
-    // whenever values are taken over from a file or the settings dialog.
+    // Brings every magnitude (counters, money, time, dates, limits, rates,
+    // positions, decimals) into its range and leaves the choices as read;
+    // called whenever values are taken over from a file or the settings
+    // dialog.
     void ClampSettings();
     // The settings dialog on a page; what it leaves is clamped.
     DialogOutcome OpenSettingsDialog(int page);
@@ -278,6 +290,7 @@ private:
     void saveAtShutdown(int& step);
     DialUpResult<QStringList> listPhonebook();
     int searchConnect(const QString& name, const ConnectionList& list);
+    void keepListEntry(int slot);
     bool appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name);
     void openTariffSettingsForNewEntries(int failureCode);
     void stopWatching(const QString& name, const QString& number, int entry, bool afterHangUp,
@@ -290,6 +303,8 @@ private:
     DialUpApi* m_dialUp = nullptr;
     EngineFiles m_files;
     QTimer m_timer;
+    // The number of list entries when the working copy was made.
+    int m_workingCopyBase = 0;
     // Limits that fired while another limit's reaction was still open.
     QList<std::pair<QString, QString>> m_pendingLimits;
     bool m_limitReactionRunning = false;

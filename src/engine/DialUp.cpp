@@ -198,6 +198,70 @@ void ChargeEngine::GetTempDFUConnect()
     });
 }
 
+void ChargeEngine::BeginWorkingCopy()
+{
+    tempConnections = connections;
+    for (int i = 0; i < kConnectSlots; ++i)
+        tempConnections.entries[static_cast<std::size_t>(i)].listSlot =
+            i < connections.count ? i : -1;
+    m_workingCopyBase = connections.count;
+}
+
+bool ChargeEngine::IsChargedWorkingEntry(int index) const
+{
+    return st.WasOnline && index >= 0 && index < tempConnections.count &&
+           tempConnections.entries[static_cast<std::size_t>(index)].listSlot == st.CurrentConnect;
+}
+
+// The list entry at `slot` gets a place in the working copy unless it has one.
+void ChargeEngine::keepListEntry(int slot)
+{
+    ConnectionList& work = tempConnections;
+    if (slot < 0 || slot >= connections.count)
+        return;
+    if (firstEntry(work, [&](const ConnectEntry& e) { return e.listSlot == slot; }) >= 0)
+        return;
+    const ConnectEntry& entry = connections.entries[static_cast<std::size_t>(slot)];
+    // Read from the phonebook into the dialog meanwhile: that line is this entry.
+    const int same = entry.Number.isEmpty() ? -1 : firstEntry(work, [&](const ConnectEntry& e) {
+        return e.listSlot == -1 && e.Number == entry.Number;
+    });
+    if (same >= 0) {
+        work.entries[static_cast<std::size_t>(same)].listSlot = slot;
+        return;
+    }
+    if (work.count >= kConnectSlots)
+        return;
+    work.entries[static_cast<std::size_t>(work.count)] = entry;
+    work.entries[static_cast<std::size_t>(work.count)].listSlot = slot;
+    ++work.count;
+}
+
+void ChargeEngine::TakeWorkingCopy(bool dialUpChosen)
+{
+    ConnectionList& work = tempConnections;
+    if (dialUpChosen) {
+        // Connections seen for the first time while the dialog was open.
+        for (int slot = m_workingCopyBase; slot < connections.count; ++slot)
+            keepListEntry(slot);
+        // Removed from the dialog before the connection began on it.
+        if (st.WasOnline)
+            keepListEntry(st.CurrentConnect);
+    }
+    const int charged =
+        firstEntry(work, [&](const ConnectEntry& e) { return e.listSlot == st.CurrentConnect; });
+    for (int i = 0; i < work.count; ++i) {
+        ConnectEntry& entry = connections.entries[static_cast<std::size_t>(i)];
+        entry = work.entries[static_cast<std::size_t>(i)];
+        entry.listSlot = -1;
+    }
+    for (int i = work.count; i < connections.count; ++i)
+        EraseConnect(connections.entries[static_cast<std::size_t>(i)]);
+    connections.count = work.count;
+    st.CurrentConnect = charged >= 0 ? charged : 0;
+    m_workingCopyBase = connections.count;
+}
+
 QString ChargeEngine::GetFreeEntryTempName()
 {
     return guarded(m_front, "GetFreeEntryTempName", QStringLiteral("undefined"),

@@ -155,7 +155,7 @@ void TFSettings::FormShow()
 {
     setBusy(true);
     m_state.settingUp = true;
-    m_engine.tempConnections = m_engine.connections;
+    m_engine.BeginWorkingCopy();
     m_state.country = m_engine.settings.CountryInfo == 1 ? 1 : 0;
     m_state.method = m_engine.settings.GetOnline == 0 ? 0 : 1;
     m_general->load();
@@ -292,13 +292,7 @@ void TFSettings::BOKClick()
     m_intern->save();
     m_intern->storeHintBox();
 
-    const ConnectionList& work = m_engine.tempConnections;
-    ConnectionList& list = m_engine.connections;
-    for (int i = 0; i < work.count; ++i)
-        list.entries[static_cast<std::size_t>(i)] = work.entries[static_cast<std::size_t>(i)];
-    for (int i = work.count; i < list.count; ++i)
-        m_engine.EraseConnect(list.entries[static_cast<std::size_t>(i)]);
-    list.count = work.count;
+    m_engine.TakeWorkingCopy(m_state.method == 1);
     m_engine.settings.ShowNoHint = m_state.hintFlags;
     setBusy(false);
     accept();
