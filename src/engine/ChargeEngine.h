@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tallix {
 
@@ -184,6 +185,11 @@ public:
     DialUpApi* dialUpApi() const { return m_dialUp; }
     void GetDFUConnect();
     void GetTempDFUConnect();
+    // A settings dialog opens and closes. One opened by a tick while another
+    // is open has a working copy of its own; the other's is put aside and
+    // comes back, following the list's changes, when the inner one closes.
+    void EnterSettingsDialog();
+    void LeaveSettingsDialog();
     // The settings dialog's working copy: made from the connection list when
     // the dialog shows, handed back on its OK.
     void BeginWorkingCopy();
@@ -303,8 +309,17 @@ private:
     DialUpApi* m_dialUp = nullptr;
     EngineFiles m_files;
     QTimer m_timer;
-    // The number of list entries when the working copy was made.
-    int m_workingCopyBase = 0;
+    // The list slots the working copy was made from; the others came later.
+    std::array<bool, kConnectSlots> m_workingCopyKnown{};
+    // The working copies of settings dialogs below the one in front.
+    struct PutAsideCopy
+    {
+        ConnectionList list;
+        std::array<bool, kConnectSlots> known{};
+        int editConnect = 0;
+    };
+    std::vector<PutAsideCopy> m_putAside;
+    int m_settingsDialogs = 0;
     // Limits that fired while another limit's reaction was still open.
     QList<std::pair<QString, QString>> m_pendingLimits;
     bool m_limitReactionRunning = false;

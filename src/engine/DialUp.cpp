@@ -198,13 +198,35 @@ void ChargeEngine::GetTempDFUConnect()
     });
 }
 
+void ChargeEngine::EnterSettingsDialog()
+{
+    if (m_settingsDialogs > 0)
+        m_putAside.push_back({tempConnections, m_workingCopyKnown, st.EditConnect});
+    ++m_settingsDialogs;
+}
+
+void ChargeEngine::LeaveSettingsDialog()
+{
+    if (m_settingsDialogs == 0)
+        return;
+    --m_settingsDialogs;
+    if (m_settingsDialogs == 0 || m_putAside.empty())
+        return;
+    PutAsideCopy& outer = m_putAside.back();
+    tempConnections = outer.list;
+    m_workingCopyKnown = outer.known;
+    st.EditConnect = outer.editConnect;
+    m_putAside.pop_back();
+}
+
 void ChargeEngine::BeginWorkingCopy()
 {
     tempConnections = connections;
-    for (int i = 0; i < kConnectSlots; ++i)
-        tempConnections.entries[static_cast<std::size_t>(i)].listSlot =
-            i < connections.count ? i : -1;
-    m_workingCopyBase = connections.count;
+    for (int i = 0; i < kConnectSlots; ++i) {
+        const bool inList = i < connections.count;
+        tempConnections.entries[static_cast<std::size_t>(i)].listSlot = inList ? i : -1;
+        m_workingCopyKnown[static_cast<std::size_t>(i)] = inList;
+    }
 }
 
 bool ChargeEngine::IsChargedWorkingEntry(int index) const
@@ -242,14 +264,25 @@ void ChargeEngine::TakeWorkingCopy(bool dialUpChosen)
     ConnectionList& work = tempConnections;
     if (dialUpChosen) {
         // Connections seen for the first time while the dialog was open.
-        for (int slot = m_workingCopyBase; slot < connections.count; ++slot)
-            keepListEntry(slot);
+        for (int slot = 0; slot < connections.count; ++slot) {
+            if (!m_workingCopyKnown[static_cast<std::size_t>(slot)])
+                keepListEntry(slot);
+        }
         // Removed from the dialog before the connection began on it.
         if (st.WasOnline)
             keepListEntry(st.CurrentConnect);
     }
-    const int charged =
-        firstEntry(work, [&](const ConnectEntry& e) { return e.listSlot == st.CurrentConnect; });
+    // Where each list entry goes.
+    std::array<int, kConnectSlots> moved;
+    moved.fill(-1);
+    for (int i = 0; i < work.count; ++i) {
+        const int from = work.entries[static_cast<std::size_t>(i)].listSlot;
+        if (from >= 0 && from < kConnectSlots)
+            moved[static_cast<std::size_t>(from)] = i;
+    }
+    const int charged = st.CurrentConnect >= 0 && st.CurrentConnect < kConnectSlots
+                            ? moved[static_cast<std::size_t>(st.CurrentConnect)]
+                            : -1;
     for (int i = 0; i < work.count; ++i) {
         ConnectEntry& entry = connections.entries[static_cast<std::size_t>(i)];
         entry = work.entries[static_cast<std::size_t>(i)];
@@ -259,7 +292,22 @@ void ChargeEngine::TakeWorkingCopy(bool dialUpChosen)
         EraseConnect(connections.entries[static_cast<std::size_t>(i)]);
     connections.count = work.count;
     st.CurrentConnect = charged >= 0 ? charged : 0;
-    m_workingCopyBase = connections.count;
+
+    // The dialogs below follow the entries to their new places; an entry this
+    // dialog removed is one of their own now.
+    for (PutAsideCopy& outer : m_putAside) {
+        std::array<bool, kConnectSlots> known{};
+        for (int slot = 0; slot < kConnectSlots; ++slot) {
+            const int to = moved[static_cast<std::size_t>(slot)];
+            if (to >= 0 && outer.known[static_cast<std::size_t>(slot)])
+                known[static_cast<std::size_t>(to)] = true;
+        }
+        outer.known = known;
+        for (ConnectEntry& entry : outer.list.entries) {
+            if (entry.listSlot >= 0 && entry.listSlot < kConnectSlots)
+                entry.listSlot = moved[static_cast<std::size_t>(entry.listSlot)];
+        }
+    }
 }
 
 QString ChargeEngine::GetFreeEntryTempName()

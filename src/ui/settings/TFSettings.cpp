@@ -102,6 +102,7 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
     });
     connect(m_intern, &PageIntern::methodChosen, this, &TFSettings::methodSwitch);
 
+    m_engine.EnterSettingsDialog();
     m_state.busy = [this](bool busy) { setBusy(busy); };
     m_state.showTariffPage = [this] { setCurrentPage(Connections); };
     m_state.chooseCountry = [this](int country) { m_display->chooseCountry(country); };
@@ -112,7 +113,10 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TFSettings::~TFSettings() = default;
+TFSettings::~TFSettings()
+{
+    m_engine.LeaveSettingsDialog();
+}
 
 void TFSettings::setEditor(ConnectionEditor editor)
 {

@@ -168,6 +168,7 @@ private slots:
     void chargedEntryKept();
     void entryFoundWhileOpen_data();
     void entryFoundWhileOpen();
+    void dialogOpenedByTick();
     void pastedNumbers_data();
     void pastedNumbers();
     void limitRefused_data();
@@ -1120,6 +1121,57 @@ void TestSettings::entryFoundWhileOpen()
     rig.front.messages.clear();
     rig.hangUpAfter(53);
     QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QVERIFY(rig.log().contains("_Verbindung=Neu\r\n"));
+}
+
+// A connection the list did not know begins while the dialog is open, and
+// "Ja" opens a second dialog for its tariff. The first dialog's OK keeps the
+// new entry with the tariff set in the second; for the entries the first
+// dialog showed, its own list counts.
+void TestSettings::dialogOpenedByTick()
+{
+    OnlineRig rig(3);
+    rig.dialUp.addEntry(QStringLiteral("Neu"), QStringLiteral("192"), QStringLiteral("5"), 0);
+    rig.front.answer = [](const MessageBox&) { return MessageAnswer::Yes; };
+    TFSettings outer(rig.engine, rig.autostart());
+    auto* lines = child<QListWidget>(outer, QStringLiteral("LDFU"));
+    lines->setCurrentRow(0);
+    click(outer, QStringLiteral("BDelete"));
+    QCOMPARE(lines->count(), 2);
+
+    int innerLines = 0;
+    rig.front.onSettings = [&] {
+        TFSettings inner(rig.engine, rig.autostart());
+        innerLines = child<QListWidget>(inner, QStringLiteral("LDFU"))->count();
+        // The new entry's tariff, as the editor leaves it; and one line less.
+        rig.engine.tempConnections.entries[3].weekday.HourCost[0] = 30;
+        rig.engine.tempConnections.entries[3].weekday.TimeIndex = 0;
+        auto* innerList = child<QListWidget>(inner, QStringLiteral("LDFU"));
+        innerList->setCurrentRow(2);
+        click(inner, QStringLiteral("BDelete"));
+        click(inner, QStringLiteral("BOK"));
+    };
+    rig.dial(QStringLiteral("Neu"));
+    QCOMPARE(rig.front.settingsPages, QList<int>{TFSettings::Connections});
+    QCOMPARE(innerLines, 4);
+    QCOMPARE(rig.engine.connections.count, 3);
+    QCOMPARE(rig.engine.st.CurrentConnect, 2);
+
+    // The first dialog still shows its own list, and its OK keeps the new entry.
+    QCOMPARE(rig.engine.tempConnections.count, 2);
+    QCOMPARE(rig.engine.tempConnections.entries[0].Name, QStringLiteral("Anbieter 2"));
+    click(outer, QStringLiteral("BOK"));
+    QStringList names;
+    for (int i = 0; i < rig.engine.connections.count; ++i)
+        names << rig.engine.connections.entries[static_cast<std::size_t>(i)].Name;
+    QCOMPARE(names.join(QLatin1Char('|')), QStringLiteral("Anbieter 2|Anbieter 3|Neu"));
+    QCOMPARE(rig.engine.st.CurrentConnect, 2);
+    QCOMPARE(rig.engine.currentEntry().weekday.HourCost[0], 30.0);
+
+    rig.front.messages.clear();
+    rig.hangUpAfter(53);
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QVERIFY(qFuzzyCompare(rig.engine.st.LastCost, 54 * 30.0 / 6000));
     QVERIFY(rig.log().contains("_Verbindung=Neu\r\n"));
 }
 
