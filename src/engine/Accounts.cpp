@@ -5,6 +5,8 @@
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
 
+#include <algorithm>
+
 namespace tallix {
 
 namespace {
@@ -172,8 +174,10 @@ void ChargeEngine::NewDayDelete()
                 DeleteUserCounter(a);
             for (int a = 0; a < kUserCount; ++a)
                 markCleared(a);
-            settings.DelDay =
-                dayNumberFrom(nextMonthlyDueDate(dateOf(today), settings.DeleteDayCounter - 6));
+            // Any rule outside 7..37 names a day no month has; bounded so the
+            // day cannot overflow.
+            const int day = std::clamp(settings.DeleteDayCounter, -100, 100) - 6;
+            settings.DelDay = dayNumberFrom(nextMonthlyDueDate(dateOf(today), day));
             step = 5;
             UpdateTrayForState();
         }

@@ -772,7 +772,9 @@ void ChargeEngine::UpdateTray(int state)
 {
     guarded(m_front, "UpdateTray", [&](int&) {
         st.TrayTip = TrayTipText().left(kTrayTipLength);
-        m_front.showTray(state + 3 * settings.TrayIconIndex, st.TrayTip);
+        // A design other than 1 shows the first one, as the settings dialog
+        // ticks it.
+        m_front.showTray(state + (settings.TrayIconIndex == 1 ? 3 : 0), st.TrayTip);
     });
 }
 

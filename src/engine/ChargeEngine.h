@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tallix {
 
@@ -201,6 +202,21 @@ public:
     DialUpApi* dialUpApi() const { return m_dialUp; }
     void GetDFUConnect();
     void GetTempDFUConnect();
+    // A settings dialog opens and closes. One opened by a tick while another
+    // is open has a working copy of its own; the other's is put aside and
+    // comes back, following the list's changes, when the inner one closes.
+    void EnterSettingsDialog();
+    void LeaveSettingsDialog();
+    // The settings dialog's working copy: made from the connection list when
+    // the dialog shows, handed back on its OK.
+    void BeginWorkingCopy();
+    // The working entry charges the running connection: it cannot go.
+    bool IsChargedWorkingEntry(int index) const;
+    // Copies the working copy back into the list. With dial-up chosen, the
+    // entries the list gained while the dialog was open and the entry of the
+    // running connection stay, and CurrentConnect follows its entry to its
+    // new place.
+    void TakeWorkingCopy(bool dialUpChosen);
     QString GetFreeEntryTempName();
     int SearchTempName(const QString& name) const;
     void EraseConnect(ConnectEntry& entry) const;
@@ -232,8 +248,10 @@ public:
     // The values of a new configuration: the settings' new-file values, three
     // named accounts with empty counters, no connection entries.
     void ResetToDefaults();
-    // Brings every setting, counter, limit and tariff into its range; called
-    // whenever values are taken over from a file or the settings dialog.
+    // Brings every magnitude (counters, money, time, dates, limits, rates,
+    // positions, decimals) into its range and leaves the choices as read;
+    // called whenever values are taken over from a file or the settings
+    // dialog.
     void ClampSettings();
     // The settings dialog on a page; what it leaves is clamped.
     DialogOutcome OpenSettingsDialog(int page);
@@ -312,6 +330,7 @@ private:
     void dialerDFUMessage(const PhonebookItem& listed, const QString& number, int entry,
                           const QString& sequence);
     int searchConnect(const QString& name, const ConnectionList& list);
+    void keepListEntry(int slot);
     bool appendEntry(ConnectionList& list, const ConnectEntry& entry, const QString& name);
     void openTariffSettingsForNewEntries(int failureCode);
     void stopWatching(const QString& name, const QString& number, int entry, bool afterHangUp,
@@ -324,6 +343,17 @@ private:
     DialUpApi* m_dialUp = nullptr;
     EngineFiles m_files;
     QTimer m_timer;
+    // The list slots the working copy was made from; the others came later.
+    std::array<bool, kConnectSlots> m_workingCopyKnown{};
+    // The working copies of settings dialogs below the one in front.
+    struct PutAsideCopy
+    {
+        ConnectionList list;
+        std::array<bool, kConnectSlots> known{};
+        int editConnect = 0;
+    };
+    std::vector<PutAsideCopy> m_putAside;
+    int m_settingsDialogs = 0;
     // Limits that fired while another limit's reaction was still open.
     QList<std::pair<QString, QString>> m_pendingLimits;
     bool m_limitReactionRunning = false;

@@ -40,6 +40,11 @@ struct ConnectEntry
     std::array<bool, 20> Feiertag{};
     TariffTable weekday;
     TariffTable weekend;
+    // In the settings dialog's working copy: the slot of the connection list
+    // the entry was copied from, -1 for one made in the dialog. It keeps the
+    // running connection on its entry however the working copy is edited.
+    // Not stored.
+    int listSlot = -1;
 };
 
 constexpr int kConnectSlots = 30;

@@ -307,6 +307,123 @@ void ChargeEngine::reportLeftOutAtStart(const QList<PhonebookItem>& leftOut)
     st.LeftOutProfiles = fingerprint;
 }
 
+void ChargeEngine::EnterSettingsDialog()
+{
+    if (m_settingsDialogs > 0)
+        m_putAside.push_back({tempConnections, m_workingCopyKnown, st.EditConnect});
+    ++m_settingsDialogs;
+}
+
+void ChargeEngine::LeaveSettingsDialog()
+{
+    if (m_settingsDialogs == 0)
+        return;
+    --m_settingsDialogs;
+    if (m_settingsDialogs == 0 || m_putAside.empty())
+        return;
+    PutAsideCopy& outer = m_putAside.back();
+    tempConnections = outer.list;
+    m_workingCopyKnown = outer.known;
+    st.EditConnect = outer.editConnect;
+    m_putAside.pop_back();
+}
+
+void ChargeEngine::BeginWorkingCopy()
+{
+    tempConnections = connections;
+    for (int i = 0; i < kConnectSlots; ++i) {
+        const bool inList = i < connections.count;
+        tempConnections.entries[static_cast<std::size_t>(i)].listSlot = inList ? i : -1;
+        m_workingCopyKnown[static_cast<std::size_t>(i)] = inList;
+    }
+}
+
+bool ChargeEngine::IsChargedWorkingEntry(int index) const
+{
+    return st.WasOnline && index >= 0 && index < tempConnections.count &&
+           tempConnections.entries[static_cast<std::size_t>(index)].listSlot == st.CurrentConnect;
+}
+
+// The list entry at `slot` gets a place in the working copy unless it has one.
+void ChargeEngine::keepListEntry(int slot)
+{
+    ConnectionList& work = tempConnections;
+    if (slot < 0 || slot >= connections.count)
+        return;
+    if (firstEntry(work, [&](const ConnectEntry& e) { return e.listSlot == slot; }) >= 0)
+        return;
+    const ConnectEntry& entry = connections.entries[static_cast<std::size_t>(slot)];
+    // Read from the phonebook into the dialog meanwhile: that line is this entry.
+    // A profile is known by its identity (profiles may dial the same number).
+    const int same = entry.Number.isEmpty() && entry.Profile.isEmpty()
+                         ? -1
+                         : firstEntry(work, [&](const ConnectEntry& e) {
+                               return e.listSlot == -1 && (entry.Profile.isEmpty()
+                                                               ? e.Number == entry.Number
+                                                               : e.Profile == entry.Profile);
+                           });
+    if (same >= 0) {
+        work.entries[static_cast<std::size_t>(same)].listSlot = slot;
+        return;
+    }
+    if (work.count >= kConnectSlots)
+        return;
+    work.entries[static_cast<std::size_t>(work.count)] = entry;
+    work.entries[static_cast<std::size_t>(work.count)].listSlot = slot;
+    ++work.count;
+}
+
+void ChargeEngine::TakeWorkingCopy(bool dialUpChosen)
+{
+    ConnectionList& work = tempConnections;
+    if (dialUpChosen) {
+        // Connections seen for the first time while the dialog was open.
+        for (int slot = 0; slot < connections.count; ++slot) {
+            if (!m_workingCopyKnown[static_cast<std::size_t>(slot)])
+                keepListEntry(slot);
+        }
+        // Removed from the dialog before the connection began on it.
+        if (st.WasOnline)
+            keepListEntry(st.CurrentConnect);
+    }
+    // Where each list entry goes.
+    std::array<int, kConnectSlots> moved;
+    moved.fill(-1);
+    for (int i = 0; i < work.count; ++i) {
+        const int from = work.entries[static_cast<std::size_t>(i)].listSlot;
+        if (from >= 0 && from < kConnectSlots)
+            moved[static_cast<std::size_t>(from)] = i;
+    }
+    const int charged = st.CurrentConnect >= 0 && st.CurrentConnect < kConnectSlots
+                            ? moved[static_cast<std::size_t>(st.CurrentConnect)]
+                            : -1;
+    for (int i = 0; i < work.count; ++i) {
+        ConnectEntry& entry = connections.entries[static_cast<std::size_t>(i)];
+        entry = work.entries[static_cast<std::size_t>(i)];
+        entry.listSlot = -1;
+    }
+    for (int i = work.count; i < connections.count; ++i)
+        EraseConnect(connections.entries[static_cast<std::size_t>(i)]);
+    connections.count = work.count;
+    st.CurrentConnect = charged >= 0 ? charged : 0;
+
+    // The dialogs below follow the entries to their new places; an entry this
+    // dialog removed is one of their own now.
+    for (PutAsideCopy& outer : m_putAside) {
+        std::array<bool, kConnectSlots> known{};
+        for (int slot = 0; slot < kConnectSlots; ++slot) {
+            const int to = moved[static_cast<std::size_t>(slot)];
+            if (to >= 0 && outer.known[static_cast<std::size_t>(slot)])
+                known[static_cast<std::size_t>(to)] = true;
+        }
+        outer.known = known;
+        for (ConnectEntry& entry : outer.list.entries) {
+            if (entry.listSlot >= 0 && entry.listSlot < kConnectSlots)
+                entry.listSlot = moved[static_cast<std::size_t>(entry.listSlot)];
+        }
+    }
+}
+
 QString ChargeEngine::GetFreeEntryTempName()
 {
     return guarded(m_front, "GetFreeEntryTempName", QStringLiteral("undefined"),

@@ -1,9 +1,16 @@
-// Every number the engine takes over from outside (the configuration file,
-// the update file, the settings dialog) is brought into the range it can
-// mean something in. A value in range stays as it is; one outside is moved
+// Every magnitude the engine takes over from outside (the configuration
+// file, the update file, the settings dialog) is brought into the range it
+// can mean something in: counters, money and time, dates, positions, the
+// number of decimals. A value in range stays as it is; one outside is moved
 // to the nearest end. Without this a hand-edited or damaged file could make
 // a loop run for billions of steps, an integer overflow, or a counter grow
 // to infinity and be lost.
+//
+// Choices (the billing interval, the unit of the limits, the country, the
+// reset rule, what the tray shows, how the online state is found) are kept
+// as read: each of their users gives a value it does not know its own
+// meaning (no charge, no limit checked, no holidays, ...), and the settings
+// dialog names it when it opens.
 #include "engine/SettingRanges.h"
 
 #include "engine/ChargeEngine.h"
@@ -56,13 +63,22 @@ void clampPosition(double& value)
     clamp(value, ranges::kMinPosition, ranges::kMaxPosition, -1);
 }
 
+// Whether some hour of the day is charged by band `band`.
+bool bandInUse(const TariffTable& table, int band)
+{
+    for (int hour = 0; hour < 24; ++hour) {
+        if (table.bandOf(hour) == band)
+            return true;
+    }
+    return false;
+}
+
 void clampTable(TariffTable& table)
 {
-    for (int& hour : table.Hour)
-        clamp(hour, -1, 24);
-    for (double& rate : table.HourCost)
-        clamp(rate, -1, ranges::kMaxRate, 0);
-    clamp(table.TimeIndex, 0, 3);
+    for (int band = 0; band < 5; ++band) {
+        double& rate = table.HourCost[static_cast<std::size_t>(band)];
+        clamp(rate, bandInUse(table, band) ? 0 : -1, ranges::kMaxRate, 0);
+    }
 }
 
 } // namespace
@@ -76,8 +92,6 @@ void clampEntry(ConnectEntry& entry)
 void ChargeEngine::ClampSettings()
 {
     Settings& s = settings;
-    clamp(s.AskUser, 0, 3); // 3: the dialog shows no choice
-    clamp(s.ShowOnStart, 0, 2);
     for (double* day : {&s.StartTable, &s.StartUser, &s.StartProvider, &s.StartStatistic,
                         &s.StartOld, &s.DelDay, &s.AllDeleted, &st.ThisDay, &st.LastStart})
         clampDate(*day);
@@ -87,16 +101,10 @@ void ChargeEngine::ClampSettings()
     for (int& width : s.Width)
         clamp(width, 0, ranges::kMaxColumnWidth);
 
-    clamp(s.LimitIndex, 0, 1);
     clampLimit(s.AllUserLimit);
     clamp(s.LimitDisconnectTime, 0, 60);
-    clamp(s.DeleteDayCounter, 1, 37);
 
-    clamp(s.TrayIconIndex, 0, 1);
-    clamp(s.TrayHint, 0, 2);
     clamp(s.Round, 0, 5);
-    clamp(s.CountryInfo, 0, 1);
-    clamp(s.GetOnline, 0, 1);
     clamp(s.DFUConnect, 0, 60, 10);
 
     clampPosition(s.MainXPos);

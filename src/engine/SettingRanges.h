@@ -17,8 +17,9 @@ constexpr double kMaxMoney = 1e12;
 constexpr double kMaxDurationDays = 1e7;
 // Limits, in the large unit or in hours.
 constexpr double kMaxLimit = 1e9;
-// Rates, in the small unit per minute: six digits, as the editor takes them.
-constexpr double kMaxRate = 999999;
+// Rates, in the small unit per minute: six digits and two decimals, as the
+// editor's fields take them.
+constexpr double kMaxRate = 999999.99;
 constexpr double kMaxTaxPercent = 1000;
 constexpr int kMaxColumnWidth = 10000;
 // Window positions, in the range of X11 screen coordinates.
@@ -26,7 +27,10 @@ constexpr int kMinPosition = -32768;
 constexpr int kMaxPosition = 32767;
 } // namespace ranges
 
-// Brings the end hours, rates and billing intervals of an entry into range.
+// Brings the rates of an entry into range: a rate that some hour is charged
+// by is at least 0; one of a band no hour falls into keeps the editor's mark
+// -1. End hours and billing intervals stay as they are: a band no hour falls
+// into and an interval that is none both charge nothing.
 void clampEntry(ConnectEntry& entry);
 
 } // namespace tallix

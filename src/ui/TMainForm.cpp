@@ -917,7 +917,7 @@ void TMainForm::overviewSettings()
     small->setBusy(true);
     m_engine.MainBuild(true);
     const int trayIcons = m_engine.settings.TrayIconIndex;
-    if (openSettings(TFSettings::Overview) == DialogOutcome::NotCreated) {
+    if (m_engine.OpenSettingsDialog(TFSettings::Overview) == DialogOutcome::NotCreated) {
         reportNotCreated(*this, 7500);
     } else if (m_engine.settings.TrayIconIndex != trayIcons) {
         m_engine.UpdateTray(m_engine.st.WasOnline ? 0 : 1);

@@ -1,3 +1,4 @@
+#include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
 #include "storage/ProfileDocument.h"
 #include "support/FakeFrontEnd.h"
@@ -42,6 +43,11 @@ private slots:
     void dialogValues();
     void limitOfAnyHours();
     void overflowingCounterStaysFinite();
+    void unknownIntervalChargesNothing();
+    void unknownLimitUnitChecksNothing();
+    void unknownCountryHasNoHolidays();
+    void unknownTrayDesignShowsTheFirst();
+    void unknownResetRuleDueLater();
 };
 
 // Each value is read from the configuration file and saved again: a value in
@@ -61,13 +67,15 @@ void TestSettingRanges::fileValues_data()
     row("Round largest int", "Anzeige", "Round", "2147483647", "5");
     row("Round negative", "Anzeige", "Round", "-3", "0");
     row("Round in range", "Anzeige", "Round", "4", "4");
-    row("TrayIconIndex", "Anzeige", "TrayIconIndex", "2147483647", "1");
-    row("TrayHint", "Anzeige", "TrayHint", "-7", "0");
-    row("CountryInfo", "Anzeige", "CountryInfo", "3", "1");
-    row("ShowOnStart", "General", "ShowOnStart", "9", "2");
+    // Choices outside their values keep them: each user of the setting
+    // gives them a meaning, and the settings dialog names them.
+    row("TrayIconIndex kept", "Anzeige", "TrayIconIndex", "2147483647", "2147483647");
+    row("TrayHint kept", "Anzeige", "TrayHint", "-7", "-7");
+    row("CountryInfo kept", "Anzeige", "CountryInfo", "3", "3");
+    row("ShowOnStart kept", "General", "ShowOnStart", "9", "9");
     row("AskUser 3 kept", "General", "AskUser", "3", "3");
-    row("AskUser", "General", "AskUser", "40", "3");
-    row("LimitIndex", "Limits", "LimitIndex", "5", "1");
+    row("AskUser kept", "General", "AskUser", "40", "40");
+    row("LimitIndex kept", "Limits", "LimitIndex", "5", "5");
     row("LimitDisconnectTime huge", "Limits", "LimitDisconnectTime", "2147483647", "60");
     row("LimitDisconnectTime in range", "Limits", "LimitDisconnectTime", "45", "45");
     row("AllUserLimit 1E19", "Limits", "AllUserLimit", "1E19", "1000000000");
@@ -75,8 +83,8 @@ void TestSettingRanges::fileValues_data()
     row("AllUserLimit below none", "Limits", "AllUserLimit", "-1E300", "-1");
     row("AllUserLimit in range", "Limits", "AllUserLimit", "2,5", "2,5");
     row("account limit", "User 0", "Limit", "1E19", "1000000000");
-    row("DeleteDayCounter high", "Kosten", "DeleteDayCounter", "99", "37");
-    row("DeleteDayCounter low", "Kosten", "DeleteDayCounter", "0", "1");
+    row("DeleteDayCounter high kept", "Kosten", "DeleteDayCounter", "99", "99");
+    row("DeleteDayCounter low kept", "Kosten", "DeleteDayCounter", "-2147483648", "-2147483648");
     row("DeleteDayCounter in range", "Kosten", "DeleteDayCounter", "21", "21");
     row("ThisDay far ahead", "Kosten", "ThisDay", "1E300", "2958465");
     row("DelDay far back", "Kosten", "DelDay", "-1E300", "-693593");
@@ -85,7 +93,7 @@ void TestSettingRanges::fileValues_data()
     row("MWST", "Log-Datei", "MWST", "-100", "0");
     row("MWST in range", "Log-Datei", "MWST", "19", "19");
     row("Width", "Log-Datei", "Width 3", "2147483647", "10000");
-    row("GetOnline", "Intern", "GetOnline", "2", "1");
+    row("GetOnline kept", "Intern", "GetOnline", "2", "2");
     row("DFUConnect", "Intern", "DFUConnect", "2147483647", "60");
     row("DFUConnect negative", "Intern", "DFUConnect", "-5", "0");
     row("SmallXPos", "Position", "SmallXPos", "2147483647", "32767");
@@ -96,15 +104,19 @@ void TestSettingRanges::fileValues_data()
     row("ActualCost negative", "User 1", "ActualCost", "-5", "0");
     row("AllTime", "User 2", "AllTime", "1E300", "10000000");
     row("AllCost in range", "User 2", "AllCost", "123456,75", "123456,75");
-    row("rate absurd", "Connect 0", "HourCost 0", "1,7E308", "999999");
-    row("weekend rate absurd", "Connect 0", "WHourCost 2", "1E20", "999999");
-    row("rate below the marker", "Connect 0", "HourCost 1", "-5", "-1");
-    row("rate marker", "Connect 0", "HourCost 1", "-1", "-1");
+    row("rate absurd", "Connect 0", "HourCost 0", "1,7E308", "999999,99");
+    row("weekend rate absurd", "Connect 0", "WHourCost 2", "1E20", "999999,99");
+    // Band 0 ends at 24 by default: the later bands charge no hour.
+    row("rate charged below zero", "Connect 0", "HourCost 0", "-5", "0");
+    row("rate charged marker", "Connect 0", "HourCost 0", "-1", "0");
+    row("rate charged nan", "Connect 0", "WHourCost 0", "nan", "0");
+    row("rate unused below the marker", "Connect 0", "HourCost 1", "-5", "-1");
+    row("rate unused marker", "Connect 0", "HourCost 1", "-1", "-1");
     row("rate in range", "Connect 0", "HourCost 1", "3,9", "3,9");
-    row("end hour", "Connect 0", "Hour 0", "99", "24");
-    row("end hour below the marker", "Connect 0", "WHour 4", "-9", "-1");
-    row("billing interval", "Connect 0", "TimeIndex", "9", "3");
-    row("weekend billing interval", "Connect 0", "WTimeIndex", "-2", "0");
+    row("end hour kept", "Connect 0", "Hour 0", "99", "99");
+    row("end hour below the marker kept", "Connect 0", "WHour 4", "-9", "-9");
+    row("billing interval kept", "Connect 0", "TimeIndex", "9", "9");
+    row("weekend billing interval kept", "Connect 0", "WTimeIndex", "-2", "-2");
 }
 
 void TestSettingRanges::fileValues()
@@ -184,8 +196,8 @@ void TestSettingRanges::dialogValues()
     QCOMPARE(e.settings.AllUserLimit, 1e9);
     QCOMPARE(e.users[1].Limit, 1e9);
     QCOMPARE(e.users[1].LimitTime, e.EncTime(1e9));
-    QCOMPARE(e.connections.entries[0].weekday.HourCost[0], 999999.0);
-    QCOMPARE(e.connections.entries[0].weekday.TimeIndex, 3);
+    QCOMPARE(e.connections.entries[0].weekday.HourCost[0], 999999.99);
+    QCOMPARE(e.connections.entries[0].weekday.TimeIndex, 12);
 }
 
 // The dialog converts what is typed before anything is clamped: any number
@@ -234,6 +246,103 @@ void TestSettingRanges::overflowingCounterStaysFinite()
     QVERIFY(again.engine.OpenFile());
     QCOMPARE(again.engine.users[0].AllCost, 1e12);
     QVERIFY(again.engine.users[0].AllTime > 0);
+}
+
+// An interval index outside 0..3 charges nothing, first interval included.
+void TestSettingRanges::unknownIntervalChargesNothing()
+{
+    Rig rig;
+    rig.write("[User 0]\nName=Anna\n[Connect 0]\nName=Test\nHour 0=24\nHourCost 0=60\n"
+              "TimeIndex=7\n" +
+              kNoPhonebook + quietConfiguration());
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.connections.entries[0].weekday.TimeIndex, 7);
+    rig.probe.online = true;
+    rig.engine.TimerTimer();
+    rig.clock.advanceSeconds(20);
+    rig.engine.TimerTimer();
+    QVERIFY(rig.engine.st.WasOnline);
+    QCOMPARE(rig.engine.st.LastCost, 0.0);
+    QCOMPARE(rig.engine.users[0].ActualCost, 0.0);
+    QCOMPARE(rig.engine.users[0].AllCost, 0.0);
+    rig.probe.online = false;
+    rig.engine.TimerTimer();
+    QCOMPARE(rig.engine.users[0].AllCost, 0.0);
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.saved().contains("TimeIndex=7"));
+}
+
+// A limit unit other than money and time checks no limit at all: no message,
+// no hang-up, and the value is saved as it was.
+void TestSettingRanges::unknownLimitUnitChecksNothing()
+{
+    Rig rig;
+    rig.write("[Limits]\nLimitIndex=2\nLimitDisconnect=1\nLimitDisconnectTime=0\n"
+              "AllUserLimit=0,5\n[User 0]\nName=Anna\nLimit=0,5\nActualCost=3\nActualTime=1\n"
+              "AllCost=3\nAllTime=1\n" +
+              kNoPhonebook + quietConfiguration());
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.settings.LimitIndex, 2);
+    rig.probe.online = true;
+    rig.engine.TimerTimer();
+    rig.engine.CheckLimits();
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QCOMPARE(rig.front.countdowns, 0);
+    QVERIFY(!rig.engine.users[0].LimitReported);
+    QVERIFY(!rig.engine.st.AllLimitReported);
+    QVERIFY(rig.engine.SaveFile());
+    QVERIFY(rig.saved().contains("LimitIndex=2"));
+}
+
+// A country other than Germany and Austria knows no holidays: 1 May is an
+// ordinary Wednesday, whatever the entry selects.
+void TestSettingRanges::unknownCountryHasNoHolidays()
+{
+    for (int country : {2, 1}) {
+        Rig rig;
+        rig.clock.set(QDateTime({2024, 5, 1}, {12, 0}));
+        rig.write(QStringLiteral("[Anzeige]\nCountryInfo=%1\n").arg(country).toLatin1() +
+                  "[Connect 0]\nName=Test\nSpecialforWeekend=1\nFeiertage=1\nFeiertag 8=1\n"
+                  "Hour 0=24\nHourCost 0=4\nWHour 0=24\nWHourCost 0=1\n" +
+                  kNoPhonebook + quietConfiguration());
+        QVERIFY(rig.engine.OpenFile());
+        QCOMPARE(rig.engine.settings.CountryInfo, country);
+        const double now = rig.clock.now();
+        QCOMPARE(rig.engine.IsSelectedHoliday(now), country == 1);
+        QCOMPARE(rig.engine.GetHourCost(12, TariffKind::Automatic), country == 1 ? 1.0 : 4.0);
+        QCOMPARE(rig.engine.GetHolidayName(rig.engine.GetHolidayIndex(country, now), country),
+                 country == 1 ? QStringLiteral("(Staatsfeiertag)") : QString());
+    }
+}
+
+void TestSettingRanges::unknownTrayDesignShowsTheFirst()
+{
+    for (int design : {2147483647, -2147483647 - 1, 1}) {
+        Rig rig;
+        rig.write(QStringLiteral("[Anzeige]\nTrayIconIndex=%1\n").arg(design).toLatin1() +
+                  kNoPhonebook + quietConfiguration());
+        QVERIFY(rig.engine.OpenFile());
+        rig.engine.UpdateTray(1);
+        QCOMPARE(rig.front.trayPicture, design == 1 ? 4 : 1);
+        rig.engine.UpdateTray(0);
+        QCOMPARE(rig.front.trayPicture, design == 1 ? 3 : 0);
+    }
+}
+
+// A reset rule that names no day of the month: a due monthly reset clears the
+// counters and the next one falls on the first of the month after next.
+void TestSettingRanges::unknownResetRuleDueLater()
+{
+    Rig rig;
+    const QByteArray yesterday = QByteArray::number(dayNumberFrom(QDate(2024, 3, 5)), 'f', 0);
+    const QByteArray today = QByteArray::number(dayNumberFrom(QDate(2024, 3, 6)), 'f', 0);
+    rig.write("[Kosten]\nDeleteDayCounter=-2147483648\nThisDay=" + yesterday + "\nDelDay=" + today +
+              "\n[User 0]\nName=Anna\nActualCost=3\n" + kNoPhonebook + quietConfiguration());
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.settings.DeleteDayCounter, -2147483647 - 1);
+    rig.engine.NewDayDelete();
+    QCOMPARE(rig.engine.users[0].ActualCost, 0.0);
+    QCOMPARE(dateOf(rig.engine.settings.DelDay), QDate(2024, 5, 1));
 }
 
 QTEST_GUILESS_MAIN(TestSettingRanges)

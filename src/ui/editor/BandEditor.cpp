@@ -3,6 +3,7 @@
 #include "common/Formatting.h"
 #include "common/Messages.h"
 #include "engine/ChargeEngine.h"
+#include "engine/SettingRanges.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QButtonGroup>
@@ -41,15 +42,17 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_kind(kind)
 {
     setObjectName(QStringLiteral("BandEditor"));
-    const int rateLength = kind == Kind::Weekday ? 6 : 4;
+    // Every field holds the largest rate it takes, as the field shows it.
+    const QString largest = maximumText(ranges::kMaxRate, 2);
     const auto rateField = [&](const QString& name) {
         auto* field = new QLineEdit(this);
         field->setObjectName(name);
-        field->setMaxLength(rateLength);
+        field->setMaxLength(static_cast<int>(largest.size()));
         field->setAlignment(Qt::AlignRight);
         // Room for the longest rate and a little air.
-        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000,00")) +
-                             16);
+        field->setFixedWidth(field->fontMetrics().horizontalAdvance(largest) + 16);
+        field->setValidator(
+            new NumberValidator(NumberValidator::Kind::Rate, ranges::kMaxRate, field));
         new KeyFilter(field, KeyFilter::Kind::Limit);
         return field;
     };
@@ -225,19 +228,16 @@ void BandEditor::showError(const QString& title, const QString& text)
 
 bool BandEditor::parseRate(const QString& text, double& rate)
 {
-    if (text.isEmpty()) {
-        rate = 0;
+    // The fields' own rule, for text that came in some other way.
+    const NumberValidator validator(NumberValidator::Kind::Rate, ranges::kMaxRate);
+    const NumberValidator::Reading reading = validator.read(text);
+    if (reading.ok) {
+        rate = reading.value;
         return true;
     }
-    QString plain = text;
-    plain.replace(decimalPoint(), QStringLiteral("."));
-    bool ok = false;
-    rate = plain.toDouble(&ok);
-    if (ok && !plain.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-        return true;
     showError(messages::codeTitle(8720),
-              QStringLiteral("Folgender Fehler trat bei den Tarif-Einstellungen auf:\n'") + text +
-                  QStringLiteral("' ist kein gültiger Gleitkommawert") + messages::kContactAuthor);
+              QStringLiteral("Folgender Fehler trat bei den Tarif-Einstellungen auf:\n") +
+                  reading.error + messages::kContactAuthor);
     return false;
 }
 

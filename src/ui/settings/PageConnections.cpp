@@ -250,10 +250,24 @@ void PageConnections::BDeleteClick()
                             "vollständig zu löschen."));
         return;
     }
+    const auto charged = [this, row] {
+        if (!m_engine.IsChargedWorkingEntry(row))
+            return false;
+        tell(QStringLiteral("Tallix - Information"),
+             QStringLiteral("Über diesen Eintrag besteht gerade eine Internet-Verbindung, die "
+                            "mit seinen Tarifen abgerechnet wird. Deshalb ist es nicht möglich, "
+                            "ihn zu löschen, solange die Verbindung besteht."));
+        return true;
+    };
+    if (charged())
+        return;
     if (tell(QStringLiteral("Tallix - Verbindung löschen?"),
              QStringLiteral("Sind Sie sicher, dass Sie diesen Eintrag aus der Liste der "
                             "Verbindungen löschen wollen?"),
              MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
+    // The connection may have begun while the question was open.
+    if (charged())
         return;
     m_engine.RemoveConnectEntry(row, m_engine.tempConnections);
     delete m_list->takeItem(row);

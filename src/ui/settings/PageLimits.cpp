@@ -20,11 +20,6 @@ namespace {
 
 const QString kNoLimit = QStringLiteral("Kein Limit");
 
-QString limitText(double limit)
-{
-    return limit == -1 ? kNoLimit : formatGeneral(limit);
-}
-
 } // namespace
 
 PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* parent)
@@ -61,6 +56,7 @@ PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* pare
         }
         for (int v = i < 3 ? 10 : 5; v <= 200; v += 5)
             m_limits[i]->addItem(QString::number(v));
+        m_limits[i]->setValidator(limitValidator(m_limits[i]));
         new KeyFilter(m_limits[i]->lineEdit(), KeyFilter::Kind::Limit);
         connect(m_limits[i], &QComboBox::currentTextChanged, this, [this, i] { updateHint(i); });
         auto* label = new QLabel(captions[i], limitBox);
@@ -137,8 +133,8 @@ void PageLimits::load()
     const Settings& s = m_engine.settings;
     m_unit->setCurrentIndex(s.LimitIndex == 1 ? 1 : 0);
     for (int i = 0; i < 3; ++i)
-        m_limits[i]->setEditText(limitText(m_engine.users[static_cast<std::size_t>(i)].Limit));
-    m_limits[3]->setEditText(limitText(s.AllUserLimit));
+        m_limits[i]->setEditText(limitFieldText(m_engine.users[static_cast<std::size_t>(i)].Limit));
+    m_limits[3]->setEditText(limitFieldText(s.AllUserLimit));
     showUnit();
     m_showCost->setChecked(s.LimitShowCost);
     m_sendMessage->setChecked(s.LimitMessage);

@@ -3,17 +3,102 @@
 #include "common/DayNumber.h"
 #include "common/Formatting.h"
 #include "engine/ChargeEngine.h"
+#include "engine/SettingRanges.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tallix {
+
+namespace {
+const QString kNoLimit = QStringLiteral("Kein Limit");
+} // namespace
+
+NumberValidator::NumberValidator(Kind kind, double maximum, QObject* parent)
+    : QValidator(parent), m_kind(kind), m_maximum(maximum)
+{
+}
+
+QValidator::State NumberValidator::validate(QString& input, int& pos) const
+{
+    Q_UNUSED(pos)
+    if (m_kind == Kind::Limit && input == kNoLimit)
+        return Acceptable;
+    const QString point = decimalPoint();
+    if (m_kind != Kind::WholeNumber && point.size() == 1) {
+        for (QChar& c : input) {
+            if (c == QLatin1Char('.') || c == QLatin1Char(','))
+                c = point.at(0);
+        }
+    }
+    if (input.isEmpty())
+        return m_kind == Kind::WholeNumber ? Intermediate : Acceptable;
+    // Typing a rate or a limit may begin with its separator.
+    if (m_kind != Kind::WholeNumber && input == point)
+        return Intermediate;
+    return read(input).ok ? Acceptable : Invalid;
+}
+
+NumberValidator::Reading NumberValidator::read(const QString& text) const
+{
+    Reading reading;
+    if (text.isEmpty()) {
+        reading.ok = true;
+        return reading;
+    }
+    QString plain = text;
+    plain.replace(decimalPoint(), QStringLiteral("."));
+    static const QRegularExpression wholeNumber(QStringLiteral("\\A[0-9]+\\z"));
+    static const QRegularExpression decimal(QStringLiteral("\\A[0-9]*(\\.[0-9]*)?\\z"));
+    static const QRegularExpression twoDecimals(QStringLiteral("\\A[0-9]*(\\.[0-9]{0,2})?\\z"));
+    const QRegularExpression& digits = m_kind == Kind::WholeNumber ? wholeNumber
+                                       : m_kind == Kind::Rate      ? twoDecimals
+                                                                   : decimal;
+    // "5," and ",5" are numbers as typed.
+    QString numberText = plain;
+    if (numberText.endsWith(QLatin1Char('.')))
+        numberText.chop(1);
+    if (numberText.startsWith(QLatin1Char('.')))
+        numberText.prepend(QLatin1Char('0'));
+    bool number = false;
+    const double value = numberText.toDouble(&number);
+    if (!number) {
+        reading.error =
+            QStringLiteral("'") + text +
+            (m_kind == Kind::WholeNumber ? QStringLiteral("' ist kein gültiger ganzzahliger Wert")
+                                         : QStringLiteral("' ist kein gültiger Gleitkommawert"));
+        return reading;
+    }
+    if (!digits.match(plain).hasMatch() || !std::isfinite(value) || value < 0 ||
+        value > m_maximum) {
+        const int decimals = m_kind == Kind::Rate ? 2 : 0;
+        reading.error = QStringLiteral("'") + text +
+                        QStringLiteral("' liegt nicht im erlaubten Bereich von 0 bis ") +
+                        maximumText(m_maximum, decimals) +
+                        (m_kind == Kind::Rate ? QStringLiteral(" (höchstens zwei Nachkommastellen)")
+                                              : QString());
+        return reading;
+    }
+    reading.ok = true;
+    reading.value = value;
+    return reading;
+}
+
+QString maximumText(double maximum, int decimals)
+{
+    return formatFixed(maximum, decimals);
+}
 
 UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent)
     : QWidget(parent), m_buddy(buddy), m_minimum(minimum), m_maximum(maximum)
 {
+    // Pasted text passes the same rule as typed text.
+    m_buddy->setValidator(
+        new NumberValidator(NumberValidator::Kind::WholeNumber, maximum, m_buddy));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -115,7 +200,8 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
         break;
     case Kind::Limit:
         if (typed == QLatin1String(".") || typed == QLatin1String(",")) {
-            if (!m_edit->text().contains(decimalPoint()))
+            if (!m_edit->text().contains(decimalPoint()) &&
+                takesText(textAfter(m_edit, decimalPoint(), false)))
                 m_edit->insert(decimalPoint());
             else
                 QApplication::beep();
@@ -129,9 +215,18 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
     case Kind::ReadOnly:
         break;
     }
+    if (pass && !backspace)
+        pass = takesText(textAfter(m_edit, typed, false));
     if (!pass)
         QApplication::beep();
     return !pass;
+}
+
+bool KeyFilter::takesText(QString text) const
+{
+    const QValidator* validator = m_edit->validator();
+    int position = 0;
+    return !validator || validator->validate(text, position) != QValidator::Invalid;
 }
 
 void zeroWhenEmptied(QLineEdit* edit)
@@ -147,20 +242,38 @@ void zeroWhenEmptied(QLineEdit* edit)
 LimitText parseLimit(const QString& text)
 {
     LimitText result;
-    if (text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("Kein Limit"))
+    if (text.isEmpty() || text == QLatin1String("0") || text == kNoLimit)
         return result;
-    QString plain = text;
-    plain.replace(decimalPoint(), QStringLiteral("."));
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || plain.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+    const NumberValidator validator(NumberValidator::Kind::Limit, ranges::kMaxLimit);
+    const NumberValidator::Reading reading = validator.read(text);
+    if (!reading.ok) {
         result.ok = false;
-        result.error =
-            QStringLiteral("'") + text + QStringLiteral("' ist kein gültiger Gleitkommawert");
+        result.error = reading.error;
         return result;
     }
-    result.value = value;
+    result.value = reading.value;
     return result;
+}
+
+NumberValidator* limitValidator(QObject* parent)
+{
+    return new NumberValidator(NumberValidator::Kind::Limit, ranges::kMaxLimit, parent);
+}
+
+QString limitFieldText(double limit)
+{
+    if (limit == -1)
+        return kNoLimit;
+    const QString general = formatGeneral(limit);
+    if (!general.contains(QLatin1Char('E')))
+        return general;
+    // A tiny limit written out in full.
+    QString fixed = QString::number(limit, 'f', 15);
+    while (fixed.endsWith(QLatin1Char('0')))
+        fixed.chop(1);
+    if (fixed.endsWith(QLatin1Char('.')))
+        fixed.chop(1);
+    return fixed.replace(QLatin1Char('.'), decimalPoint());
 }
 
 QString limitDurationHint(const ChargeEngine& engine, const QString& text)

@@ -102,6 +102,7 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
     });
     connect(m_intern, &PageIntern::methodChosen, this, &TFSettings::methodSwitch);
 
+    m_engine.EnterSettingsDialog();
     m_state.busy = [this](bool busy) { setBusy(busy); };
     m_state.showTariffPage = [this] { setCurrentPage(Connections); };
     m_state.chooseCountry = [this](int country) { m_display->chooseCountry(country); };
@@ -112,7 +113,10 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TFSettings::~TFSettings() = default;
+TFSettings::~TFSettings()
+{
+    m_engine.LeaveSettingsDialog();
+}
 
 void TFSettings::setEditor(ConnectionEditor editor)
 {
@@ -155,7 +159,7 @@ void TFSettings::FormShow()
 {
     setBusy(true);
     m_state.settingUp = true;
-    m_engine.tempConnections = m_engine.connections;
+    m_engine.BeginWorkingCopy();
     m_state.country = m_engine.settings.CountryInfo == 1 ? 1 : 0;
     m_state.method = m_engine.settings.GetOnline == 0 ? 0 : 1;
     m_general->load();
@@ -292,13 +296,7 @@ void TFSettings::BOKClick()
     m_intern->save();
     m_intern->storeHintBox();
 
-    const ConnectionList& work = m_engine.tempConnections;
-    ConnectionList& list = m_engine.connections;
-    for (int i = 0; i < work.count; ++i)
-        list.entries[static_cast<std::size_t>(i)] = work.entries[static_cast<std::size_t>(i)];
-    for (int i = work.count; i < list.count; ++i)
-        m_engine.EraseConnect(list.entries[static_cast<std::size_t>(i)]);
-    list.count = work.count;
+    m_engine.TakeWorkingCopy(m_state.method == 1);
     m_engine.settings.ShowNoHint = m_state.hintFlags;
     setBusy(false);
     accept();

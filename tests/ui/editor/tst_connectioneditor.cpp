@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +153,9 @@ private slots:
     void weekendUnticked();
     void weekendNotCovered();
     void rateNoNumber();
+    void ratePasted_data();
+    void ratePasted();
+    void longRatesShownWhole();
     void timeFormat_data();
     void timeFormat();
     void intervalOutOfRange_data();
@@ -203,12 +207,13 @@ void TestConnectionEditor::namesAndCaptions()
         QCOMPARE(child<QLabel>(weekend, QStringLiteral("LCostUnit%1").arg(i))->text(),
                  QStringLiteral("Groschen/Min."));
     }
+    // Both take the largest rate, "999999,99".
     for (int row = 1; row <= 5; ++row) {
-        QCOMPARE(rateField(editor, row)->maxLength(), 6);
-        QCOMPARE(rateField(weekend, row)->maxLength(), 4);
+        QCOMPARE(rateField(editor, row)->maxLength(), 9);
+        QCOMPARE(rateField(weekend, row)->maxLength(), 9);
     }
-    QCOMPARE(child<QLineEdit>(editor, QStringLiteral("CNoChange"))->maxLength(), 6);
-    QCOMPARE(child<QLineEdit>(weekend, QStringLiteral("CNoChange"))->maxLength(), 4);
+    QCOMPARE(child<QLineEdit>(editor, QStringLiteral("CNoChange"))->maxLength(), 9);
+    QCOMPARE(child<QLineEdit>(weekend, QStringLiteral("CNoChange"))->maxLength(), 9);
     TFFeiertage holidays(rig.engine, rig.request());
     QCOMPARE(holidays.windowTitle(), QStringLiteral("Tallix - Feiertage"));
     QCOMPARE(child<QPushButton>(holidays, QStringLiteral("BAustria"))->text(),
@@ -466,10 +471,16 @@ void TestConnectionEditor::rateKeys_data()
                                                << "25";
     QTest::newRow("backspace") << false << "12\b3"
                                << "13";
-    QTest::newRow("six characters") << false << "1234567"
-                                    << "123456";
-    QTest::newRow("four characters at weekends") << true << "12,345"
-                                                 << "12,3";
+    QTest::newRow("six digits") << false << "1234567"
+                                << "123456";
+    QTest::newRow("two decimals") << false << "12,345"
+                                  << "12,34";
+    QTest::newRow("two decimals at weekends") << true << "12,345"
+                                              << "12,34";
+    QTest::newRow("largest rate") << false << "999999,99"
+                                  << "999999,99";
+    QTest::newRow("largest rate at weekends") << true << "999999,999"
+                                              << "999999,99";
 }
 
 void TestConnectionEditor::rateKeys()
@@ -634,6 +645,88 @@ void TestConnectionEditor::rateNoNumber()
     click(editor, "BOK");
     QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 8720")});
     QVERIFY(editor.isVisible());
+}
+
+// Pasted rates pass the rule of typed ones: no sign, no words, no exponent,
+// two decimals, six digits before the separator.
+void TestConnectionEditor::ratePasted_data()
+{
+    QTest::addColumn<bool>("weekend");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    for (bool weekend : {false, true}) {
+        const auto row = [weekend](const char* name, const char* pasted, const char* shown) {
+            QTest::addRow("%s%s", name, weekend ? " at weekends" : "")
+                << weekend << pasted << shown;
+        };
+        row("negative", "-5", "3,9");
+        row("nan", "nan", "3,9");
+        row("inf", "inf", "3,9");
+        row("exponent", "1e3", "3,9");
+        row("seven digits", "1234567", "3,9");
+        row("three decimals", "1,555", "3,9");
+        row("point", "12.55", "12,55");
+        row("long rate", "1234,56", "1234,56");
+    }
+}
+
+void TestConnectionEditor::ratePasted()
+{
+    QFETCH(bool, weekend);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    for (bool byKey : {true, false}) {
+        Rig rig;
+        rig.entry().weekday = table({8, 24, -1, -1, -1}, {3.9, 3.9, -1, -1, -1});
+        rig.entry().weekend = table({8, 24, -1, -1, -1}, {3.9, 3.9, -1, -1, -1});
+        rig.entry().SpecialforWeekend = true;
+        std::unique_ptr<QDialog> dialog;
+        if (weekend)
+            dialog = std::make_unique<TFWeekend>(rig.engine, rig.request());
+        else
+            dialog = std::make_unique<TNewConnect>(rig.engine, rig.request());
+        QLineEdit* field = rateField(*dialog, 1);
+        QCOMPARE(field->text(), QStringLiteral("3,9"));
+        QGuiApplication::clipboard()->setText(pasted);
+        field->selectAll();
+        if (byKey)
+            QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        else
+            field->paste();
+        QCOMPARE(field->text(), shown);
+        click(*dialog, "BOK");
+        QVERIFY2(rig.front.messages.isEmpty(),
+                 qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+        const TariffTable& stored = weekend ? rig.entry().weekend : rig.entry().weekday;
+        QCOMPARE(stored.HourCost[0],
+                 QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+    }
+}
+
+// A rate as long as the largest the fields take is shown whole in both
+// dialogs and stored as it was.
+void TestConnectionEditor::longRatesShownWhole()
+{
+    Rig rig;
+    rig.entry().weekday = table({8, 18, 24, -1, -1}, {1234.56, 999999.99, 0.01, -1, -1});
+    rig.entry().weekend = table({8, 18, 24, -1, -1}, {12.55, 999999.99, 1234.56, -1, -1});
+    rig.entry().SpecialforWeekend = true;
+    const TariffTable weekday = rig.entry().weekday;
+    const TariffTable weekend = rig.entry().weekend;
+    TFWeekend weekendDialog(rig.engine, rig.request());
+    QCOMPARE(rateField(weekendDialog, 1)->text(), QStringLiteral("12,55"));
+    QCOMPARE(rateField(weekendDialog, 2)->text(), QStringLiteral("999999,99"));
+    QCOMPARE(rateField(weekendDialog, 3)->text(), QStringLiteral("1234,56"));
+    click(weekendDialog, "BOK");
+    TNewConnect editor(rig.engine, rig.request());
+    QCOMPARE(rateField(editor, 1)->text(), QStringLiteral("1234,56"));
+    QCOMPARE(rateField(editor, 2)->text(), QStringLiteral("999999,99"));
+    QCOMPARE(rateField(editor, 3)->text(), QStringLiteral("0,01"));
+    click(editor, "BOK");
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QCOMPARE(ratesOf(rig.entry().weekday), ratesOf(weekday));
+    QCOMPARE(ratesOf(rig.entry().weekend), ratesOf(weekend));
 }
 
 void TestConnectionEditor::timeFormat_data()

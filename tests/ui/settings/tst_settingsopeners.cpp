@@ -110,6 +110,7 @@ private slots:
     void trayMenuAndButton_data();
     void trayMenuAndButton();
     void tariffPageForEngine();
+    void overviewBringsIntoRange();
     void firstStart();
     void firstStartTariff();
 };
@@ -159,6 +160,28 @@ void TestSettingsOpeners::tariffPageForEngine()
     QCOMPARE(rig.form->openSettings(TFSettings::Connections), DialogOutcome::Shown);
     QCOMPARE(page, int(TFSettings::Connections));
     QCOMPARE(rig.form->engine().connections.entries[0].Name, QStringLiteral("Test"));
+    rig.form->shutdown();
+}
+
+// The overview's "Einstellungen..." takes what the dialog leaves into range,
+// as every other opener does.
+void TestSettingsOpeners::overviewBringsIntoRange()
+{
+    Rig rig("[Anzeige]\nTrayIconIndex=0\n");
+    rig.form->start();
+    rig.form->showOverview();
+    QVERIFY(rig.form->overview());
+    int page = -1;
+    DialogDriver driver([&](TFSettings& dialog) {
+        page = dialog.currentPage();
+        // What a tick during the dialog might leave.
+        rig.form->engine().users[0].AllCost = 1e300;
+        click(dialog, "BOK");
+    });
+    rig.form->overviewSettings();
+    QCOMPARE(driver.seen, 1);
+    QCOMPARE(page, int(TFSettings::Overview));
+    QCOMPARE(rig.form->engine().users[0].AllCost, 1e12);
     rig.form->shutdown();
 }
 

@@ -1,14 +1,19 @@
 #include "common/DayNumber.h"
 #include "common/Formatting.h"
 #include "engine/ChargeEngine.h"
+#include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
+#include "support/TestFiles.h"
 #include "support/VirtualClock.h"
+#include "ui/editor/BandEditor.h"
 #include "ui/settings/PageConnections.h"
 #include "ui/settings/PageLimits.h"
 #include "ui/settings/TFSettings.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,9 +33,11 @@ struct Rig
     QTemporaryDir dir;
     VirtualClock clock;
     FakeFrontEnd front;
-    ChargeEngine engine{clock, front, nullptr};
+    EngineFiles files; // none: nothing is saved
+    ChargeEngine engine{clock, front, nullptr, files};
 
-    explicit Rig(int entries = 1)
+    explicit Rig(int entries = 1, bool withFiles = false)
+        : files(withFiles ? engineFilesIn(dir.path()) : EngineFiles{})
     {
         engine.ResetToDefaults();
         engine.settings.LogPath = dir.filePath(QStringLiteral("Tallix.LOG"));
@@ -70,6 +77,57 @@ QString limitText(const QString& number)
     return text.replace(QLatin1Char('.'), decimalPoint());
 }
 
+// Pastes `text` over the whole field: by Shift+Insert, or as the context
+// menu's "Einfügen" does.
+void paste(QLineEdit* field, const QString& text, bool byKey)
+{
+    QGuiApplication::clipboard()->setText(text);
+    field->selectAll();
+    if (byKey)
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    else
+        field->paste();
+}
+
+// An engine charging a dial-up connection. Entry k, "Anbieter k+1", dials
+// 0191k and costs 10 × (k + 1) Cent a minute, billed by the second.
+struct OnlineRig : Rig
+{
+    FakeDialUp dialUp;
+
+    explicit OnlineRig(int entries) : Rig(entries, true)
+    {
+        clock.set(QDateTime(QDate(2026, 12, 16), QTime(12, 0))); // a Wednesday
+        engine.settings.GetOnline = 1;
+        engine.settings.DFUConnect = 0;
+        engine.settings.AskUser = 0;
+        engine.settings.NoDialer = true;
+        engine.setDialUpApi(&dialUp);
+        for (int i = 0; i < entries; ++i) {
+            ConnectEntry& entry = engine.connections.entries[static_cast<std::size_t>(i)];
+            entry.weekday.HourCost[0] = rate(i);
+            entry.weekday.TimeIndex = 0;
+            dialUp.addEntry(entry.Name, QStringLiteral("191"), QString::number(i), 0);
+        }
+    }
+    static double rate(int entry) { return 10.0 * (entry + 1); }
+    void dial(const QString& name)
+    {
+        dialUp.dial(name);
+        engine.TimerTimer();
+    }
+    // Offline after `seconds` more; the log is written.
+    void hangUpAfter(int seconds)
+    {
+        clock.advanceSeconds(seconds);
+        engine.TimerTimer();
+        dialUp.dropAll();
+        engine.TimerTimer();
+        engine.flushLog();
+    }
+    QByteArray log() const { return readBytes(engine.settings.LogPath); }
+};
+
 } // namespace
 
 class TestSettings : public QObject
@@ -106,6 +164,17 @@ private slots:
     void logFile();
     void editorCancelled();
     void pageAlone();
+    void chargedEntryKept_data();
+    void chargedEntryKept();
+    void entryFoundWhileOpen_data();
+    void entryFoundWhileOpen();
+    void dialogOpenedByTick();
+    void pastedNumbers_data();
+    void pastedNumbers();
+    void limitRefused_data();
+    void limitRefused();
+    void limitShownAsTaken();
+    void fileValuesNamed();
 };
 
 void TestSettings::pagesAndNames()
@@ -947,6 +1016,322 @@ void TestSettings::pageAlone()
     child<QCheckBox>(page, QStringLiteral("CDisconnect"))->setChecked(true);
     page.save();
     QVERIFY(!rig.engine.settings.LimitDisconnect);
+}
+
+// The running connection keeps its entry: the entry cannot be deleted, and
+// deleting others moves it without changing its tariff or its name in the log.
+void TestSettings::chargedEntryKept_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("charged");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("chargedAfter");
+
+    QTest::newRow("two, the one before removed") << 2 << 1 << 0 << 0;
+    QTest::newRow("three, the one after removed") << 3 << 1 << 2 << 1;
+    QTest::newRow("three, the first removed") << 3 << 2 << 0 << 1;
+}
+
+void TestSettings::chargedEntryKept()
+{
+    QFETCH(int, entries);
+    QFETCH(int, charged);
+    QFETCH(int, removed);
+    QFETCH(int, chargedAfter);
+    OnlineRig rig(entries);
+    rig.front.answer = [](const MessageBox&) { return MessageAnswer::Yes; };
+    const QString name = QStringLiteral("Anbieter %1").arg(charged + 1);
+    rig.dial(name);
+    QVERIFY(rig.engine.st.WasOnline);
+    QCOMPARE(rig.engine.st.CurrentConnect, charged);
+
+    TFSettings dialog(rig.engine, rig.autostart());
+    auto* list = child<QListWidget>(dialog, QStringLiteral("LDFU"));
+    list->setCurrentRow(charged);
+    click(dialog, QStringLiteral("BDelete"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Information")});
+    QCOMPARE(rig.front.messages.first().text,
+             QStringLiteral("Über diesen Eintrag besteht gerade eine Internet-Verbindung, die mit "
+                            "seinen Tarifen abgerechnet wird. Deshalb ist es nicht möglich, ihn "
+                            "zu löschen, solange die Verbindung besteht."));
+    QCOMPARE(list->count(), entries);
+    QCOMPARE(rig.engine.tempConnections.count, entries);
+
+    rig.front.messages.clear();
+    list->setCurrentRow(removed);
+    click(dialog, QStringLiteral("BDelete"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Verbindung löschen?")});
+    QCOMPARE(list->count(), entries - 1);
+    click(dialog, QStringLiteral("BOK"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(rig.engine.connections.count, entries - 1);
+    QCOMPARE(rig.engine.st.CurrentConnect, chargedAfter);
+    QCOMPARE(rig.engine.currentEntry().Name, name);
+
+    // 53 s more: 54 seconds at the entry's own rate, in the counter and the log.
+    rig.front.messages.clear();
+    rig.hangUpAfter(53);
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    const double cost = 54 * OnlineRig::rate(charged) / 6000;
+    QVERIFY2(qFuzzyCompare(rig.engine.st.LastCost, cost),
+             qPrintable(QString::number(rig.engine.st.LastCost)));
+    QVERIFY(qFuzzyCompare(rig.engine.users[0].AllCost, cost));
+    const QByteArray log = rig.log();
+    QVERIFY2(log.contains("_Verbindung=" + name.toLatin1() + "\r\n"), log.constData());
+}
+
+// A connection the list did not know begins while the dialog is open; its
+// entry survives the dialog's OK and goes on charging the connection.
+void TestSettings::entryFoundWhileOpen_data()
+{
+    QTest::addColumn<bool>("readPhonebook");
+    QTest::newRow("list edited") << false;
+    QTest::newRow("phonebook read into the dialog") << true;
+}
+
+void TestSettings::entryFoundWhileOpen()
+{
+    QFETCH(bool, readPhonebook);
+    OnlineRig rig(2);
+    rig.dialUp.addEntry(QStringLiteral("Neu"), QStringLiteral("192"), QStringLiteral("5"), 0);
+    rig.front.answer = [](const MessageBox& box) {
+        return box.title == QLatin1String("Tallix - Neue Verbindung gefunden") ? MessageAnswer::No
+                                                                               : MessageAnswer::Yes;
+    };
+    TFSettings dialog(rig.engine, rig.autostart());
+    // A tick while the dialog is open.
+    rig.dial(QStringLiteral("Neu"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Neue Verbindung gefunden")});
+    QCOMPARE(rig.engine.connections.count, 3);
+    QCOMPARE(rig.engine.st.CurrentConnect, 2);
+    if (readPhonebook) {
+        click(dialog, QStringLiteral("BCheck"));
+        QCOMPARE(rig.engine.tempConnections.count, 3);
+    }
+    auto* list = child<QListWidget>(dialog, QStringLiteral("LDFU"));
+    list->setCurrentRow(0);
+    click(dialog, QStringLiteral("BDelete"));
+    click(dialog, QStringLiteral("BOK"));
+    QCOMPARE(rig.engine.connections.count, 2);
+    QCOMPARE(rig.engine.connections.entries[0].Name, QStringLiteral("Anbieter 2"));
+    QCOMPARE(rig.engine.connections.entries[1].Name, QStringLiteral("Neu"));
+    QCOMPARE(rig.engine.connections.entries[1].Number, QStringLiteral("01925"));
+    QCOMPARE(rig.engine.st.CurrentConnect, 1);
+
+    rig.front.messages.clear();
+    rig.hangUpAfter(53);
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QVERIFY(rig.log().contains("_Verbindung=Neu\r\n"));
+}
+
+// A connection the list did not know begins while the dialog is open, and
+// "Ja" opens a second dialog for its tariff. The first dialog's OK keeps the
+// new entry with the tariff set in the second; for the entries the first
+// dialog showed, its own list counts.
+void TestSettings::dialogOpenedByTick()
+{
+    OnlineRig rig(3);
+    rig.dialUp.addEntry(QStringLiteral("Neu"), QStringLiteral("192"), QStringLiteral("5"), 0);
+    rig.front.answer = [](const MessageBox&) { return MessageAnswer::Yes; };
+    TFSettings outer(rig.engine, rig.autostart());
+    auto* lines = child<QListWidget>(outer, QStringLiteral("LDFU"));
+    lines->setCurrentRow(0);
+    click(outer, QStringLiteral("BDelete"));
+    QCOMPARE(lines->count(), 2);
+
+    int innerLines = 0;
+    rig.front.onSettings = [&] {
+        TFSettings inner(rig.engine, rig.autostart());
+        innerLines = child<QListWidget>(inner, QStringLiteral("LDFU"))->count();
+        // The new entry's tariff, as the editor leaves it; and one line less.
+        rig.engine.tempConnections.entries[3].weekday.HourCost[0] = 30;
+        rig.engine.tempConnections.entries[3].weekday.TimeIndex = 0;
+        auto* innerList = child<QListWidget>(inner, QStringLiteral("LDFU"));
+        innerList->setCurrentRow(2);
+        click(inner, QStringLiteral("BDelete"));
+        click(inner, QStringLiteral("BOK"));
+    };
+    rig.dial(QStringLiteral("Neu"));
+    QCOMPARE(rig.front.settingsPages, QList<int>{TFSettings::Connections});
+    QCOMPARE(innerLines, 4);
+    QCOMPARE(rig.engine.connections.count, 3);
+    QCOMPARE(rig.engine.st.CurrentConnect, 2);
+
+    // The first dialog still shows its own list, and its OK keeps the new entry.
+    QCOMPARE(rig.engine.tempConnections.count, 2);
+    QCOMPARE(rig.engine.tempConnections.entries[0].Name, QStringLiteral("Anbieter 2"));
+    click(outer, QStringLiteral("BOK"));
+    QStringList names;
+    for (int i = 0; i < rig.engine.connections.count; ++i)
+        names << rig.engine.connections.entries[static_cast<std::size_t>(i)].Name;
+    QCOMPARE(names.join(QLatin1Char('|')), QStringLiteral("Anbieter 2|Anbieter 3|Neu"));
+    QCOMPARE(rig.engine.st.CurrentConnect, 2);
+    QCOMPARE(rig.engine.currentEntry().weekday.HourCost[0], 30.0);
+
+    rig.front.messages.clear();
+    rig.hangUpAfter(53);
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QVERIFY(qFuzzyCompare(rig.engine.st.LastCost, 54 * 30.0 / 6000));
+    QVERIFY(rig.log().contains("_Verbindung=Neu\r\n"));
+}
+
+// Pasted text passes the field's rule as typed text does: what the field
+// shows is what OK stores.
+void TestSettings::pastedNumbers_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("set-up seconds too many") << "EDFUConnect"
+                                             << "99"
+                                             << "10";
+    QTest::newRow("set-up seconds negative") << "EDFUConnect"
+                                             << "-5"
+                                             << "10";
+    QTest::newRow("set-up seconds") << "EDFUConnect"
+                                    << "45"
+                                    << "45";
+    QTest::newRow("countdown too long") << "EDisconnect"
+                                        << "61"
+                                        << "10";
+    QTest::newRow("countdown") << "EDisconnect"
+                               << "60"
+                               << "60";
+    QTest::newRow("rounding") << "ERound"
+                              << "9"
+                              << "2";
+    QTest::newRow("limit negative") << "CAccount1"
+                                    << "-5"
+                                    << "7";
+    QTest::newRow("limit nan") << "CAccount1"
+                               << "nan"
+                               << "7";
+    QTest::newRow("limit inf") << "CAccount1"
+                               << "inf"
+                               << "7";
+    QTest::newRow("limit 20 nines") << "CAccount1"
+                                    << "99999999999999999999"
+                                    << "7";
+    QTest::newRow("limit exponent") << "CAccountAll"
+                                    << "1E20"
+                                    << "7";
+    QTest::newRow("limit largest") << "CAccountAll"
+                                   << "1000000000"
+                                   << "1000000000";
+    QTest::newRow("limit point") << "CAccount1"
+                                 << "12.5" << limitText("12.5");
+}
+
+void TestSettings::pastedNumbers()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    for (bool byKey : {true, false}) {
+        Rig rig;
+        rig.engine.users[0].Limit = 7;
+        rig.engine.settings.AllUserLimit = 7;
+        rig.engine.settings.LimitDisconnect = true;
+        TFSettings dialog(rig.engine, rig.autostart());
+        auto* edit = field.startsWith(QLatin1Char('C'))
+                         ? child<QComboBox>(dialog, field)->lineEdit()
+                         : child<QLineEdit>(dialog, field);
+        paste(edit, pasted, byKey);
+        QCOMPARE(edit->text(), shown);
+        click(dialog, QStringLiteral("BOK"));
+        QVERIFY2(rig.front.messages.isEmpty(),
+                 qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+        const double value =
+            limitText(shown).replace(decimalPoint(), QStringLiteral(".")).toDouble();
+        const Settings& s = rig.engine.settings;
+        const double stored = field == QLatin1String("EDFUConnect")   ? s.DFUConnect
+                              : field == QLatin1String("EDisconnect") ? s.LimitDisconnectTime
+                              : field == QLatin1String("ERound")      ? s.Round
+                              : field == QLatin1String("CAccount1")   ? rig.engine.users[0].Limit
+                                                                      : s.AllUserLimit;
+        QCOMPARE(stored, value);
+    }
+}
+
+// A limit text that got in some other way and is no limit: the message names
+// it, and there is no limit.
+void TestSettings::limitRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("nan") << "nan";
+    QTest::newRow("inf") << "inf";
+    QTest::newRow("20 nines") << "99999999999999999999";
+    QTest::newRow("exponent") << "1E20";
+    QTest::newRow("beyond the largest") << "1000000000,5";
+}
+
+void TestSettings::limitRefused()
+{
+    QFETCH(QString, text);
+    Rig rig;
+    rig.engine.users[0].Limit = 7;
+    TFSettings dialog(rig.engine, rig.autostart());
+    child<QComboBox>(dialog, QStringLiteral("CAccount1"))->setEditText(text);
+    click(dialog, QStringLiteral("BOK"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 9110")});
+    QVERIFY(rig.front.messages.first().text.contains(QLatin1Char('\'') + text + QLatin1Char('\'')));
+    QCOMPARE(rig.engine.users[0].Limit, -1.0);
+}
+
+// Whatever limit the engine holds, the field shows it in a form it takes
+// back unchanged.
+void TestSettings::limitShownAsTaken()
+{
+    Rig rig;
+    const double limits[] = {1e-7, 1e9, 0.000012, 123456.75};
+    for (int i = 0; i < 3; ++i)
+        rig.engine.users[static_cast<std::size_t>(i)].Limit = limits[i];
+    rig.engine.settings.AllUserLimit = limits[3];
+    TFSettings dialog(rig.engine, rig.autostart());
+    for (const char* name : {"CAccount1", "CAccount2", "CAccount3", "CAccountAll"})
+        QVERIFY2(!child<QComboBox>(dialog, QLatin1String(name))
+                      ->currentText()
+                      .contains(QLatin1Char('E'), Qt::CaseInsensitive),
+                 name);
+    click(dialog, QStringLiteral("BOK"));
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(rig.engine.users[static_cast<std::size_t>(i)].Limit, limits[i]);
+    QCOMPARE(rig.engine.settings.AllUserLimit, limits[3]);
+}
+
+// Values read from the file that no choice of the dialog shows reach the
+// dialog as read, so that it names them.
+void TestSettings::fileValuesNamed()
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    FakeFrontEnd front;
+    const EngineFiles files = engineFilesIn(dir.path());
+    ChargeEngine engine{clock, front, nullptr, files};
+    writeProfile(files.configFile, "[General]\nShowOnStart=7\nAskUser=9\n"
+                                   "[Kosten]\nDeleteDayCounter=99\n[Anzeige]\nCountryInfo=2\n"
+                                   "[DFU]\nCheckDFUOnStart=0\n[Dialer]\nNoDialer=1\n"
+                                   "[Connect 0]\nName=Test\nTimeIndex=7\nWTimeIndex=-1\n" +
+                                       quietConfiguration());
+    QVERIFY(engine.OpenFile());
+    QVERIFY(front.messages.isEmpty());
+    TFSettings dialog(engine, {dir.filePath(QStringLiteral("autostart/tallix.desktop")),
+                               QStringLiteral("/usr/bin/tallix"), QString()});
+    QCOMPARE(front.titles().join(QLatin1Char('|')),
+             QStringLiteral("Tallix - Fehlercode 332|Tallix - Fehlercode 320|"
+                            "Tallix - Fehlercode 5500|Tallix - Fehlercode 9720"));
+    front.messages.clear();
+    BandEditor weekday(engine, BandEditor::Kind::Weekday);
+    weekday.load(engine.connections.entries[0].weekday);
+    BandEditor weekend(engine, BandEditor::Kind::Weekend);
+    weekend.load(engine.connections.entries[0].weekend);
+    QCOMPARE(front.titles(), (QStringList{QStringLiteral("Tallix - Fehlercode 300"),
+                                          QStringLiteral("Tallix - Fehlercode 300")}));
+    QVERIFY(front.messages[0].text.contains(QStringLiteral("\nTimeIndex: 7\n")));
+    QVERIFY(front.messages[1].text.contains(QStringLiteral("\nTimeIndex: -1\n")));
 }
 
 QTEST_MAIN(TestSettings)
