@@ -321,7 +321,8 @@ void ChargeEngine::beginConnection(int& step)
     step = 12;
     const bool asking = settings.AskUser == 2 && GetNumberOfUsers() > 1;
     bool resetDue = false;
-    if (st.StartTime == 0) {
+    const bool begunNow = st.StartTime == 0;
+    if (begunNow) {
         // Counts the user-change records of this connection.
         m_loggedParts = std::make_shared<int>(0);
         const qint64 allowanceMs = qint64(settings.DFUConnect) * 1000;
@@ -331,6 +332,11 @@ void ChargeEngine::beginConnection(int& step)
         step = 14;
         if (settings.GetOnline == 1)
             StartSegment(allowanceMs);
+        // The connection's own cost and length start here: a reset below, or
+        // a tick while the question is open, may commit what the set-up
+        // allowance or the wait already charged, and the log must have it.
+        st.LastStart = st.StartTime;
+        st.LastDurationBase = st.LastDuration = st.LastCostBase = st.LastCost = 0;
         // With the question still to come, the reset waits for its answer:
         // it belongs to the account the connection is charged to.
         resetDue = true;
@@ -358,9 +364,12 @@ void ChargeEngine::beginConnection(int& step)
 
     step = 16;
     m_front.setUnitGauge(-1, 0);
-    st.LastStart = st.StartTime;
+    if (!begunNow) {
+        // The start-up began this connection.
+        st.LastStart = st.StartTime;
+        st.LastDurationBase = st.LastDuration = st.LastCostBase = st.LastCost = 0;
+    }
     m_front.setLastStartText(LastStartText());
-    st.LastDurationBase = st.LastDuration = st.LastCostBase = st.LastCost = 0;
 
     step = 17;
     // Every begun interval is charged at its beginning: the first one now.
@@ -377,8 +386,8 @@ void ChargeEngine::beginConnection(int& step)
     account.ActualCost = account.ActualCostBase;
     account.AllCostBase += charge;
     account.AllCost = account.AllCostBase;
-    st.LastCostBase = charge;
-    st.LastCost = charge;
+    st.LastCostBase += charge;
+    st.LastCost = st.LastCostBase;
 
     step = 18;
     if (settings.OnOnline && !m_front.isMainWindowVisible() && !st.Busy)

@@ -1,5 +1,6 @@
 #include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
+#include "log/LogReader.h"
 #include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
 #include "support/TestFiles.h"
@@ -106,6 +107,8 @@ private slots:
     void bandChangeCommitsWithCarriedSeconds_data();
     void bandChangeCommitsWithCarriedSeconds();
     void allowanceBeforeBandBoundary();
+    void chargedBeforeFirstIntervalIsLogged_data();
+    void chargedBeforeFirstIntervalIsLogged();
     void unchangedRateAtFullHourDoesNotCommit();
     void weekendAtMidnight();
     void billingIntervalChangesAtMidnight_data();
@@ -315,6 +318,44 @@ void TestChargeEngine::allowanceBeforeBandBoundary()
     rig.tickAt(at.addSecs(3605));
     QCOMPARE(rig.engine.st.StartTime, start);
     QCOMPARE_MONEY(rig.user().ActualCost, 0.02 + 60 * 0.02);
+}
+
+// A reset before every connection, with the start moved back by the set-up
+// allowance, or a user question open while the line is up: what is charged
+// before the first interval is the connection's, in the log as in the totals.
+void TestChargeEngine::chargedBeforeFirstIntervalIsLogged_data()
+{
+    QTest::addColumn<int>("resetRule");
+    QTest::addColumn<int>("allowance");
+    QTest::newRow("reset each connection, allowance 10 s") << 3 << 10;
+    QTest::newRow("reset each connection, allowance 60 s") << 3 << 60;
+    QTest::newRow("never reset, allowance 10 s") << 1 << 10;
+}
+
+void TestChargeEngine::chargedBeforeFirstIntervalIsLogged()
+{
+    QFETCH(int, resetRule);
+    QFETCH(int, allowance);
+    Rig rig;
+    rig.flatRate(6.0, 0); // 0,001 a second
+    rig.engine.settings.DeleteDayCounter = resetRule;
+    rig.engine.settings.DFUConnect = allowance;
+    const double before = rig.user().AllCost;
+    rig.goOnline();
+    rig.tickAfter(50);
+    rig.clock.advanceSeconds(0.5);
+    rig.goOffline();
+    const double charged = rig.user().AllCost - before;
+    QCOMPARE_MONEY(charged, (1 + allowance + 50) * 0.001);
+    QCOMPARE_MONEY(rig.engine.st.LastCost, charged);
+    rig.engine.flushLog();
+    LogReader reader;
+    QCOMPARE(reader.load(rig.engine.settings.LogPath), LogReader::Status::Loaded);
+    double logged = 0;
+    for (const qint64 day : reader.days())
+        for (const LogRecord& r : reader.records(day))
+            logged += r.cost;
+    QVERIFY2(std::abs(logged - charged) < 1e-6, qPrintable(QString::number(logged)));
 }
 
 void TestChargeEngine::unchangedRateAtFullHourDoesNotCommit()
