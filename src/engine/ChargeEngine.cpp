@@ -373,13 +373,20 @@ void ChargeEngine::beginConnection(int& step)
 
     step = 17;
     // Every begun interval is charged at its beginning: the first one now.
+    // When the set-up allowance moves the start into another hour or day,
+    // the first interval is the one in force there.
     const int hour = GetActualHour();
-    const auto interval = billingInterval(GetTimeIndex());
+    const double now = m_clock.now();
+    const bool startsLater = st.StartTime > now && (hourOf(st.StartTime) != hourOf(now) ||
+                                                    dateOf(st.StartTime) != dateOf(now));
+    const auto interval =
+        billingInterval(startsLater ? GetTimeIndexAt(st.StartTime) : GetTimeIndex());
     // A change of the interval committed by the ticks while the question was
     // open made this interval due; it is paid here, once.
     if (interval && (st.CarrySeconds < 0 || st.CarrySeconds >= interval->seconds))
         st.CarrySeconds = 0;
-    const double rate = GetHourCost(hour, TariffKind::Automatic);
+    const double rate =
+        startsLater ? GetHourCostAt(st.StartTime) : GetHourCost(hour, TariffKind::Automatic);
     const double charge = interval ? rate * interval->factor : 0.0;
     UserAccount& account = activeAccount();
     account.ActualCostBase += charge;

@@ -109,6 +109,7 @@ private slots:
     void allowanceBeforeBandBoundary();
     void chargedBeforeFirstIntervalIsLogged_data();
     void chargedBeforeFirstIntervalIsLogged();
+    void allowanceIntoAnotherInterval();
     void unchangedRateAtFullHourDoesNotCommit();
     void weekendAtMidnight();
     void billingIntervalChangesAtMidnight_data();
@@ -356,6 +357,26 @@ void TestChargeEngine::chargedBeforeFirstIntervalIsLogged()
         for (const LogRecord& r : reader.records(day))
             logged += r.cost;
     QVERIFY2(std::abs(logged - charged) < 1e-6, qPrintable(QString::number(logged)));
+}
+
+// In dial-up mode the set-up allowance moves the start past midnight into a
+// day billed by three minutes: the first interval is that day's, charged when
+// the connection is seen, and the next one three minutes after the start.
+void TestChargeEngine::allowanceIntoAnotherInterval()
+{
+    const QDateTime midnight(QDate(2024, 3, 9), QTime(0, 0));
+    Rig rig(midnight.addSecs(-10));
+    rig.engine.settings.GetOnline = 1;
+    rig.engine.settings.DFUConnect = 30;
+    rig.engine.connections.entries[0].SpecialforWeekend = true;
+    rig.weekday() = TariffTable{{24, 24, 24, 24, 24}, {6.0, 0, 0, 0, 0}, 0};
+    rig.weekend() = TariffTable{{24, 24, 24, 24, 24}, {3.0, 0, 0, 0, 0}, 3};
+    rig.goOnline();
+    QCOMPARE_MONEY(rig.user().ActualCost, 0.09);
+    for (int s = 1; s <= 300; ++s)
+        rig.tickAt(midnight.addSecs(-10 + s));
+    QCOMPARE_MONEY(rig.user().ActualCost, 0.18);
+    QCOMPARE_MONEY(rig.engine.st.LastCost, 0.18);
 }
 
 void TestChargeEngine::unchangedRateAtFullHourDoesNotCommit()
