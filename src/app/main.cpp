@@ -142,8 +142,7 @@ int main(int argc, char* argv[])
 
     form.start();
     instance.listen();
-    if (!form.terminationRequested())
-        QApplication::exec();
+    form.runMainLoop();
     form.shutdown();
     return 0;
 }

@@ -3,8 +3,11 @@
 #include "common/Messages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
 
 namespace tallix {
 
@@ -38,10 +41,66 @@ void MessageBoxes::setAnswerer(Answerer a)
     answerer() = std::move(a);
 }
 
+namespace {
+
+bool& quitting()
+{
+    static bool requested = false;
+    return requested;
+}
+
+// The questions on screen, innermost last.
+QList<QPointer<QMessageBox>>& openQuestions()
+{
+    static QList<QPointer<QMessageBox>> open;
+    return open;
+}
+
+constexpr int kClosedByQuit = 0x7fff;
+
+void toStandardError(const MessageBox& box, const QString& answer = {})
+{
+    QString text = box.title + QStringLiteral(": ") + box.text;
+    if (!answer.isEmpty())
+        text += QStringLiteral(" [") + answer + QLatin1Char(']');
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void MessageBoxes::setQuitRequested(bool requested)
+{
+    quitting() = requested;
+    if (!requested)
+        return;
+    for (const QPointer<QMessageBox>& question : openQuestions()) {
+        if (question)
+            question->done(kClosedByQuit);
+    }
+}
+
+bool MessageBoxes::quitRequested()
+{
+    return quitting();
+}
+
 MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
 {
+    const bool question = box.buttons == MessageButtons::YesNo;
+    if (question && quitting()) {
+        toStandardError(box, box.answerOnQuit == MessageAnswer::Yes
+                                 ? QStringLiteral("beim Beenden mit Ja beantwortet")
+                                 : QStringLiteral("beim Beenden mit Nein beantwortet"));
+        return box.answerOnQuit;
+    }
     if (answerer())
         return answerer()(box);
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (quitting() || !windows)
+        toStandardError(box);
+    if (!windows)
+        return question ? box.answerOnQuit : MessageAnswer::Ok;
     QMessageBox dialog(iconOf(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
     if (box.buttons == MessageButtons::YesNo) {
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -55,10 +114,16 @@ MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
+    if (question)
+        openQuestions().append(&dialog);
     const int result = dialog.exec();
-    if (box.buttons == MessageButtons::YesNo)
-        return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-    return MessageAnswer::Ok;
+    if (question)
+        openQuestions().removeAll(&dialog);
+    if (!question)
+        return MessageAnswer::Ok;
+    if (result == kClosedByQuit)
+        return box.answerOnQuit;
+    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 namespace {

@@ -21,6 +21,14 @@ public:
     static MessageAnswer show(QWidget* parent, const MessageBox& box);
     // An empty answerer brings back real message boxes.
     static void setAnswerer(Answerer answerer);
+
+    // The program is to end: questions open now close with their
+    // answerOnQuit, later ones get it without being shown. Messages are
+    // still shown and wait for the user; from now on (and whenever no
+    // window can be shown) each also goes to standard error, since the
+    // desktop may be gone before anyone reads it.
+    static void setQuitRequested(bool requested);
+    static bool quitRequested();
 };
 
 // A window or dialog could not be created: bring the program forward and
