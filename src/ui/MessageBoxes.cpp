@@ -49,8 +49,14 @@ bool& quitting()
     return requested;
 }
 
-// The questions on screen, innermost last.
-QList<QPointer<QMessageBox>>& openQuestions()
+bool& onTheWayOut()
+{
+    static bool wayOut = false;
+    return wayOut;
+}
+
+// The boxes on screen, innermost last.
+QList<QPointer<QMessageBox>>& openBoxes()
 {
     static QList<QPointer<QMessageBox>> open;
     return open;
@@ -74,15 +80,22 @@ void MessageBoxes::setQuitRequested(bool requested)
     quitting() = requested;
     if (!requested)
         return;
-    for (const QPointer<QMessageBox>& question : openQuestions()) {
-        if (question)
-            question->done(kClosedByQuit);
+    // What is on screen now belongs to no way out: it closes, a question
+    // with the answer that changes nothing.
+    for (const QPointer<QMessageBox>& box : openBoxes()) {
+        if (box)
+            box->done(kClosedByQuit);
     }
 }
 
 bool MessageBoxes::quitRequested()
 {
     return quitting();
+}
+
+void MessageBoxes::setOnTheWayOut(bool wayOut)
+{
+    onTheWayOut() = wayOut;
 }
 
 MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
@@ -93,6 +106,11 @@ MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
                                  ? QStringLiteral("beim Beenden mit Ja beantwortet")
                                  : QStringLiteral("beim Beenden mit Nein beantwortet"));
         return box.answerOnQuit;
+    }
+    if (quitting() && !onTheWayOut()) {
+        // What the work interrupted by the request still had to say.
+        toStandardError(box, QStringLiteral("beim Beenden nicht mehr angezeigt"));
+        return MessageAnswer::Ok;
     }
     if (answerer())
         return answerer()(box);
@@ -114,15 +132,19 @@ MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
-    if (question)
-        openQuestions().append(&dialog);
+    openBoxes().append(&dialog);
     const int result = dialog.exec();
-    if (question)
-        openQuestions().removeAll(&dialog);
+    openBoxes().removeAll(&dialog);
+    if (result == kClosedByQuit) {
+        // Perhaps never read: it goes where a log of the session keeps it.
+        toStandardError(box, question ? (box.answerOnQuit == MessageAnswer::Yes
+                                             ? QStringLiteral("beim Beenden mit Ja beantwortet")
+                                             : QStringLiteral("beim Beenden mit Nein beantwortet"))
+                                      : QStringLiteral("beim Beenden geschlossen"));
+        return question ? box.answerOnQuit : MessageAnswer::Ok;
+    }
     if (!question)
         return MessageAnswer::Ok;
-    if (result == kClosedByQuit)
-        return box.answerOnQuit;
     return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 

@@ -91,6 +91,7 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
 {
     setObjectName(QStringLiteral("TMainForm"));
     MessageBoxes::setQuitRequested(false);
+    MessageBoxes::setOnTheWayOut(false);
     // The layout is drawn for an 11-pixel base font.
     QFont base = font();
     base.setPixelSize(11);
@@ -396,12 +397,15 @@ void TMainForm::IconPopPopup()
 
 void TMainForm::start()
 {
+    MessageBoxes::setOnTheWayOut(true); // a start that fails ends the program
     m_engine.RunStartup();
+    MessageBoxes::setOnTheWayOut(false);
 }
 
 void TMainForm::shutdown()
 {
     m_terminating = true;
+    MessageBoxes::setOnTheWayOut(true);
     m_scrollTimer.stop();
     m_engine.RunShutdown();
 }

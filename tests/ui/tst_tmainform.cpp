@@ -192,6 +192,7 @@ private slots:
     void messagesOnTheWayOutAreShown_data();
     void messagesOnTheWayOutAreShown();
     void dialogOpenAtQuitClosesAsCancelled();
+    void messageOpenAtQuitCloses();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -827,28 +828,58 @@ void TestMainForm::messagesOnTheWayOutAreShown()
 }
 
 // A settings dialog open when the program is asked to end closes as with
-// "Abbrechen", and the message boxes after it still wait for the user.
+// "Abbrechen"; the messages of the shutdown after it still wait for the
+// user.
 void TestMainForm::dialogOpenAtQuitClosesAsCancelled()
 {
     Rig rig;
     rig.form->start();
     const int trayIcons = rig.form->engine().settings.TrayIconIndex;
-    BoxWatcher watcher;
-    bool closed = false;
-    QTimer::singleShot(50, rig.form.get(), [&] {
-        rig.form->requestTermination();
-        MessageBox box;
-        box.title = "Tallix - Nachricht";
-        box.text = "nach dem Beenden";
-        rig.form->showMessage(box);
-        closed = true;
-    });
+    QTimer::singleShot(50, rig.form.get(), [&] { rig.form->requestTermination(); });
     rig.form->openSettings(0);
-    QVERIFY(closed);
+    QVERIFY(rig.form->terminationRequested());
     QCOMPARE(rig.form->engine().settings.TrayIconIndex, trayIcons);
-    // Shown and confirmed, after whatever the dialog itself said.
-    QCOMPARE(watcher.titles.value(watcher.titles.size() - 1), QStringLiteral("Tallix - Nachricht"));
+
+    BoxWatcher watcher;
+    QVERIFY(QFile::remove(engineFilesIn(rig.dir.path()).configFile));
+    FileSizeLimit limit(0);
+    QVERIFY(limit.ok());
     rig.form->shutdown();
+    QVERIFY2(watcher.titles.contains("Tallix - Fehlercode 4560"),
+             qPrintable(watcher.titles.join(" | ")));
+}
+
+// A message on screen when the program is asked to end (a limit message
+// left open at logout) belongs to no way out: it closes, and what the
+// interrupted tick still had to say goes to standard error only, so the
+// program ends. The shutdown's messages are shown and wait.
+void TestMainForm::messageOpenAtQuitCloses()
+{
+    Rig rig;
+    rig.form->start();
+    BoxWatcher watcher;
+    watcher.act = [&](QMessageBox* box) {
+        if (box->windowTitle() == "Tallix - Verbindung getrennt")
+            rig.form->requestTermination();
+        else
+            box->button(QMessageBox::Ok)->click();
+    };
+    MessageBox open;
+    open.title = "Tallix - Verbindung getrennt";
+    open.text = "offen beim Beenden";
+    QCOMPARE(rig.form->showMessage(open), MessageAnswer::Ok);
+    MessageBox rest;
+    rest.title = "Tallix - Geldbetrag überschritten";
+    rest.text = "vom Rest des Ticks";
+    QCOMPARE(rig.form->showMessage(rest), MessageAnswer::Ok);
+    QCOMPARE(watcher.titles, QStringList{"Tallix - Verbindung getrennt"});
+
+    QVERIFY(QFile::remove(engineFilesIn(rig.dir.path()).configFile));
+    FileSizeLimit limit(0);
+    QVERIFY(limit.ok());
+    rig.form->shutdown();
+    QVERIFY2(watcher.titles.contains("Tallix - Fehlercode 4560"),
+             qPrintable(watcher.titles.join(" | ")));
 }
 
 QTEST_MAIN(TestMainForm)
