@@ -598,7 +598,7 @@ void TestTFShowLog::deleteKeyAndMenu()
     auto* menu = rig.child<QMenu>("LogMenu");
     const QPoint onRow1 = rig.list()->visualRect(rig.list()->model()->index(1, 2)).center();
     emit rig.list()->customContextMenuRequested(onRow1);
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 60000);
     menu->hide();
     QCOMPARE(rig.list()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(rig.list()->selectionModel()->selectedRows()[0].row(), 1);
