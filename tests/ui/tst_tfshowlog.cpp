@@ -1,6 +1,7 @@
 #include "common/DayNumber.h"
 #include "engine/Settings.h"
 #include "evaluation/Fixture.h"
+#include "log/LogFileLock.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFWait.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -318,19 +321,21 @@ void TestTFShowLog::missingAndUnreadableLog()
 
 void TestTFShowLog::loadingKeepsWindowAlive()
 {
-    // The log is a pipe that gives its bytes only when the window's own
-    // thread writes them: a load on that thread would wait for ever (here:
-    // until the helper below gives up waiting).
+    // Another process (here: this test) holds the log's lock and lets go
+    // only when the window's own thread tells it to: a load on that thread
+    // would wait for ever (here: until the helper below gives up waiting).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
-    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY(writeBytes(path, fixtureLog()));
+    std::mutex heldMutex;
+    auto held = std::make_unique<LogFileLock>(path, LogFileLock::Mode::Write);
+    QVERIFY(held->locked());
     std::atomic<bool> fed{false};
     const auto feed = [&] {
         if (fed.exchange(true))
             return;
-        QFile pipe(path);
-        if (pipe.open(QIODevice::WriteOnly))
-            pipe.write(fixtureLog());
+        const std::lock_guard lock(heldMutex);
+        held.reset();
     };
     Settings settings = fixtureSettings();
     Script script;
