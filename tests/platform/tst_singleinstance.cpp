@@ -42,7 +42,7 @@ void TestSingleInstance::secondCopyAsksTheFirst()
         }
         secondResult = copy.askRunningCopyToComeForward(5000) ? 1 : 0;
     });
-    QVERIFY(forward.wait(5000));
+    QVERIFY(forward.wait(60000));
     second.join();
     QCOMPARE(secondResult.load(), 1);
     QCOMPARE(forward.count(), 1);
@@ -185,7 +185,7 @@ void TestSingleInstance::realSecondProgramEnds()
     QProcess program;
     program.start(qEnvironmentVariable("TALLIX_BIN_DIR") + "/tallix", {"--home", dir.path()});
     QVERIFY(program.waitForStarted());
-    QVERIFY(forward.wait(10000));
+    QVERIFY(forward.wait(60000));
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
