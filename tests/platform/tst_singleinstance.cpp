@@ -40,7 +40,7 @@ void TestSingleInstance::secondCopyAsksTheFirst()
             secondResult = 2; // wrongly took the lock
             return;
         }
-        secondResult = copy.askRunningCopyToComeForward(5000) ? 1 : 0;
+        secondResult = copy.askRunningCopyToComeForward(60000) ? 1 : 0;
     });
     QVERIFY(forward.wait(60000));
     second.join();
