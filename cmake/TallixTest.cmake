@@ -1,6 +1,8 @@
 # tallix_add_test(NAME name SOURCES ... LIBS ...)
 # Every test runs without a display and under a German locale, so number and
-# date texts are checked the way users see them.
+# date texts are checked the way users see them. The time limit only catches
+# a test that hangs: under the sanitizers on a busy two-core machine a test
+# may take ten times as long as alone.
 function(tallix_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -9,5 +11,5 @@ function(tallix_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         ENVIRONMENT_MODIFICATION
             "QT_QPA_PLATFORM=set:offscreen;LANG=set:de_DE.UTF-8;LC_ALL=unset:;LANGUAGE=unset:;TALLIX_BIN_DIR=set:${CMAKE_BINARY_DIR}/bin"
-        TIMEOUT 120)
+        TIMEOUT 900)
 endfunction()

@@ -10,6 +10,7 @@
 #include "log/LogReader.h"
 #include "storage/AtomicFile.h"
 #include "storage/DataDirectory.h"
+#include "storage/DataFile.h"
 #include "storage/ProfileDocument.h"
 
 #include <QDate>
@@ -50,12 +51,15 @@ std::optional<ReportSettings> readSettings(const DataDirectory& data, Failure& f
     ProfileDocument doc;
     bool found = false;
     for (const QString& path : {data.configFile(), data.backupFile()}) {
-        if (!QFileInfo::exists(path))
+        const DataFileStatus status = doc.loadFile(path);
+        if (status == DataFileStatus::Missing)
             continue;
-        if (!doc.load(path)) {
-            failure = {
-                2,
-                QStringLiteral("Die Konfigurationsdatei %1 kann nicht gelesen werden.").arg(path)};
+        if (status != DataFileStatus::Ok) {
+            failure = {2, status == DataFileStatus::Unreadable
+                              ? QStringLiteral("Die Konfigurationsdatei %1 kann nicht gelesen "
+                                               "werden.")
+                                    .arg(path)
+                              : dataFileProblemText(path, status)};
             return std::nullopt;
         }
         if (!doc.sections().isEmpty()) {
@@ -455,9 +459,10 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
 
     LogReader log(settings->format.point);
     if (log.load(settings->logPath) == LogReader::Status::Unreadable)
-        return fail(
-            {2,
-             QStringLiteral("Die Log-Datei %1 kann nicht gelesen werden.").arg(settings->logPath)});
+        return fail({2, log.problem() == DataFileStatus::Unreadable
+                            ? QStringLiteral("Die Log-Datei %1 kann nicht gelesen werden.")
+                                  .arg(settings->logPath)
+                            : dataFileProblemText(settings->logPath, log.problem())});
 
     SubcommandResult result;
     // The damage of the period's days, and of the sections and lines that

@@ -46,8 +46,9 @@ int main(int argc, char* argv[])
             stderr);
         return 2;
     }
-    // The subcommands read the log and leave: no display, no lock, and the
-    // configuration is only read.
+    // The subcommands read the log and leave: no display, no instance lock,
+    // only the log's shared lock while it is read, and the configuration is
+    // only read.
     if (options.subcommand != Subcommand::None) {
         const SubcommandResult result =
             runSubcommand(options, dayNumberFrom(QDateTime::currentDateTime()));
@@ -72,8 +73,17 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    if (const QString unsafe = data.unsafeReason(); !unsafe.isEmpty()) {
+        reportStartFailure(unsafe, stderr);
+        return 1;
+    }
+
     SingleInstance instance(data.lockFile(), data.path());
     if (!instance.tryLock()) {
+        if (!instance.problem().isEmpty()) {
+            reportStartFailure(instance.problem(), stderr);
+            return 1;
+        }
         if (!instance.askRunningCopyToComeForward()) {
             MessageBox box;
             box.title = messages::codeTitle(20);
@@ -132,8 +142,7 @@ int main(int argc, char* argv[])
 
     form.start();
     instance.listen();
-    if (!form.terminationRequested())
-        QApplication::exec();
+    form.runMainLoop();
     form.shutdown();
     return 0;
 }

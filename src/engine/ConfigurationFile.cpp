@@ -299,8 +299,18 @@ bool ChargeEngine::OpenFile()
 
         step = 3;
         ProfileDocument doc;
-        if (!doc.load(ini))
+        if (const DataFileStatus status = doc.loadFile(ini); status != DataFileStatus::Ok) {
+            // A FIFO, a device, another user's link or a file far too large:
+            // said plainly before the failure report.
+            if (status != DataFileStatus::Unreadable && status != DataFileStatus::Missing) {
+                MessageBox box;
+                box.title = QStringLiteral("Tallix - Zugriff auf Datei verweigert");
+                box.text = dataFileProblemText(ini, status);
+                box.icon = MessageIcon::Error;
+                m_front.showMessage(box);
+            }
             throw ConfigError("unreadable");
+        }
         const double now = m_clock.now();
         settings = Settings{};
         settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;

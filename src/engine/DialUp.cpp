@@ -765,6 +765,7 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
                                       "getrennt!\n\n") +
                        warnAgain;
             box.icon = MessageIcon::Question;
+            box.answerOnQuit = MessageAnswer::Yes; // keep watching
             if (m_front.showMessage(box) == MessageAnswer::No)
                 stopWatching(name, number, entry, true, 7300);
             return;
@@ -786,6 +787,7 @@ void ChargeEngine::DialerDisconnectMessage(const QString& name, const QString& n
         again.text = warnAgain;
         again.icon = MessageIcon::Information;
         again.buttons = MessageButtons::YesNo;
+        again.answerOnQuit = MessageAnswer::Yes; // keep watching
         if (m_front.showMessage(again) == MessageAnswer::No)
             stopWatching(name, number, entry, false, 7367);
     });
@@ -906,6 +908,7 @@ void ChargeEngine::dialerDFUMessage(const PhonebookItem& listed, const QString& 
                      nameAndNumber(name, number) + QStringLiteral("\" gewarnt werden?");
         again.icon = MessageIcon::Question;
         again.buttons = MessageButtons::YesNo;
+        again.answerOnQuit = MessageAnswer::Yes; // keep watching
         if (m_front.showMessage(again) == MessageAnswer::No)
             stopWatching(name, number, entry, false, 7300);
     });

@@ -33,6 +33,9 @@ struct MessageBox
     MessageButtons buttons = MessageButtons::Ok;
     bool systemModal = false;
     bool defaultNo = false; // Yes/No with No as the default button
+    // What a question answers when the program is asked to end while it is
+    // open, or after that: the answer that changes nothing.
+    MessageAnswer answerOnQuit = MessageAnswer::No;
 };
 
 // What the online/offline display shows (computed by the engine).
@@ -71,7 +74,9 @@ public:
     virtual void bringToFront() = 0;
     // Shows the cost window (the application's restore).
     virtual void restoreApplication() = 0;
-    // Ends the program once control is back in the main loop.
+    // Ends the program once control is back in the main loop. The messages
+    // shown after it still wait for the user; questions are answered at once
+    // by their answerOnQuit.
     virtual void requestTermination() = 0;
 
     virtual void showTray(int picture, const QString& tip) = 0;

@@ -99,6 +99,12 @@ LogDeletion deleteLogEntries(const QString& path, const std::vector<LogTableCell
     LogDeletion result;
     // No append may fall between reading the file and writing it back.
     const std::lock_guard lock(logFileMutex());
+    // Nor an append of another process; readers wait for the file written back.
+    const LogFileLock fileLock(path, LogFileLock::Mode::Write);
+    if (!fileLock.locked()) {
+        result.status = LogDeletion::Status::NotOpened;
+        return result;
+    }
     replayTailJournal(path); // an append cut short by a crash
     ProfileDocument log;
     if (!log.load(path)) {

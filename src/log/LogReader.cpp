@@ -1,6 +1,7 @@
 #include "log/LogReader.h"
 
 #include "common/Windows1252.h"
+#include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "storage/ProfileDocument.h"
 #include "storage/ProfileValues.h"
@@ -10,11 +11,14 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallix {
 
@@ -548,26 +552,72 @@ void LogReader::reserveFor(qint64 bytes)
 
 LogReader::Status LogReader::load(const QString& path)
 {
-    replayTailJournal(path); // an append cut short by a crash
     clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QFileInfo::exists(path) ? Status::Unreadable : Status::Missing;
+    m_problem = DataFileStatus::Ok;
+    const auto unreadable = [this](DataFileStatus why) {
+        clear();
+        m_problem = why;
+        return Status::Unreadable;
+    };
+    // Shared with other readers; an append waits until this read is done.
+    const LogFileLock lock(path, LogFileLock::Mode::Read);
+    if (!lock.locked()) {
+        if (lock.status() == DataFileStatus::Missing)
+            return Status::Missing;
+        return unreadable(lock.status());
+    }
+    const int fd = lock.handle();
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return unreadable(DataFileStatus::Unreadable);
+    if (st.st_size > kMaxDataFileSize)
+        return unreadable(DataFileStatus::TooLarge);
+    // An append cut short by a crash reads as the next append will complete
+    // it; only the writer changes the file or removes the journal.
+    const std::optional<PendingTail> pending = pendingTailJournal(path, qint64(st.st_size));
+    const qint64 fromFile = pending ? pending->offset : qint64(st.st_size);
+    qint64 offset = 0;
+    qsizetype fromTail = 0;
+    // The next bytes: the file up to the journal's offset, then its tail.
+    const auto read = [&](char* into, qsizetype room) -> qint64 {
+        if (offset < fromFile) {
+            for (;;) {
+                const ssize_t n =
+                    ::pread(fd, into, size_t(std::min<qint64>(room, fromFile - offset)), offset);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n > 0)
+                    offset += n;
+                if (n != 0 || !pending)
+                    return n;
+                break; // shorter than the journal says: the tail follows
+            }
+        }
+        if (!pending)
+            return 0;
+        const qsizetype n = std::min(room, pending->tail.size() - fromTail);
+        std::memcpy(into, pending->tail.constData() + fromTail, size_t(n));
+        fromTail += n;
+        return n;
+    };
+
     // Pieces of the file through one buffer, as grep reads: a whole copy of
     // a large log would cost more in fresh memory than the pass itself.
-    reserveFor(file.size());
+    reserveFor(qint64(st.st_size));
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qsizetype filled = 0;
+    qint64 total = 0;
     bool atStart = true;
     Parser parser(*this);
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2); // a line longer than the buffer
-        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            clear();
-            return Status::Unreadable;
-        }
+        const qint64 got = read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0)
+            return unreadable(DataFileStatus::Unreadable);
+        total += got;
+        if (total > kMaxDataFileSize)
+            return unreadable(DataFileStatus::TooLarge);
         filled += qsizetype(got);
         const bool last = got == 0;
         if (atStart && (filled >= 3 || last)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Formatting.h"
+#include "storage/DataFile.h"
 #include "storage/ProfileDocument.h"
 
 #include <QByteArray>
@@ -56,8 +57,13 @@ public:
     // reads as "?".
     explicit LogReader(const ProfileDocument& document, QString point = decimalPoint());
 
-    // Read in pieces: the whole file is never held.
+    // Read in pieces: the whole file is never held. Shares the log's lock
+    // with other readers (log/LogFileLock.h) and writes nothing: an append
+    // cut short by a crash is read as the writer will complete it. Only a
+    // regular file up to kMaxDataFileSize is read; problem() tells why a
+    // file was Unreadable.
     Status load(const QString& path);
+    DataFileStatus problem() const { return m_problem; }
     void loadBytes(QByteArrayView bytes);
 
     // Days that have a section, ascending; sections whose name is not a day
@@ -166,6 +172,7 @@ private:
     std::vector<quint64> m_spans;
     mutable TextCache m_cache[kTextFields];
     QString m_point;
+    DataFileStatus m_problem = DataFileStatus::Ok;
     QByteArray m_pointBytes;                      // empty when the point cannot occur in the file
     std::vector<Day, LargeAllocator<Day>> m_days; // ascending by day, each day once
     std::vector<Slot, LargeAllocator<Slot>> m_slots; // the days' records in file order

@@ -2,6 +2,7 @@
 
 #include "common/Windows1252.h"
 #include "log/CompactLog.h"
+#include "log/LogFileLock.h"
 #include "storage/AtomicFile.h"
 #include "storage/ProfileDocument.h"
 #include "storage/TailJournal.h"
@@ -321,15 +322,23 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
 
     result.step = 1;
     const QString& logPath = result.check.path;
+    // Alone on the log until the record is in: readers in other processes
+    // see it before or after, never in between.
+    const LogFileLock lock(logPath, LogFileLock::Mode::Write);
+    if (!lock.locked()) {
+        result.status = LogWriteResult::Status::NotOpened;
+        return result;
+    }
     // An append cut short by a crash is completed (or dropped) first.
     if (replayTailJournal(logPath) == TailReplay::Failed) {
         result.status = LogWriteResult::Status::NotOpened;
         return result;
     }
-    QFile file(logPath);
+    QFile file;
     struct stat st;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        ::fstat(file.handle(), &st) != 0) {
+    if (!file.open(lock.handle(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle) ||
+        ::fstat(file.handle(), &st) != 0 || st.st_size > kMaxDataFileSize) {
         result.status = LogWriteResult::Status::NotOpened;
         return result;
     }
@@ -402,11 +411,14 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
 
 void indexLogFile(const QString& path)
 {
-    if (replayTailJournal(path) == TailReplay::Failed)
+    const LogFileLock lock(path, LogFileLock::Mode::Write);
+    if (!lock.locked() || replayTailJournal(path) == TailReplay::Failed)
         return;
-    QFile file(path);
+    QFile file;
     struct stat st;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || ::fstat(file.handle(), &st) != 0)
+    if (!file.open(lock.handle(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle) ||
+        ::fstat(file.handle(), &st) != 0 || st.st_size > kMaxDataFileSize)
         return;
     LogIndex& index = knownLog();
     if (index.path == path && index.file == identityOf(st))

@@ -43,7 +43,16 @@ SingleInstance::Lock SingleInstance::lockOnce()
 {
     const QByteArray path = QFile::encodeName(m_lockFile);
     // Never through a link: the lock is this file, not what it points to.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A lock file of ours made read-only still takes a lock: flock needs no
+    // write access.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened;
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0)
         return Lock::NotPossible;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -52,9 +61,9 @@ SingleInstance::Lock SingleInstance::lockOnce()
         return held ? Lock::HeldByAnother : Lock::NotPossible;
     }
     // The name may have been removed or replaced while we waited for it.
-    struct stat opened, named;
-    if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 ||
-        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    struct stat named;
+    if (::lstat(path.constData(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
         ::close(fd);
         return Lock::Replaced;
     }
@@ -76,17 +85,21 @@ bool SingleInstance::tryLock()
         case Lock::Replaced:
             break;
         case Lock::NotPossible:
-            // A link, a folder or a file we may not open: no copy holds a
-            // lock on it. Only a copy that answers counts as running.
-            if (runningCopyAnswers(1000))
-                return false;
-            if (::unlink(QFile::encodeName(m_lockFile).constData()) != 0)
-                QDir().rmdir(m_lockFile);
-            break;
+            // A link, a folder, or a file we may not open (another user's
+            // copy may hold it): it says nothing about a running copy, and
+            // it is never removed, or two copies would count one connection
+            // twice.
+            if (!runningCopyAnswers(1000))
+                m_problem = QStringLiteral("Die Sperrdatei %1 kann nicht geöffnet werden (eine "
+                                           "Verknüpfung, ein Ordner oder die Datei eines anderen "
+                                           "Benutzers). Tallix startet nicht, solange nicht "
+                                           "feststeht, dass kein anderes Tallix diesen Ordner "
+                                           "verwendet. Bitte prüfen und entfernen Sie sie.")
+                                .arg(m_lockFile);
+            return false;
         }
     }
-    // A lock we cannot even create says nothing about another copy.
-    return !runningCopyAnswers(1000);
+    return false; // replaced again and again: someone else is busy here
 }
 
 bool SingleInstance::runningCopyAnswers(int timeoutMs)

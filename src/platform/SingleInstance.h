@@ -11,8 +11,9 @@ namespace tallix {
 //
 // The lock is a kernel lock on the file, held by the process that runs and
 // released by the system when it ends, however it ends. What the file holds
-// means nothing, so a file left empty, cut off, replaced by a link or made
-// unreadable never keeps the program from starting.
+// means nothing, so a file left empty or cut off never keeps the program
+// from starting. One that cannot be opened (a link, a folder, another user's
+// file) is left alone and keeps it from starting, with a message.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
 
     // True when this is the first copy (the lock is now ours).
     bool tryLock();
+    // After a failed tryLock: why the lock file could not even be opened, or
+    // empty when another copy holds the lock (or answers).
+    QString problem() const { return m_problem; }
     // The first copy starts answering once its window exists.
     bool listen();
     // For the second copy: false when the running copy did not answer.
@@ -48,6 +52,7 @@ private:
     void answer(QLocalSocket* socket);
 
     QString m_lockFile;
+    QString m_problem;
     int m_lockFd = -1;
     QString m_serverName;
     QLocalServer m_server;

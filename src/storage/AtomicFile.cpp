@@ -1,5 +1,7 @@
 #include "storage/AtomicFile.h"
 
+#include "storage/DataFile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <sys/stat.h>
@@ -8,6 +10,10 @@ namespace tallix {
 
 bool writeFileAtomically(const QString& path, std::initializer_list<QByteArrayView> parts)
 {
+    // Never through a link someone else placed, never over a FIFO or a
+    // device; QSaveFile would follow the one and write into the other.
+    if (writableDataPath(path) != DataFileStatus::Ok)
+        return false;
     const bool replacing = QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -1,9 +1,14 @@
 #include "storage/DataDirectory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallix {
 
@@ -19,7 +24,60 @@ DataDirectory::DataDirectory(const QString& home)
 
 bool DataDirectory::ensureExists() const
 {
-    return QDir().mkpath(m_path);
+    if (QFileInfo(m_path).isDir())
+        return true;
+    // The folders above as usual; the data folder itself for its owner only,
+    // whatever the umask.
+    const QFileInfo info(m_path);
+    return QDir().mkpath(info.absolutePath()) &&
+           QDir().mkdir(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+namespace {
+
+// The user's own group that nobody else is in (the user private groups of
+// Debian and others), where a folder writable by its group is still safe.
+bool isPrivateGroup(gid_t gid)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user || user->pw_gid != gid)
+        return false;
+    const QByteArray userName = user->pw_name;
+    const group* g = ::getgrgid(gid);
+    if (!g || userName != g->gr_name)
+        return false;
+    for (char** member = g->gr_mem; member && *member; ++member) {
+        if (userName != *member)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString DataDirectory::unsafeReason() const
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::stat(name.constData(), &st) != 0)
+        return QStringLiteral("Das Datenverzeichnis %1 kann nicht gelesen werden.").arg(m_path);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("Das Datenverzeichnis %1 ist kein Ordner.").arg(m_path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("Das Datenverzeichnis %1 gehört einem anderen Benutzer. Tallix "
+                              "verwendet nur einen eigenen Ordner: Geben Sie mit --home einen "
+                              "Ordner an, der Ihnen gehört, oder übernehmen Sie diesen "
+                              "(chown).")
+            .arg(m_path);
+    const bool othersWrite = (st.st_mode & S_IWOTH) != 0;
+    const bool groupWrites = (st.st_mode & S_IWGRP) != 0 && !isPrivateGroup(st.st_gid);
+    if (othersWrite || groupWrites)
+        return QStringLiteral("In das Datenverzeichnis %1 können auch andere Benutzer schreiben; "
+                              "sie könnten dort Verknüpfungen anlegen, durch die Tallix fremde "
+                              "Dateien überschreibt. Bitte entziehen Sie ihnen das Schreibrecht: "
+                              "chmod go-w \"%1\"")
+            .arg(m_path);
+    return {};
 }
 
 QString DataDirectory::fileNamed(const QString& name) const

@@ -12,8 +12,14 @@ public:
     // `home` empty: $XDG_DATA_HOME/Tallix (~/.local/share/Tallix).
     explicit DataDirectory(const QString& home = {});
 
-    // Creates the folder when missing; false when that fails.
+    // Creates the folder when missing, for its owner only; false when that
+    // fails.
     bool ensureExists() const;
+    // Why the program must not keep its files here, empty when it may: the
+    // folder belongs to another user, or others may write into it (and could
+    // place links there that turn the program's writes onto other files of
+    // the user's). One German text naming the folder and the remedy.
+    QString unsafeReason() const;
 
     QString path() const { return m_path; }
     // The data files. Their names compare without regard to case, as on

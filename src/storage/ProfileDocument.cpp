@@ -2,6 +2,7 @@
 
 #include "common/Windows1252.h"
 #include "storage/AtomicFile.h"
+#include "storage/DataFile.h"
 #include "storage/ProfileValues.h"
 
 #include <QFile>
@@ -196,15 +197,16 @@ ProfileDocument& ProfileDocument::operator=(ProfileDocument&&) noexcept = defaul
 
 bool ProfileDocument::load(const QString& path)
 {
+    return loadFile(path) == DataFileStatus::Ok;
+}
+
+DataFileStatus ProfileDocument::loadFile(const QString& path)
+{
     clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    loadBytes(bytes);
-    return true;
+    const DataFileBytes file = readDataFile(path);
+    if (file.ok())
+        loadBytes(file.bytes);
+    return file.status;
 }
 
 void ProfileDocument::loadBytes(QByteArrayView bytes)

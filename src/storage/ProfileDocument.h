@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Formatting.h"
+#include "storage/DataFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -61,7 +62,10 @@ public:
 
     // Windows-1252 text; CR LF or LF line ends. On failure (a missing or
     // unreadable file) the document is left empty and the result is false.
+    // Only a regular file is read (see storage/DataFile.h); loadFile tells
+    // why one was not.
     bool load(const QString& path);
+    DataFileStatus loadFile(const QString& path);
     void loadBytes(QByteArrayView bytes);
 
     // Every line ends in CR LF.

@@ -1,5 +1,7 @@
 #include "storage/TailJournal.h"
 
+#include "storage/DataFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,8 @@ constexpr char kMagic[8] = {'T', 'L', 'X', 'T', 'A', 'I', 'L', '1'};
 // Magic, offset, old length of the file, length of the new tail.
 constexpr qsizetype kHeaderSize = 8 + 3 * 8;
 constexpr qsizetype kChecksumSize = 8;
+// A tail is one day's section: a journal beyond this is none of ours.
+constexpr qint64 kMaxJournalSize = 64 * 1024 * 1024;
 
 quint64 fnv1a(QByteArrayView bytes)
 {
@@ -88,12 +93,17 @@ bool syncDirectoryOf(const QString& path)
 }
 
 // The tail goes in and the file ends after it.
+bool applyTailTo(int fd, qint64 offset, QByteArrayView tail)
+{
+    return writeAllAt(fd, tail, offset) && ::ftruncate(fd, off_t(offset + tail.size())) == 0 &&
+           ::fdatasync(fd) == 0;
+}
+
 bool applyTail(const QString& path, qint64 offset, QByteArrayView tail)
 {
-    Fd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC));
-    return fd.ok() && writeAllAt(fd.get(), tail, offset) &&
-           ::ftruncate(fd.get(), off_t(offset + tail.size())) == 0 && ::fdatasync(fd.get()) == 0 &&
-           fd.close();
+    DataFileStatus status;
+    Fd fd(openDataFile(path, O_WRONLY, status));
+    return fd.ok() && applyTailTo(fd.get(), offset, tail) && fd.close();
 }
 
 void removeJournal(const QString& journal)
@@ -128,7 +138,7 @@ bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail
     {
         const QByteArray journal = tailJournal(offset, oldTail, newTail);
         Fd fd(::open(QFile::encodeName(journalPath).constData(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.ok())
             return false;
         // The journal's name must be on disk too before the file is touched.
@@ -151,42 +161,128 @@ bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail
     return true;
 }
 
-TailReplay replayTailJournal(const QString& path)
-{
-    const QString journalPath = tailJournalPath(path);
-    QFile file(journalPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? TailReplay::Failed : TailReplay::None;
-    const QByteArray journal = file.readAll();
-    file.close();
+namespace {
 
-    const auto discard = [&] {
-        removeJournal(journalPath);
-        return TailReplay::Discarded;
-    };
+// What a journal found beside a file of `size` bytes says.
+struct JournalCheck
+{
+    enum class Kind
+    {
+        Whole,    // complete and fitting: `offset` and `tail` hold the change
+        Unusable, // torn, garbled or older than the file
+    } kind = Kind::Unusable;
+    qint64 offset = 0;
+    QByteArrayView tail;
+};
+
+JournalCheck checkJournal(QByteArrayView journal, quint64 size)
+{
+    JournalCheck result;
     if (journal.size() < kHeaderSize + kChecksumSize ||
-        QByteArrayView(journal).first(sizeof kMagic) != QByteArrayView(kMagic, sizeof kMagic))
-        return discard();
+        journal.first(sizeof kMagic) != QByteArrayView(kMagic, sizeof kMagic))
+        return result;
     const quint64 offset = numberAt(journal, 8);
     const quint64 oldLength = numberAt(journal, 16);
     const quint64 tailLength = numberAt(journal, 24);
     if (tailLength != quint64(journal.size() - kHeaderSize - kChecksumSize) || oldLength < offset ||
         offset > quint64(std::numeric_limits<qint64>::max() / 2))
-        return discard();
+        return result;
     const qsizetype body = journal.size() - kChecksumSize;
-    if (numberAt(journal, body) != fnv1a(QByteArrayView(journal).first(body)))
-        return discard(); // cut off or garbled while it was being written
-
+    if (numberAt(journal, body) != fnv1a(journal.first(body)))
+        return result; // cut off or garbled while it was being written
     // The file stands before, after or part way through the change; any
     // other length means the journal belongs to an older state of it.
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return discard();
     const quint64 newLength = offset + tailLength;
-    const quint64 size = quint64(st.st_size);
     if (size < std::min(oldLength, newLength) || size > std::max(oldLength, newLength))
+        return result;
+    result.kind = JournalCheck::Kind::Whole;
+    result.offset = qint64(offset);
+    result.tail = journal.sliced(kHeaderSize, qsizetype(tailLength));
+    return result;
+}
+
+enum class JournalFile
+{
+    None,    // no journal
+    Read,    // its bytes are read
+    NotOurs, // a link, something other than a regular file, or far too large
+    Unreadable,
+};
+
+// The journal's bytes, never read through a link.
+JournalFile readJournal(const QString& journalPath, QByteArray& bytes)
+{
+    Fd fd(::open(QFile::encodeName(journalPath).constData(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.ok()) {
+        if (errno == ENOENT)
+            return JournalFile::None;
+        return errno == ELOOP ? JournalFile::NotOurs : JournalFile::Unreadable;
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return JournalFile::Unreadable;
+    // A journal is a small regular file: the tail of one section.
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxJournalSize)
+        return JournalFile::NotOurs;
+    bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd.get(), bytes.data() + done, size_t(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return JournalFile::Unreadable;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return JournalFile::Read;
+}
+
+} // namespace
+
+std::optional<PendingTail> pendingTailJournal(const QString& path, qint64 size)
+{
+    QByteArray journal;
+    if (readJournal(tailJournalPath(path), journal) != JournalFile::Read || size < 0)
+        return std::nullopt;
+    const JournalCheck check = checkJournal(journal, quint64(size));
+    if (check.kind != JournalCheck::Kind::Whole)
+        return std::nullopt;
+    return PendingTail{check.offset, check.tail.toByteArray()};
+}
+
+TailReplay replayTailJournal(const QString& path)
+{
+    const QString journalPath = tailJournalPath(path);
+    QByteArray journal;
+    const auto discard = [&] {
+        removeJournal(journalPath); // a link goes, never what it points to
+        return TailReplay::Discarded;
+    };
+    switch (readJournal(journalPath, journal)) {
+    case JournalFile::None:
+        return TailReplay::None;
+    case JournalFile::Unreadable:
+        return TailReplay::Failed;
+    case JournalFile::NotOurs:
         return discard();
-    if (!applyTail(path, qint64(offset), QByteArrayView(journal).sliced(kHeaderSize, tailLength)))
+    case JournalFile::Read:
+        break;
+    }
+    DataFileStatus status;
+    Fd fd(openDataFile(path, O_RDWR, status));
+    if (!fd.ok())
+        return status == DataFileStatus::Missing ? discard() : TailReplay::Failed;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return TailReplay::Failed;
+    const JournalCheck check = checkJournal(journal, quint64(st.st_size));
+    if (check.kind != JournalCheck::Kind::Whole)
+        return discard();
+    if (!applyTailTo(fd.get(), check.offset, check.tail) || !fd.close())
         return TailReplay::Failed;
     removeJournal(journalPath);
     return TailReplay::Applied;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace tallix {
 
@@ -35,7 +36,20 @@ enum class TailReplay
     Failed,    // the file could not be written; the journal stays
 };
 
-// To be called before the file is read or changed.
+// To be called by the file's writer, holding its lock, before the file is
+// changed. A journal or file that is a link, or not a regular file, is never
+// written through.
 TailReplay replayTailJournal(const QString& path);
+
+// What a reader makes of a journal it finds: the file of `size` bytes reads
+// as its first `offset` bytes followed by `tail`. Empty when there is no
+// whole journal that fits the file. Changes nothing: only the writer
+// completes or removes a journal.
+struct PendingTail
+{
+    qint64 offset = 0;
+    QByteArray tail;
+};
+std::optional<PendingTail> pendingTailJournal(const QString& path, qint64 size);
 
 } // namespace tallix

@@ -7,6 +7,8 @@ add_library(tallix_storage STATIC
     storage/Autostart.h
     storage/DataDirectory.cpp
     storage/DataDirectory.h
+    storage/DataFile.cpp
+    storage/DataFile.h
     storage/ProfileDocument.cpp
     storage/ProfileDocument.h
     storage/ProfileValues.cpp

@@ -3,8 +3,11 @@
 #include "common/Messages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
 
 namespace tallix {
 
@@ -38,10 +41,84 @@ void MessageBoxes::setAnswerer(Answerer a)
     answerer() = std::move(a);
 }
 
+namespace {
+
+bool& quitting()
+{
+    static bool requested = false;
+    return requested;
+}
+
+bool& onTheWayOut()
+{
+    static bool wayOut = false;
+    return wayOut;
+}
+
+// The boxes on screen, innermost last.
+QList<QPointer<QMessageBox>>& openBoxes()
+{
+    static QList<QPointer<QMessageBox>> open;
+    return open;
+}
+
+constexpr int kClosedByQuit = 0x7fff;
+
+void toStandardError(const MessageBox& box, const QString& answer = {})
+{
+    QString text = box.title + QStringLiteral(": ") + box.text;
+    if (!answer.isEmpty())
+        text += QStringLiteral(" [") + answer + QLatin1Char(']');
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void MessageBoxes::setQuitRequested(bool requested)
+{
+    quitting() = requested;
+    if (!requested)
+        return;
+    // What is on screen now belongs to no way out: it closes, a question
+    // with the answer that changes nothing.
+    for (const QPointer<QMessageBox>& box : openBoxes()) {
+        if (box)
+            box->done(kClosedByQuit);
+    }
+}
+
+bool MessageBoxes::quitRequested()
+{
+    return quitting();
+}
+
+void MessageBoxes::setOnTheWayOut(bool wayOut)
+{
+    onTheWayOut() = wayOut;
+}
+
 MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
 {
+    const bool question = box.buttons == MessageButtons::YesNo;
+    if (question && quitting()) {
+        toStandardError(box, box.answerOnQuit == MessageAnswer::Yes
+                                 ? QStringLiteral("beim Beenden mit Ja beantwortet")
+                                 : QStringLiteral("beim Beenden mit Nein beantwortet"));
+        return box.answerOnQuit;
+    }
+    if (quitting() && !onTheWayOut()) {
+        // What the work interrupted by the request still had to say.
+        toStandardError(box, QStringLiteral("beim Beenden nicht mehr angezeigt"));
+        return MessageAnswer::Ok;
+    }
     if (answerer())
         return answerer()(box);
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (quitting() || !windows)
+        toStandardError(box);
+    if (!windows)
+        return question ? box.answerOnQuit : MessageAnswer::Ok;
     QMessageBox dialog(iconOf(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
     if (box.buttons == MessageButtons::YesNo) {
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -55,10 +132,20 @@ MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
+    openBoxes().append(&dialog);
     const int result = dialog.exec();
-    if (box.buttons == MessageButtons::YesNo)
-        return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-    return MessageAnswer::Ok;
+    openBoxes().removeAll(&dialog);
+    if (result == kClosedByQuit) {
+        // Perhaps never read: it goes where a log of the session keeps it.
+        toStandardError(box, question ? (box.answerOnQuit == MessageAnswer::Yes
+                                             ? QStringLiteral("beim Beenden mit Ja beantwortet")
+                                             : QStringLiteral("beim Beenden mit Nein beantwortet"))
+                                      : QStringLiteral("beim Beenden geschlossen"));
+        return question ? box.answerOnQuit : MessageAnswer::Ok;
+    }
+    if (!question)
+        return MessageAnswer::Ok;
+    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 namespace {

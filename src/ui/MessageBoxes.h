@@ -21,6 +21,19 @@ public:
     static MessageAnswer show(QWidget* parent, const MessageBox& box);
     // An empty answerer brings back real message boxes.
     static void setAnswerer(Answerer answerer);
+
+    // The program is to end: the boxes open now close, questions with their
+    // answerOnQuit, and later questions get it without being shown. The
+    // messages of the way out (see setOnTheWayOut) are still shown and wait
+    // for the user; from now on (and whenever no window can be shown) each
+    // also goes to standard error, as does a box closed by the request,
+    // since the desktop may be gone before anyone reads it.
+    static void setQuitRequested(bool requested);
+    static bool quitRequested();
+    // The start-up or the shutdown runs: its messages are those of the way
+    // out. After a quit request, a message outside them (the rest of a tick
+    // or a handler the request interrupted) goes to standard error only.
+    static void setOnTheWayOut(bool wayOut);
 };
 
 // A window or dialog could not be created: bring the program forward and

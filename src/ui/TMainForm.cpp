@@ -21,12 +21,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -88,6 +90,8 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
     : QMainWindow(parent), m_files(files), m_engine(clock, *this, probe, std::move(files))
 {
     setObjectName(QStringLiteral("TMainForm"));
+    MessageBoxes::setQuitRequested(false);
+    MessageBoxes::setOnTheWayOut(false);
     // The layout is drawn for an 11-pixel base font.
     QFont base = font();
     base.setPixelSize(11);
@@ -393,12 +397,15 @@ void TMainForm::IconPopPopup()
 
 void TMainForm::start()
 {
+    MessageBoxes::setOnTheWayOut(true); // a start that fails ends the program
     m_engine.RunStartup();
+    MessageBoxes::setOnTheWayOut(false);
 }
 
 void TMainForm::shutdown()
 {
     m_terminating = true;
+    MessageBoxes::setOnTheWayOut(true);
     m_scrollTimer.stop();
     m_engine.RunShutdown();
 }
@@ -516,10 +523,32 @@ void TMainForm::restoreApplication()
     m_engine.st.RestoreOnTick = false;
 }
 
+// A quit (the tray menu, a failure, SIGTERM at logout) ends the main loop
+// only. QCoreApplication::exit would end every modal loop too, now and
+// later: each message on the way out would be gone before it was seen, and
+// each question would read as "No", whatever that switches off.
 void TMainForm::requestTermination()
 {
     m_terminating = true;
-    QCoreApplication::exit(0);
+    MessageBoxes::setQuitRequested(true);
+    // Dialogs open now close as with "Abbrechen", which changes nothing.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog))
+            dialog->reject();
+    }
+    if (m_mainLoop)
+        m_mainLoop->exit(0);
+}
+
+void TMainForm::runMainLoop()
+{
+    if (m_terminating)
+        return;
+    QEventLoop loop;
+    m_mainLoop = &loop;
+    loop.exec();
+    m_mainLoop = nullptr;
 }
 
 // Called on every tick; the tray is told only what changed.

@@ -2,6 +2,7 @@
 
 #include "engine/ChargeEngine.h"
 
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -32,9 +33,13 @@ public:
 
     ChargeEngine& engine() { return m_engine; }
 
-    // The start-up sequence; afterwards the caller runs the event loop unless
-    // termination was requested meanwhile.
+    // The start-up sequence; afterwards the caller runs the main loop, which
+    // returns at once when termination was requested meanwhile.
     void start();
+    // The program's main loop, until termination is requested. A request
+    // ends this loop only: the dialogs and messages opened on the way out
+    // still run their own.
+    void runMainLoop();
     void shutdown();
     bool terminationRequested() const { return m_terminating; }
 
@@ -107,6 +112,7 @@ private:
     EngineFiles m_files;
     ChargeEngine m_engine;
     bool m_terminating = false;
+    QEventLoop* m_mainLoop = nullptr;
     bool m_placeAgainWhenFramed = false;
 
     QLabel* m_status = nullptr;

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -53,6 +54,8 @@ private slots:
     void exportBytes();
     void whichLog_data();
     void whichLog();
+    void logThatIsNoFile_data();
+    void logThatIsNoFile();
     void damagedRecordsAreNoted();
     void durationsAgree_data();
     void durationsAgree();
@@ -73,7 +76,7 @@ private:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("TALLIX_BIN_DIR") + "/tallix", args);
-        if (!p.waitForFinished(30000))
+        if (!p.waitForFinished(60000))
             return {};
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
     }
@@ -447,6 +450,46 @@ void TestReport::whichLog()
     const Run unreadable = run({"report", "--home", m_home, "--month", "2026-12"});
     QCOMPARE(unreadable.exitCode, 2);
     QVERIFY2(unreadable.err.contains("kann nicht gelesen werden"), unreadable.err.constData());
+}
+
+// A log that is a device, a FIFO or far too large is refused at once with
+// a line that says why; nothing blocks, nothing is read without end.
+void TestReport::logThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "keine gewöhnliche Datei";
+    QTest::newRow("FIFO") << "fifo"
+                          << "keine gewöhnliche Datei";
+    QTest::newRow("far too large") << "large"
+                                   << "größer als 256 MB";
+}
+
+void TestReport::logThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QVERIFY(QFile::remove(m_log));
+    if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", m_log));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(m_log).constData(), 0600), 0);
+    } else {
+        QFile log(m_log);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        QVERIFY(log.write(m_logBytes) == m_logBytes.size());
+        QVERIFY(log.resize((qint64(256) << 20) + 1)); // sparse: no disk space taken
+    }
+    for (const QStringList& args :
+         {QStringList{"report", "--home", m_home, "--month", "2026-12"},
+          QStringList{"export", "--home", m_home, "--month", "2026-12", m_home + "/out.csv"}}) {
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, 2);
+        const QString err = QString::fromLocal8Bit(r.err);
+        QVERIFY2(err.contains(m_log) && err.contains(why), r.err.constData());
+    }
+    QVERIFY(!QFile::exists(m_home + "/out.csv"));
 }
 
 void TestReport::damagedRecordsAreNoted()

@@ -399,18 +399,22 @@ void TestNetworkManagerDialUp::withoutNetworkManager()
 
 void TestNetworkManagerDialUp::hangingNetworkManagerIsWaitedForBriefly()
 {
+    // The mock hangs far longer than the call waits; the margins between the
+    // two are wide enough for a busy machine.
     QVERIFY(m_mock->hang(NetworkManagerMock::kSettingsPath,
-                         "org.freedesktop.NetworkManager.Settings", "ListConnections", "", 4));
-    NetworkManagerDialUp api(m_mock->bus(), 300);
+                         "org.freedesktop.NetworkManager.Settings", "ListConnections", "", 20));
+    NetworkManagerDialUp api(m_mock->bus(), 1500);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(api.enumEntries().code, int(dialup::BusTimeout));
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
-    // Right after, the calls fail without waiting again.
+    // Given up long before the mock answers.
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    // Right after, the calls fail without waiting again: two more waits of
+    // the call's limit would take 3000 ms.
     timer.restart();
     QCOMPARE(api.enumConnections().code, int(dialup::BusTimeout));
     QCOMPARE(api.getEntryProperties("Mobilfunk").code, int(dialup::BusTimeout));
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManagerDialUp)

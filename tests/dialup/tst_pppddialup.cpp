@@ -906,7 +906,7 @@ void TestPppdDialUp::hangUpSignalsOnlyThatPppd()
     process.start(binary, {"-c", "read line", "call", "provider"});
     QVERIFY(process.waitForStarted());
     const qint64 pid = process.processId();
-    QTRY_VERIFY(startTimeOf(pid) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(startTimeOf(pid) != 0, 60000);
     if (link)
         tree.interface(QStringLiteral("ppp0"), pid);
 
@@ -927,7 +927,7 @@ void TestPppdDialUp::hangUpSignalsOnlyThatPppd()
 
     QCOMPARE(api.hangUp(handle), code);
     if (code == dialup::Success) {
-        QVERIFY(process.waitForFinished(5000));
+        QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
         QCOMPARE(process.exitCode(), SIGTERM);
         // The process is gone now: its handle is invalid.
@@ -1051,7 +1051,7 @@ void TestPppdDialUp::specialFilesDoNotBlock()
                 qWarning("got \"%s\"", qPrintable(got));
             return got == expected;
         },
-        5000);
+        60000);
     QVERIFY(passed);
 }
 

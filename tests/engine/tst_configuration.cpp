@@ -8,7 +8,6 @@
 #include "support/VirtualClock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -122,6 +122,10 @@ class TestConfiguration : public QObject
     Q_OBJECT
 
 private slots:
+    void configurationThatIsNoFile_data();
+    void configurationThatIsNoFile();
+    void neverWrittenThroughAnotherUsersLink_data();
+    void neverWrittenThroughAnotherUsersLink();
     void roundTripOfEveryKey();
     void defaultsOfMissingKeys();
     void restoredFromBackupWithoutMessage();
@@ -142,7 +146,7 @@ private slots:
     void updateFileMessagesAndEnd();
     void updateFileSavedBeforeItIsDeleted();
     void dataFilesAreForTheirOwnerOnly();
-    void manyConnectSectionsSaveInLinearTime();
+    void manyConnectSectionsAreRemovedBySave();
     void updateFileOpensOnlyFilesInside_data();
     void updateFileOpensOnlyFilesInside();
     void unreadableUpdateFile();
@@ -474,7 +478,9 @@ void TestConfiguration::unreadableFileIsNeverOverwritten()
     QVERIFY(QDir().mkpath(rig.files.configFile)); // exists, but cannot be read as a file
     rig.engine.RunStartup();
     QVERIFY(rig.front.titles().contains("Tallix - Fehlercode 1000"));
-    QVERIFY(rig.front.messages[0].text.endsWith("Bereich: OpenFile\nFehlerzeile: 3"));
+    // Said plainly what it is, then the failure report.
+    QCOMPARE(rig.front.titles().value(0), QStringLiteral("Tallix - Zugriff auf Datei verweigert"));
+    QVERIFY(rig.front.messages[1].text.endsWith("Bereich: OpenFile\nFehlerzeile: 3"));
     QVERIFY(rig.front.terminationRequests > 0);
     rig.front.messages.clear();
     rig.engine.RunShutdown();
@@ -572,9 +578,9 @@ void TestConfiguration::dataFilesAreForTheirOwnerOnly()
 }
 
 // Thousands of consecutive "Connect n" sections (a damaged or hostile file)
-// are removed by the next save in one pass; one at a time took minutes, deaf
-// to every request to end.
-void TestConfiguration::manyConnectSectionsSaveInLinearTime()
+// are all removed by the next save. (That it takes one pass, not one per
+// section, bench_profile measures.)
+void TestConfiguration::manyConnectSectionsAreRemovedBySave()
 {
     constexpr int kSections = 30000;
     Rig rig;
@@ -585,12 +591,7 @@ void TestConfiguration::manyConnectSectionsSaveInLinearTime()
     QVERIFY(rig.engine.OpenFile());
     QCOMPARE(rig.engine.connections.count, 30);
 
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(rig.engine.SaveFile());
-    // Linear work takes well under a second; the bound leaves room for a
-    // loaded machine and the sanitizers.
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
     ProfileDocument doc;
     QVERIFY(doc.load(rig.files.configFile));
     QVERIFY(doc.hasSection(QStringLiteral("Connect 29")));
@@ -974,6 +975,94 @@ void TestConfiguration::copiesMadeByHandSurviveTheSave()
         QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
         QCOMPARE(readBytes(dir.filePath(name)), quietConfiguration());
     }
+}
+
+// A FIFO, a device or a folder where the configuration belongs is never
+// opened in a way that blocks, never read without end and never written
+// over: the start says so plainly and ends with code 1000.
+void TestConfiguration::configurationThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"fifo", "link to /dev/zero", "folder"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestConfiguration::configurationThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    Rig rig;
+    const QByteArray ini = QFile::encodeName(rig.files.configFile);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(ini.constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(rig.files.configFile));
+    else
+        QVERIFY(QFile::link("/dev/zero", rig.files.configFile));
+
+    QVERIFY(!rig.engine.OpenFile());
+    QCOMPARE(rig.front.titles().value(0), QStringLiteral("Tallix - Zugriff auf Datei verweigert"));
+    QVERIFY(rig.front.messages[0].text.contains(rig.files.configFile));
+    QVERIFY(rig.front.messages[0].text.contains("keine gewöhnliche Datei"));
+    // Nor does a save put a file in its place or write into it.
+    QVERIFY(!rig.engine.SaveFile());
+    const QFileInfo after(rig.files.configFile);
+    struct stat st;
+    QCOMPARE(::lstat(ini.constData(), &st), 0);
+    if (kind == "fifo")
+        QVERIFY(S_ISFIFO(st.st_mode));
+    else if (kind == "folder")
+        QVERIFY(S_ISDIR(st.st_mode));
+    else
+        QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/zero"));
+}
+
+// The backup, the configuration and the update file are never written
+// through a link that another user placed (it could point at any file of
+// this user's); the user's own link is followed as before.
+void TestConfiguration::neverWrittenThroughAnotherUsersLink_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("backup, another user's link") << "bak" << false << false;
+    QTest::newRow("configuration, another user's link") << "ini" << false << false;
+    QTest::newRow("backup, own link") << "bak" << true << true;
+    QTest::newRow("configuration, own link") << "ini" << true << true;
+}
+
+void TestConfiguration::neverWrittenThroughAnotherUsersLink()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, own);
+    QFETCH(bool, saved);
+    Rig rig;
+    const QString target = rig.dir.filePath("passwd");
+    const QByteArray secret = "root:x:0:0:root:/root:/bin/bash\n";
+    writeProfile(target, secret);
+    const QString link = file == "bak" ? rig.files.backupFile : rig.files.configFile;
+    if (file == "bak")
+        rig.write(quietConfiguration());
+    else
+        writeProfile(target, quietConfiguration());
+    const QByteArray before = readBytes(target);
+    QVERIFY(QFile::link(target, link));
+    if (!own) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a link to another user");
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    }
+    if (file == "ini" && !own) {
+        // Read as any other file would be; never written.
+        rig.engine.OpenFile();
+    } else {
+        QVERIFY(rig.engine.OpenFile());
+    }
+    QCOMPARE(rig.engine.SaveFile(), saved);
+    QCOMPARE(QFileInfo(link).isSymLink(), true);
+    if (saved)
+        QVERIFY(readBytes(target) != before);
+    else
+        QCOMPARE(readBytes(target), before);
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

@@ -112,7 +112,7 @@ void TestConfigurationKill::killedWhileSaving()
     int killedBusy = 0; // the save in progress had gone in
     int straysSeen = 0;
     int backupsAhead = 0; // the interrupted save had copied the file
-    while (kills < 200 && clockTime.elapsed() < 240000) {
+    while (kills < 200) {
         // Once it has loaded the file, kill it somewhere in its first two
         // saves.
         const KilledChild child =

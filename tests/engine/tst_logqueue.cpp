@@ -9,7 +9,6 @@
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,7 +36,7 @@ public:
             const std::lock_guard lock(logFileMutex());
             taken.set_value();
             std::unique_lock wait(m_mutex);
-            m_release.wait_for(wait, longest, [this] { return m_released; });
+            m_timedOut = !m_release.wait_for(wait, longest, [this] { return m_released; });
         });
         done.wait();
     }
@@ -45,6 +44,12 @@ public:
     {
         release();
         m_thread.join();
+    }
+    // Let go only because the time ran out, not by release().
+    bool timedOut()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_timedOut;
     }
     void release()
     {
@@ -59,6 +64,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_release;
     bool m_released = false;
+    bool m_timedOut = false;
     std::thread m_thread;
 };
 
@@ -100,18 +106,15 @@ struct Rig
         engine->TimerTimer();
     }
     // Ends the connection, or changes the user while it runs: either writes
-    // a record. Returns how long the window thread was busy.
-    qint64 end(bool userChange)
+    // a record.
+    void end(bool userChange)
     {
-        QElapsedTimer timer;
-        timer.start();
         if (userChange) {
             engine->ChangeActiveUser(1);
         } else {
             probe.online = false;
             engine->TimerTimer();
         }
-        return timer.elapsed();
     }
 };
 
@@ -137,8 +140,8 @@ void TestLogQueue::recordIsWrittenAside_data()
     QTest::newRow("user change") << true << QByteArray("1_Event=Event_UserChanged");
 }
 
-// While the log is busy (held by someone else for up to ten seconds) the
-// window thread hands the record over and goes on: neither the log nor the
+// While the log is busy (held by someone else until released) the window
+// thread hands the record over and goes on: neither the log nor the
 // configuration is touched until the log is free again.
 void TestLogQueue::recordIsWrittenAside()
 {
@@ -156,9 +159,11 @@ void TestLogQueue::recordIsWrittenAside()
 
     rig.connectFor60Seconds();
     {
-        LogHeld held(std::chrono::seconds(10));
-        const qint64 busy = rig.end(userChange);
-        QVERIFY2(busy < 2000, qPrintable(QString::number(busy)));
+        // Held far longer than any wait of the window thread could last.
+        LogHeld held(std::chrono::minutes(2));
+        rig.end(userChange);
+        // Back while the log is still held: it never waited for it.
+        QVERIFY(!held.timedOut());
         // Nothing on disk yet: not the record, and not the counters that
         // include it.
         QCOMPARE(readBytes(rig.logPath()), logBefore);
@@ -181,12 +186,12 @@ void TestLogQueue::configurationFollowsTheRecord()
     Rig rig;
     rig.connectFor60Seconds();
     {
-        LogHeld held(std::chrono::seconds(10));
+        LogHeld held(std::chrono::minutes(2));
         rig.end(false);
         QTest::qWait(100);
         QVERIFY(!QFile::exists(rig.configPath()));
         held.release();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.configPath()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.configPath()), 60000);
         QVERIFY(readBytes(rig.logPath()).contains("0_Event=Event_Offline\r\n"));
     }
     QVERIFY(

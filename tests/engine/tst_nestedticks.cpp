@@ -21,7 +21,7 @@ using namespace tallix::test;
 namespace {
 
 constexpr int kTickMs = 5;
-constexpr int kGiveUpMs = 8000;
+constexpr int kGiveUpMs = 120000;
 
 // Waits that serve events run the event loop for as many ticks as the wait
 // has seconds.

@@ -43,7 +43,7 @@ QJsonDocument python(const QString& script, const QString& path)
 {
     QProcess process;
     process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning().noquote() << process.readAllStandardError();
         return {};
     }

@@ -4,6 +4,7 @@
 // as it was before an append or as it is after it.
 #include "KillTestEntries.h"
 #include "log/CompactLog.h"
+#include "log/LogFileLock.h"
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
 #include "storage/ProfileDocument.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,25 @@ enum class Replay
     ByAppend, // the next record is appended
 };
 
+// How many kill-test records the log holds, when they are exactly the first
+// ones in their order, each in the section of its day; -1 otherwise.
+int leadingRecords(const LogReader& reader)
+{
+    int next = 0;
+    for (const qint64 day : reader.days()) {
+        for (const LogRecord& record : reader.records(day)) {
+            const LogEntry expected = killTestEntry(next);
+            if (day != qint64(expected.start) || qAbs(record.start - expected.start) > 1e-6 ||
+                record.user != expected.user) {
+                qWarning("record %d of day %lld is not record %d", record.number, day, next);
+                return -1;
+            }
+            ++next;
+        }
+    }
+    return next;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LogState)
@@ -71,6 +92,8 @@ private slots:
     void replay();
     void failedReplayStopsTheAppend();
     void killedWhileAppending();
+    void readersBesideAnAppendingProcess();
+    void appendWaitsForAReaderStoppedMidRead();
 };
 
 void TestLogJournal::replay_data()
@@ -104,8 +127,8 @@ void TestLogJournal::replay_data()
 
 // A whole journal brings the log to the state after the append, whatever
 // part of the tail was in; a cut-off or garbled one, or one that does not
-// fit the log, is dropped and the log stays as it is. The journal is gone
-// afterwards either way.
+// fit the log, is dropped and the log stays as it is. After an append the
+// journal is gone either way; a reader changes nothing.
 void TestLogJournal::replay()
 {
     QFETCH(LogState, state);
@@ -154,17 +177,28 @@ void TestLogJournal::replay()
 
     const QByteArray expected = applied ? after : log;
     if (by == Replay::ByReader) {
+        // A reader sees the log as the writer will complete it, and leaves
+        // log and journal as they are: only the writer replays.
         LogReader reader(kPoint);
         QCOMPARE(reader.load(path), LogReader::Status::Loaded);
-        QCOMPARE(readBytes(path), expected);
         QCOMPARE(reader.recordCount(40003), state == LogState::Grown ? 3 : applied ? 2 : 1);
+        LogReader completed(kPoint);
+        completed.loadBytes(expected);
+        QCOMPARE(reader.days(), completed.days());
+        for (const qint64 day : completed.days()) {
+            QCOMPARE(reader.recordCount(day), completed.recordCount(day));
+            for (int n = 0; n < completed.recordCount(day); ++n)
+                QCOMPARE(reader.record(day, n)->start, completed.record(day, n)->start);
+        }
+        QCOMPARE(readBytes(path), log);
+        QCOMPARE(readBytes(tailJournalPath(path)), journal);
     } else {
         const LogWriteResult result = updateLogFile(path, path, killTestEntry(23), kPoint);
         QVERIFY(result.ok());
         QVERIFY(result.inPlace);
         QCOMPARE(readBytes(path), appendedTheLongWay(expected, killTestEntry(23)));
+        QVERIFY(!QFile::exists(tailJournalPath(path)));
     }
-    QVERIFY(!QFile::exists(tailJournalPath(path)));
 }
 
 // A whole journal that cannot be applied (the log may not grow) must not be
@@ -229,7 +263,7 @@ void TestLogJournal::killedWhileAppending()
     int appendsReported = 0;
     int journalsLeft = 0;
     int killedBusy = 0; // the append in progress had gone in
-    while (kills < 200 && clock.elapsed() < 240000) {
+    while (kills < 200) {
         // Let it report a few appends, then kill it somewhere inside one.
         const KilledChild child =
             killChildAfter(QStringLiteral(LOG_APPEND_CHILD),
@@ -251,8 +285,8 @@ void TestLogJournal::killedWhileAppending()
         }
         if (QFile::exists(tailJournalPath(path)))
             ++journalsLeft;
-        LogReader reader(kPoint);
-        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        // What the next run's first append does before anything else.
+        indexLogFile(path);
         const QByteArray bytes = readBytes(path);
         if (bytes == state(completed + 1)) {
             written = completed + 1;
@@ -270,6 +304,81 @@ void TestLogJournal::killedWhileAppending()
           kills, appendsReported, written, journalsLeft, killedBusy, clock.elapsed());
     QVERIFY2(written >= start + 50, qPrintable(QString::number(written)));
     QVERIFY2(kills >= 200, qPrintable(QString::number(kills)));
+}
+
+// Another process appends records while this one reads the log again and
+// again, as `tallix report` in a loop beside the tray program does. Every
+// read sees the records appended so far, in order, each once and in its
+// day; none is lost, moved or doubled, and the reads never stop an append.
+void TestLogJournal::readersBesideAnAppendingProcess()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    const int start = 50;
+    const int appends = 400;
+    QVERIFY(writeBytes(path, logOf(start)));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(LOG_APPEND_CHILD),
+                {path, QString::number(start), QString::number(appends)});
+    QVERIFY(child.waitForStarted());
+    int loads = 0;
+    int seen = start;
+    do {
+        LogReader reader(kPoint);
+        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        const int now = leadingRecords(reader);
+        QVERIFY2(now >= seen, qPrintable(QStringLiteral("%1 after %2").arg(now).arg(seen)));
+        seen = now;
+        ++loads;
+    } while (child.state() != QProcess::NotRunning && !child.waitForFinished(0));
+    QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    LogReader reader(kPoint);
+    QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+    QCOMPARE(leadingRecords(reader), start + appends);
+    QVERIFY(!QFile::exists(tailJournalPath(path)));
+    qInfo("%d reads beside %d appends", loads, appends);
+    QVERIFY(loads > 1);
+}
+
+// A reader stopped in the middle of its read (Ctrl-Z, a slow scheduler)
+// holds its share of the lock: the appends of another process wait for it
+// instead of going in under its feet, and all of them go in once it goes on.
+void TestLogJournal::appendWaitsForAReaderStoppedMidRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    const int start = 50;
+    QVERIFY(writeBytes(path, logOf(start)));
+
+    auto stoppedReader = std::make_unique<LogFileLock>(path, LogFileLock::Mode::Read);
+    QVERIFY(stoppedReader->locked());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(LOG_APPEND_CHILD), {path, QString::number(start), "5"});
+    QVERIFY(child.waitForStarted());
+    // Nothing may happen while the reader is stopped.
+    QVERIFY(!child.waitForReadyRead(1000));
+    QCOMPARE(readBytes(path), logOf(start));
+    QVERIFY(!QFile::exists(tailJournalPath(path)));
+    // A second reader shares the lock with the stopped one.
+    LogReader other(kPoint);
+    QCOMPARE(other.load(path), LogReader::Status::Loaded);
+    QCOMPARE(leadingRecords(other), start);
+
+    stoppedReader.reset(); // it goes on and finishes
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput().count('\n'), 5);
+    LogReader reader(kPoint);
+    QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+    QCOMPARE(leadingRecords(reader), start + 5);
 }
 
 QTEST_GUILESS_MAIN(TestLogJournal)

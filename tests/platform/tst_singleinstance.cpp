@@ -19,6 +19,8 @@ private slots:
     void lockOfADeadProcessIsTakenOver();
     void lockNoCopyHoldsIsTakenOver_data();
     void lockNoCopyHoldsIsTakenOver();
+    void lockThatCannotBeOpenedIsLeftAlone_data();
+    void lockThatCannotBeOpenedIsLeftAlone();
     void answeringCopyCountsWhateverTheLockFile();
     void realSecondProgramEnds();
 };
@@ -38,9 +40,9 @@ void TestSingleInstance::secondCopyAsksTheFirst()
             secondResult = 2; // wrongly took the lock
             return;
         }
-        secondResult = copy.askRunningCopyToComeForward(5000) ? 1 : 0;
+        secondResult = copy.askRunningCopyToComeForward(60000) ? 1 : 0;
     });
-    QVERIFY(forward.wait(5000));
+    QVERIFY(forward.wait(60000));
     second.join();
     QCOMPARE(secondResult.load(), 1);
     QCOMPARE(forward.count(), 1);
@@ -69,17 +71,55 @@ void TestSingleInstance::lockOfADeadProcessIsTakenOver()
     QVERIFY(copy.listen());
 }
 
-// Whatever a lock file holds or is, when no live copy holds the lock it is
-// stale: the next start takes it over, and from then on it works as a lock.
+// Whatever a lock file holds, when no live copy holds the lock it is stale:
+// the next start takes it over, and from then on it works as a lock.
 void TestSingleInstance::lockNoCopyHoldsIsTakenOver_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"empty", "cut off", "not a process", "read-only", "folder",
-                             "link to a file", "dangling link"})
+    for (const char* kind : {"empty", "cut off", "not a process", "read-only"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
 void TestSingleInstance::lockNoCopyHoldsIsTakenOver()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tallix.lock");
+    QFile lock(path);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    if (kind == "cut off")
+        lock.write("21");
+    else if (kind == "not a process")
+        lock.write("\xff\xfe garbage\n\n\n");
+    lock.close();
+    if (kind == "read-only")
+        QVERIFY(lock.setPermissions(QFileDevice::ReadOwner));
+
+    {
+        SingleInstance copy(path, dir.path());
+        QVERIFY(copy.tryLock());
+        QVERIFY(copy.listen());
+        SingleInstance second(path, dir.path());
+        QVERIFY(!second.tryLock());
+        QVERIFY(second.problem().isEmpty());
+    }
+    // The copy that ended left nothing that blocks the next one.
+    SingleInstance next(path, dir.path());
+    QVERIFY(next.tryLock());
+}
+
+// A lock file that cannot be opened may be held by a copy this user cannot
+// see (another user's): it is never removed, and the start is refused with
+// a message that names it, instead of a second copy that counts every
+// connection twice.
+void TestSingleInstance::lockThatCannotBeOpenedIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"folder", "link to a file", "dangling link"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestSingleInstance::lockThatCannotBeOpenedIsLeftAlone()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -89,40 +129,25 @@ void TestSingleInstance::lockNoCopyHoldsIsTakenOver()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.write("not to be touched\n");
     other.close();
-
-    QFile lock(path);
-    if (kind == "folder") {
+    if (kind == "folder")
         QVERIFY(QDir().mkdir(path));
-    } else if (kind == "link to a file") {
+    else if (kind == "link to a file")
         QVERIFY(QFile::link(elsewhere, path));
-    } else if (kind == "dangling link") {
+    else
         QVERIFY(QFile::link(dir.filePath("gone"), path));
-    } else {
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        if (kind == "cut off")
-            lock.write("21");
-        else if (kind == "not a process")
-            lock.write("\xff\xfe garbage\n\n\n");
-        lock.close();
-        if (kind == "read-only")
-            QVERIFY(lock.setPermissions(QFileDevice::ReadOwner));
-    }
+    const QFileInfo before(path);
 
-    {
-        SingleInstance copy(path, dir.path());
-        QVERIFY(copy.tryLock());
-        QVERIFY(copy.listen());
-        SingleInstance second(path, dir.path());
-        QVERIFY(!second.tryLock());
-    }
+    SingleInstance copy(path, dir.path());
+    QVERIFY(!copy.tryLock());
+    QVERIFY2(copy.problem().contains(path), qPrintable(copy.problem()));
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
     QFile target(elsewhere);
     QVERIFY(target.open(QIODevice::ReadOnly));
     QCOMPARE(target.readAll(), QByteArray("not to be touched\n"));
     QVERIFY(!QFileInfo(dir.filePath("gone")).exists());
-
-    // The copy that ended left nothing that blocks the next one.
-    SingleInstance next(path, dir.path());
-    QVERIFY(next.tryLock());
 }
 
 // A copy that answers runs, even when its lock file was replaced under it.
@@ -142,7 +167,7 @@ void TestSingleInstance::answeringCopyCountsWhateverTheLockFile()
         secondResult = copy.tryLock() ? 1 : 0;
     });
     // The first copy answers from its event loop.
-    QTRY_VERIFY_WITH_TIMEOUT(secondResult.load() != -1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(secondResult.load() != -1, 60000);
     second.join();
     QCOMPARE(secondResult.load(), 0);
 }
@@ -160,8 +185,8 @@ void TestSingleInstance::realSecondProgramEnds()
     QProcess program;
     program.start(qEnvironmentVariable("TALLIX_BIN_DIR") + "/tallix", {"--home", dir.path()});
     QVERIFY(program.waitForStarted());
-    QVERIFY(forward.wait(10000));
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(forward.wait(60000));
+    QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }

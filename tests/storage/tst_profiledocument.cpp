@@ -3,7 +3,6 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -699,8 +698,8 @@ void TestProfileDocument::failedSaveKeepsFile()
 }
 
 // A log of many years: ~14,000 days, 100,000 records, 700,000 key lines,
-// read whole and written whole for one more record. Far beyond any sane time
-// if a step went quadratic.
+// read whole and written whole for one more record, nothing lost or added.
+// (How long it takes, bench_profile measures.)
 void TestProfileDocument::largeLog()
 {
     const int days = 14000;
@@ -721,14 +720,10 @@ void TestProfileDocument::largeLog()
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
     QVERIFY(writeBytes(path, bytes));
 
-    QElapsedTimer timer;
-    timer.start();
     ProfileDocument log;
     QVERIFY(log.load(path));
-    const qint64 loaded = timer.elapsed();
     appendRecord(log, {"Event_Offline", 30000 + days - 1 + 0.75, 0.125, 0.5f});
     QVERIFY(log.save(path, Layout::Compact));
-    const qint64 saved = timer.elapsed();
 
     // What a reader does: every record of every day by its event key.
     ProfileDocument reader;
@@ -744,15 +739,11 @@ void TestProfileDocument::largeLog()
             ++found;
         }
     }
-    const qint64 read = timer.elapsed();
-    qInfo("load %lld ms, append and save %lld ms, reload and read all %lld ms", loaded,
-          saved - loaded, read - saved);
 
     QCOMPARE(found, records + 1);
     QVERIFY(qAbs(cost / (records * 0.37 + 0.5) - 1) < 1e-9);
     QCOMPARE(readBytes(path).size(),
              bytes.size() + record(7, "Event_Offline", "43999,75", "0,125", "0,5").size());
-    QVERIFY2(read < 20000, "a step has stopped being linear");
 }
 
 QTEST_GUILESS_MAIN(TestProfileDocument)

@@ -29,12 +29,12 @@ inline KilledChild killChildAfter(const QString& program, const QStringList& arg
         return result;
     }
     while (result.output.count('\n') < lines && child.state() == QProcess::Running) {
-        child.waitForReadyRead(5000);
+        child.waitForReadyRead(60000);
         result.output += child.readAllStandardOutput();
     }
     QThread::usleep(pause);
     child.kill();
-    if (!child.waitForFinished(5000)) {
+    if (!child.waitForFinished(60000)) {
         result.error = QStringLiteral("still running after the kill");
         return result;
     }

@@ -42,7 +42,7 @@ public:
         for (QProcess* process : {&m_mock, &m_daemon}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(60000);
             }
         }
     }
@@ -114,7 +114,7 @@ public:
     void stopMock()
     {
         m_mock.kill();
-        m_mock.waitForFinished(5000);
+        m_mock.waitForFinished(60000);
         QDeadlineTimer deadline(5000);
         while (ownerPresent() && !deadline.hasExpired())
             QThread::msleep(20);

@@ -2,6 +2,7 @@
 #include "engine/Settings.h"
 #include "evaluation/Fixture.h"
 #include "evaluation/LogBuilder.h"
+#include "log/LogFileLock.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFWait.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -447,19 +450,21 @@ void TestTFShowLog::missingAndUnreadableLog()
 
 void TestTFShowLog::loadingKeepsWindowAlive()
 {
-    // The log is a pipe that gives its bytes only when the window's own
-    // thread writes them: a load on that thread would wait for ever (here:
-    // until the helper below gives up waiting).
+    // Another process (here: this test) holds the log's lock and lets go
+    // only when the window's own thread tells it to: a load on that thread
+    // would wait for ever (here: until the helper below gives up waiting).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
-    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY(writeBytes(path, fixtureLog()));
+    std::mutex heldMutex;
+    auto held = std::make_unique<LogFileLock>(path, LogFileLock::Mode::Write);
+    QVERIFY(held->locked());
     std::atomic<bool> fed{false};
     const auto feed = [&] {
         if (fed.exchange(true))
             return;
-        QFile pipe(path);
-        if (pipe.open(QIODevice::WriteOnly))
-            pipe.write(fixtureLog());
+        const std::lock_guard lock(heldMutex);
+        held.reset();
     };
     Settings settings = fixtureSettings();
     Script script;
@@ -727,7 +732,7 @@ void TestTFShowLog::deleteKeyAndMenu()
     auto* menu = rig.child<QMenu>("LogMenu");
     const QPoint onRow1 = rig.list()->visualRect(rig.list()->model()->index(1, 2)).center();
     emit rig.list()->customContextMenuRequested(onRow1);
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 60000);
     menu->hide();
     QCOMPARE(rig.list()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(rig.list()->selectionModel()->selectedRows()[0].row(), 1);

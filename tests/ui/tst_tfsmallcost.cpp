@@ -643,7 +643,7 @@ void TestSmallCost::closedFromOutside()
     QCOMPARE(rig.form->isVisible(), costWindowShown);
     QCOMPARE(rig.engine().settings.SmallXPos, 70.0);
     QCOMPARE(rig.engine().settings.SmallYPos, 80.0);
-    QTRY_VERIFY(!small);
+    QTRY_VERIFY_WITH_TIMEOUT(!small, 60000);
 }
 
 // "ShowOnStart" 1 opens the overview during start-up.
@@ -878,7 +878,7 @@ void TestSmallCost::settingsFromItsMenu()
     });
     const qint64 trayPicture = rig.form->trayIcon().icon().cacheKey();
     rig.item("PSettings")->trigger();
-    QTRY_VERIFY(page != -1);
+    QTRY_VERIFY_WITH_TIMEOUT(page != -1, 60000);
     QVERIFY(rig.form->trayIcon().icon().cacheKey() != trayPicture);
     QCOMPARE(page, int(TFSettings::Overview));
     QVERIFY(busy);

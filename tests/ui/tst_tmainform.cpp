@@ -1,3 +1,5 @@
+#include "storage/ProfileDocument.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 #include "ui/MessageBoxes.h"
@@ -5,6 +7,7 @@
 #include "ui/UrlOpener.h"
 #include "ui/showlog/TFShowLog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +26,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -97,6 +105,57 @@ void inspectNextModal(std::function<void(QWidget*)> inspect)
     });
 }
 
+// Real message boxes, as a person meets them: each one that comes on screen
+// is noted and handed to `act`, which by default presses "OK" (or "Nein").
+// A box that a quit closed before anyone saw it is not noted.
+struct BoxWatcher
+{
+    QStringList titles;
+    QStringList texts;
+    std::function<void(QMessageBox*)> act;
+    QTimer timer;
+
+    BoxWatcher()
+    {
+        MessageBoxes::setAnswerer({});
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start();
+    }
+    void look()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible() || box->property("noted").toBool())
+                continue;
+            box->setProperty("noted", true);
+            titles << box->windowTitle();
+            texts << box->text();
+            if (act) {
+                act(box);
+            } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            } else if (QAbstractButton* no = box->button(QMessageBox::No)) {
+                no->click();
+            }
+        }
+    }
+};
+
+// An update file that cannot be deleted: a file marked immutable.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -128,6 +187,12 @@ private slots:
     void trayIsToldOnlyChanges();
     void logEvaluationOpens_data();
     void logEvaluationOpens();
+    void quitDuringDialerQuestionChangesNothing_data();
+    void quitDuringDialerQuestionChangesNothing();
+    void messagesOnTheWayOutAreShown_data();
+    void messagesOnTheWayOutAreShown();
+    void dialogOpenAtQuitClosesAsCancelled();
+    void messageOpenAtQuitCloses();
 };
 
 void TestMainForm::controlsCarryTheirNames()
@@ -272,7 +337,7 @@ void TestMainForm::onlineConnectionOnScreen()
     QCOMPARE(status->text(), QStringLiteral("Online (3,9 Cent/Min.)        "));
     // The connection text runs through the panel.
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("nline (3,9 Cent/Min.)        O"),
-                              1000);
+                              60000);
 
     rig.clock.advanceSeconds(75);
     rig.form->engine().TimerTimer();
@@ -660,6 +725,163 @@ void TestMainForm::logEvaluationOpens()
     QVERIFY(!rig.form->engine().st.Busy);
 }
 
+// SIGTERM at logout while the dialer protection asks: the question closes
+// with the answer that changes nothing, the one after it is not asked, and
+// the entry stays watched, also after the next start.
+void TestMainForm::quitDuringDialerQuestionChangesNothing_data()
+{
+    QTest::addColumn<int>("which"); // 0 the phonebook check, 1 a connection that came up
+    QTest::addColumn<bool>("hungUpAtOnce");
+    QTest::newRow("DFÜ-Eintrag entfernen?") << 0 << false;
+    QTest::newRow("Verbindung trennen?") << 1 << false;
+    QTest::newRow("hung up, warn again?") << 1 << true;
+}
+
+void TestMainForm::quitDuringDialerQuestionChangesNothing()
+{
+    QFETCH(int, which);
+    QFETCH(bool, hungUpAtOnce);
+    Rig rig("[Connect 0]\nName=Teuer\nNumber=+49 0190 123\nDialerCheck=1\n");
+    ChargeEngine& engine = rig.form->engine();
+    QVERIFY(engine.OpenFile());
+    QCOMPARE(engine.connections.count, 1);
+    QVERIFY(engine.connections.entries[0].DialerCheck);
+    engine.settings.DNumberWarning = hungUpAtOnce;
+    engine.settings.ShowNoHint[1] = true;
+
+    BoxWatcher watcher;
+    watcher.act = [&](QMessageBox*) { rig.form->requestTermination(); }; // as SIGTERM does
+    if (which == 0)
+        engine.DialerDFUMessage("Teuer", "+49 0190 123", 0, "0190");
+    else
+        engine.DialerDisconnectMessage("Teuer", "+49 0190 123", 0, "0190");
+    QCOMPARE(watcher.titles.size(), 1);
+    QVERIFY(engine.connections.entries[0].DialerCheck);
+    QCOMPARE(engine.connections.count, 1);
+
+    // What the shutdown saves, the next start reads.
+    QVERIFY(engine.SaveFile());
+    ProfileDocument saved;
+    QVERIFY(saved.load(engineFilesIn(rig.dir.path()).configFile));
+    QCOMPARE(saved.readInteger("Connect 0", "DialerCheck", -1), 1);
+}
+
+// A decision to end the program comes after the messages its way must show:
+// each of them is on screen until the user confirms it.
+void TestMainForm::messagesOnTheWayOutAreShown_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("titles"); // in this order, others between them
+
+    QTest::newRow("configuration a folder")
+        << "folder"
+        << QStringList{"Tallix - Zugriff auf Datei verweigert", "Tallix - Fehler aufgetreten",
+                       "Tallix - Fehlercode 1000"};
+    QTest::newRow("disk full at shutdown, configuration gone")
+        << "full"
+        << QStringList{"Tallix - Fehler aufgetreten", "Tallix - Fehlercode 3672",
+                       "Tallix - Fehlercode 3672", "Tallix - Fehlercode 4560"};
+    QTest::newRow("update ends the program and cannot be deleted")
+        << "update"
+        << QStringList{"Tallix - Update", "Tallix - Programm wird beendet",
+                       "Tallix - Zugriff auf Datei verweigert"};
+}
+
+void TestMainForm::messagesOnTheWayOutAreShown()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, titles);
+    Rig rig;
+    const EngineFiles files = engineFilesIn(rig.dir.path());
+    if (way == "folder") {
+        QVERIFY(QFile::remove(files.configFile));
+        QVERIFY(QDir().mkpath(files.configFile));
+    } else if (way == "update") {
+        writeProfile(files.updateFile, "[UserMessage]\nMessage=Neue Version\nResetCounter=1\n");
+        if (!setImmutable(files.updateFile, true))
+            QSKIP("no file can be made undeletable here");
+    }
+    BoxWatcher watcher;
+    rig.form->start();
+    if (way == "full") {
+        QVERIFY(!rig.form->terminationRequested());
+        QVERIFY(QFile::remove(files.configFile));
+        FileSizeLimit limit(0);
+        QVERIFY(limit.ok());
+        rig.form->requestTermination();
+        rig.form->shutdown();
+    } else {
+        QVERIFY(rig.form->terminationRequested());
+        rig.form->shutdown();
+    }
+    if (way == "update")
+        QVERIFY(setImmutable(files.updateFile, false));
+    if (way == "folder")
+        QVERIFY(watcher.texts.value(watcher.titles.indexOf("Tallix - Fehler aufgetreten"))
+                    .contains("Bereich: OpenFile\nFehlerzeile: 3"));
+    qsizetype at = 0;
+    for (const QString& title : titles) {
+        at = watcher.titles.indexOf(title, at);
+        QVERIFY2(at >= 0, qPrintable(title + " missing from: " + watcher.titles.join(" | ")));
+        ++at;
+    }
+}
+
+// A settings dialog open when the program is asked to end closes as with
+// "Abbrechen"; the messages of the shutdown after it still wait for the
+// user.
+void TestMainForm::dialogOpenAtQuitClosesAsCancelled()
+{
+    Rig rig;
+    rig.form->start();
+    const int trayIcons = rig.form->engine().settings.TrayIconIndex;
+    QTimer::singleShot(50, rig.form.get(), [&] { rig.form->requestTermination(); });
+    rig.form->openSettings(0);
+    QVERIFY(rig.form->terminationRequested());
+    QCOMPARE(rig.form->engine().settings.TrayIconIndex, trayIcons);
+
+    BoxWatcher watcher;
+    QVERIFY(QFile::remove(engineFilesIn(rig.dir.path()).configFile));
+    FileSizeLimit limit(0);
+    QVERIFY(limit.ok());
+    rig.form->shutdown();
+    QVERIFY2(watcher.titles.contains("Tallix - Fehlercode 4560"),
+             qPrintable(watcher.titles.join(" | ")));
+}
+
+// A message on screen when the program is asked to end (a limit message
+// left open at logout) belongs to no way out: it closes, and what the
+// interrupted tick still had to say goes to standard error only, so the
+// program ends. The shutdown's messages are shown and wait.
+void TestMainForm::messageOpenAtQuitCloses()
+{
+    Rig rig;
+    rig.form->start();
+    BoxWatcher watcher;
+    watcher.act = [&](QMessageBox* box) {
+        if (box->windowTitle() == "Tallix - Verbindung getrennt")
+            rig.form->requestTermination();
+        else
+            box->button(QMessageBox::Ok)->click();
+    };
+    MessageBox open;
+    open.title = "Tallix - Verbindung getrennt";
+    open.text = "offen beim Beenden";
+    QCOMPARE(rig.form->showMessage(open), MessageAnswer::Ok);
+    MessageBox rest;
+    rest.title = "Tallix - Geldbetrag überschritten";
+    rest.text = "vom Rest des Ticks";
+    QCOMPARE(rig.form->showMessage(rest), MessageAnswer::Ok);
+    QCOMPARE(watcher.titles, QStringList{"Tallix - Verbindung getrennt"});
+
+    QVERIFY(QFile::remove(engineFilesIn(rig.dir.path()).configFile));
+    FileSizeLimit limit(0);
+    QVERIFY(limit.ok());
+    rig.form->shutdown();
+    QVERIFY2(watcher.titles.contains("Tallix - Fehlercode 4560"),
+             qPrintable(watcher.titles.join(" | ")));
+}
+
 QTEST_MAIN(TestMainForm)
 #include "tst_tmainform.moc"
 
@@ -720,7 +942,7 @@ void TestMainForm::hiddenWindowCatchesUpWhenShown()
     QCOMPARE(rig.text("ELastDuration"), QStringLiteral("00:01:15"));
     QCOMPARE(rig.child<QLabel>("LUser1")->text(), QStringLiteral("Anna"));
     QVERIFY(scroll->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.child<QLabel>("Status")->text() != statusShown, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.child<QLabel>("Status")->text() != statusShown, 60000);
 
     // Offline while hidden: shown again, nothing scrolls.
     QVERIFY(!rig.form->close());

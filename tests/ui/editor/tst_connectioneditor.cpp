@@ -1123,7 +1123,7 @@ void TestConnectionEditor::settingsMarkedEntry()
         click(editor, "BOK");
     });
     dialog.show();
-    QTRY_VERIFY(!rig.engine.st.NewConnectMark[1]);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.engine.st.NewConnectMark[1], 60000);
     QCOMPARE(shownName, QStringLiteral("Neuer Eintrag"));
     QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Zeiten vergessen...")});
     QCOMPARE(pageAfterWarning, int(TFSettings::Connections));
