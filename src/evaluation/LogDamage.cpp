@@ -1,10 +1,10 @@
 #include "evaluation/LogDamage.h"
 
+#include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -168,11 +168,13 @@ LogDamage findLogDamageInFile(const LogReader& log, const QString& path, qint64 
                               qint64 lastDay)
 {
     DamageScanner scanner(log, firstDay, lastDay);
-    QFile file(path);
-    // A second reading: only of a file that gives its bytes again (not of a
-    // pipe, which would wait for a writer).
-    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
+    // A second reading, as the log's readers read it: under the shared lock
+    // (never an append half done), a regular file only, up to the size cap,
+    // one line at a time.
+    const LogFileLock lock(path, LogFileLock::Mode::Read);
+    QFile file;
+    if (lock.locked() && file.open(lock.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        while (!file.atEnd() && file.pos() < kMaxDataFileSize) {
             QByteArray line = file.readLine();
             if (line.endsWith('\n'))
                 line.chop(1);
