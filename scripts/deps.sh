@@ -4,6 +4,7 @@
 TALLIX_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+    qt6-translations-l10n
     libbenchmark-dev
     xvfb x11-utils
     dbus-daemon python3-dbusmock

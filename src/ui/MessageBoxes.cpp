@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -83,7 +84,10 @@ SaveFileAnswer FileDialogs::save(QWidget* parent, const SaveFileRequest& request
     QStringList filters;
     for (const SaveFileRequest::Filter& f : request.filters)
         filters << f.text + QStringLiteral(" (") + f.pattern + QLatin1Char(')');
-    QFileDialog dialog(parent, request.title);
+    // Never the working folder, which for a program started from the menu
+    // or at login is nowhere the user would look.
+    QFileDialog dialog(parent, request.title,
+                       request.directory.isEmpty() ? QDir::homePath() : request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);

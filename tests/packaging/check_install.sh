@@ -133,6 +133,16 @@ else
     fail "share/doc/tallix/copyright is missing"
 fi
 
+# The package depends on Qt's German catalogue, which the program loads.
+if [ -f "$build/CPackConfig.cmake" ]; then
+    grep -E '^set\(CPACK_DEBIAN_PACKAGE_DEPENDS ".*qt6-translations-l10n' "$build/CPackConfig.cmake" >/dev/null \
+        || fail "the Debian package does not depend on qt6-translations-l10n"
+else
+    fail "CPackConfig.cmake is missing in $build"
+fi
+grep -qw 'qt6-translations-l10n' "$source/scripts/deps.sh" \
+    || fail "scripts/deps.sh does not install qt6-translations-l10n"
+
 # Help: the German page, the same as in the sources.
 help="$share/tallix/help/tallix.html"
 cmp -s "$help" "$source/data/help/tallix.html" || fail "share/tallix/help/tallix.html differs or is missing"
