@@ -5,6 +5,7 @@
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
 #include "engine/WindowPlacement.h"
+#include "ui/Contrast.h"
 #include "ui/TrayPictures.h"
 
 #include <QAction>
@@ -44,8 +45,11 @@ QFont valueFont(int pixels, bool bold)
     return font;
 }
 
-void setTextColour(QWidget* widget, const QColor& colour)
+// The overview's own colours where they read on the desktop's background
+// (navy on dark grey does not); black or white otherwise.
+void setTextColour(QWidget* widget, const QColor& wanted)
 {
+    const QColor colour = readableOn(QApplication::palette().color(QPalette::Window), wanted);
     QPalette palette = widget->palette();
     for (const auto role : {QPalette::WindowText, QPalette::Text})
         for (const auto group : {QPalette::Active, QPalette::Inactive})

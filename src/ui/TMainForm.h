@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -40,6 +41,11 @@ public:
 
     // A second copy asked this one to come to the front.
     void comeForward();
+
+    // Whether a notification area is there to hold the icon; Qt's answer
+    // unless a test sets its own.
+    static bool trayAvailable();
+    static void setTrayAvailability(std::function<bool()> probe);
 
     QMenu* trayMenu() const { return m_iconPop; }
     const QSystemTrayIcon& trayIcon() const { return m_tray; }
@@ -103,6 +109,7 @@ private:
     void ScrollStatus();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void overviewClosing();
+    void noTrayAtStart();
 
     EngineFiles m_files;
     ChargeEngine m_engine;
@@ -128,6 +135,8 @@ private:
     QString m_trayTip;
 
     QSystemTrayIcon m_tray;
+    bool m_trayIsNotifierItem = false;
+    QPointer<QWidget> m_noTrayNotice;
     QMenu* m_iconPop = nullptr;
     QAction* m_reactivate = nullptr;
     std::array<QAction*, 3> m_userItems{};
