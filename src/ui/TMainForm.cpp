@@ -270,6 +270,19 @@ void TMainForm::buildControls()
     m_lastDuration = lastEdits[1];
     m_lastCost = lastEdits[2];
 
+    // Names for screen readers: what each field holds and for whom. The
+    // per-account ones follow the account names (showUserName).
+    m_status->setAccessibleName(QStringLiteral("Verbindungsstatus"));
+    m_unit->setAccessibleName(QStringLiteral("Aktuelle Einheit"));
+    m_allCost->setAccessibleName(QStringLiteral("Gesamtkosten aller Benutzer"));
+    m_allTime->setAccessibleName(QStringLiteral("Gesamtzeit aller Benutzer"));
+    m_clearButtons[3]->setAccessibleName(QStringLiteral("Gesamtzähler aller Benutzer löschen"));
+    m_lastStart->setAccessibleName(QStringLiteral("Letzter Verbindungsaufbau"));
+    m_lastDuration->setAccessibleName(QStringLiteral("Gesamtdauer der letzten Verbindung"));
+    m_lastCost->setAccessibleName(QStringLiteral("Gesamtkosten der letzten Verbindung"));
+    for (int i = 0; i < 3; ++i)
+        nameAccountControls(i);
+
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->setSpacing(6);
     buttonColumn->addSpacing(8);
@@ -718,6 +731,25 @@ void TMainForm::showUserName(int account)
     const QString hint = shown == name ? QString() : name;
     if (label->toolTip() != hint)
         label->setToolTip(hint);
+    nameAccountControls(account);
+}
+
+void TMainForm::nameAccountControls(int account)
+{
+    const std::size_t i = static_cast<std::size_t>(account);
+    const QString& name = m_userNames[i];
+    const QString who = name.isEmpty() || name == kNoUser
+                            ? QStringLiteral("Benutzer %1").arg(account + 1)
+                            : name;
+    const auto nameIt = [](QWidget* widget, const QString& text) {
+        if (widget->accessibleName() != text)
+            widget->setAccessibleName(text);
+    };
+    nameIt(m_userCost[i], QStringLiteral("Einstellbare Kosten von ") + who);
+    nameIt(m_userTime[i], QStringLiteral("Einstellbare Zeit von ") + who);
+    nameIt(m_totalCost[i], QStringLiteral("Gesamtkosten von ") + who);
+    nameIt(m_totalTime[i], QStringLiteral("Gesamtzeit von ") + who);
+    nameIt(m_clearButtons[i], QStringLiteral("Einstellbaren Zähler von ") + who + QStringLiteral(" löschen"));
 }
 
 void TMainForm::setClearButtonHint(int button, const QString& hint)

@@ -110,6 +110,7 @@ private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void overviewClosing();
     void noTrayAtStart();
+    void nameAccountControls(int account);
 
     EngineFiles m_files;
     ChargeEngine m_engine;
