@@ -1,6 +1,9 @@
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TFAbout.h"
+#include "ui/TFInfo.h"
+#include "ui/TFSmallCost.h"
 #include "ui/TMainForm.h"
 
 #include <QAccessible>
@@ -23,6 +26,7 @@ class TestAccessibleNames : public QObject
 private slots:
     void costWindow();
     void costWindowNamesFollowTheAccounts();
+    void smallWindows();
 };
 
 namespace {
@@ -135,6 +139,29 @@ void TestAccessibleNames::costWindowNamesFollowTheAccounts()
     rig.form->engine().UpdateLabels();
     QVERIFY(accessibleName(field("EUser2")).contains(QStringLiteral("Carla")));
     QVERIFY(accessibleName(field("BUser2")).contains(QStringLiteral("Carla")));
+}
+
+// The overview, the about box and the hint window.
+void TestAccessibleNames::smallWindows()
+{
+    Rig rig("[User 0]\nName=Anna\n[Hint]\nShowNoHint0=1\n[Overview]\nActualCost=1\nActualDuration=1\nAllCost=1\n"
+            "AllDuration=1\nLastCost=1\nLastDuration=1\n");
+    rig.form->ShowSmallWindow();
+    QVERIFY(rig.form->overview());
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form->overview()));
+    QStringList findings = findingsIn(rig.form->overview());
+
+    TFAbout about(QStringLiteral("0.1.0"), QStringLiteral("mailto:a@example.org?Subject=x"),
+                  QStringLiteral("https://example.org/"));
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    findings << findingsIn(&about);
+
+    TFInfo info(0, [](bool) {});
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    findings << findingsIn(&info);
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestAccessibleNames)
