@@ -738,9 +738,8 @@ void TMainForm::nameAccountControls(int account)
 {
     const std::size_t i = static_cast<std::size_t>(account);
     const QString& name = m_userNames[i];
-    const QString who = name.isEmpty() || name == kNoUser
-                            ? QStringLiteral("Benutzer %1").arg(account + 1)
-                            : name;
+    const QString who =
+        name.isEmpty() || name == kNoUser ? QStringLiteral("Benutzer %1").arg(account + 1) : name;
     const auto nameIt = [](QWidget* widget, const QString& text) {
         if (widget->accessibleName() != text)
             widget->setAccessibleName(text);
@@ -749,7 +748,8 @@ void TMainForm::nameAccountControls(int account)
     nameIt(m_userTime[i], QStringLiteral("Einstellbare Zeit von ") + who);
     nameIt(m_totalCost[i], QStringLiteral("Gesamtkosten von ") + who);
     nameIt(m_totalTime[i], QStringLiteral("Gesamtzeit von ") + who);
-    nameIt(m_clearButtons[i], QStringLiteral("Einstellbaren Zähler von ") + who + QStringLiteral(" löschen"));
+    nameIt(m_clearButtons[i],
+           QStringLiteral("Einstellbaren Zähler von ") + who + QStringLiteral(" löschen"));
 }
 
 void TMainForm::setClearButtonHint(int button, const QString& hint)

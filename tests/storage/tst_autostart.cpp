@@ -123,7 +123,8 @@ void TestAutostart::entryIsValidAndSkippedWithoutProgram()
     QVERIFY(QFile::remove(program));
     QVERIFY(!QFileInfo::exists(tryExec));
 
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         QSKIP("desktop-file-validate is not installed");
     QProcess validate;

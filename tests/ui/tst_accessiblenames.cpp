@@ -144,7 +144,9 @@ void TestAccessibleNames::costWindowNamesFollowTheAccounts()
 // The overview, the about box and the hint window.
 void TestAccessibleNames::smallWindows()
 {
-    Rig rig("[User 0]\nName=Anna\n[Hint]\nShowNoHint0=1\n[Overview]\nActualCost=1\nActualDuration=1\nAllCost=1\n"
+    Rig rig("[User "
+            "0]\nName=Anna\n[Hint]\nShowNoHint0=1\n[Overview]\nActualCost=1\nActualDuration="
+            "1\nAllCost=1\n"
             "AllDuration=1\nLastCost=1\nLastDuration=1\n");
     rig.form->ShowSmallWindow();
     QVERIFY(rig.form->overview());

@@ -42,8 +42,8 @@ void TestQtTranslations::contextMenuOfTextFields()
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
             items << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
-    for (const char* german : {"Rückgängig", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
-                               "Alles auswählen"})
+    for (const char* german :
+         {"Rückgängig", "Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles auswählen"})
         QVERIFY2(items.contains(QString::fromUtf8(german)), qPrintable(items.join(", ")));
 }
 

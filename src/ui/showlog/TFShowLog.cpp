@@ -458,8 +458,7 @@ void TFShowLog::SetBusy(bool busy)
     for (QWidget* w : std::initializer_list<QWidget*>{m_list, m_old}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, on ? palette().color(QPalette::Button) : QColor(Qt::white));
-        p.setColor(QPalette::Text,
-                   on ? palette().color(QPalette::ButtonText) : QColor(Qt::black));
+        p.setColor(QPalette::Text, on ? palette().color(QPalette::ButtonText) : QColor(Qt::black));
         w->setPalette(p);
     }
     if (on)
