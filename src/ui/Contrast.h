@@ -24,6 +24,7 @@ inline double contrastRatio(const QColor& a, const QColor& b)
 }
 
 constexpr double kTextContrast = 4.5;
+constexpr double kLargeTextContrast = 3.0; // large text, and what sets a colour apart
 
 // `wanted` when it reads on `background`, otherwise black or white,
 // whichever reads better.
