@@ -76,6 +76,8 @@ int main(int argc, char** argv)
     SteppingClock clock;
     test::FakeProbe probe;
     probe.online = true;
+    // As on a desktop with a tray, so the window can be hidden in it.
+    TMainForm::setTrayAvailability([] { return true; });
     TMainForm form(clock, &probe, files);
     form.start(); // the first tick finds the connection
     QCoreApplication::processEvents();

@@ -4,8 +4,9 @@
 TALLIX_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
+    qt6-translations-l10n
     libbenchmark-dev
-    xvfb x11-utils
+    xvfb x11-utils trayer
     dbus-daemon python3-dbusmock
     python3 python3-xlrd
     desktop-file-utils appstream libxml2-utils groff-base man-db binutils

@@ -146,6 +146,8 @@ int main(int argc, char** argv)
         return box.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     });
     files.helpFile = helpFilePath(QCoreApplication::applicationDirPath());
+    // Drawn as on a desktop with a notification area.
+    TMainForm::setTrayAvailability([] { return true; });
     TMainForm form(clock, nullptr, files);
     form.start();
     form.engine().UpdateStatus(QStringLiteral("Online"));

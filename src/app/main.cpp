@@ -13,6 +13,7 @@
 #include "platform/TerminationSignals.h"
 #include "storage/DataDirectory.h"
 #include "ui/MessageBoxes.h"
+#include "ui/QtTranslations.h"
 #include "ui/TMainForm.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     // No display name: the window system would append it to every title.
     QApplication::setApplicationName(QStringLiteral("Tallix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    installGermanQtTranslations(app);
 
     if (!options.simulate.isEmpty() && !checkSimulationFile(options.simulate, stderr))
         return 1;

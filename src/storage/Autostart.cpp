@@ -57,6 +57,28 @@ QString firstArgument(const QString& exec)
 
 } // namespace
 
+QString Autostart::tryExecValue(const QString& executable)
+{
+    // A plain string value, not quoted: only the backslash escapes of
+    // desktop entries apply. The path is absolute, so it never starts with a
+    // blank.
+    QString value;
+    const QString path = QFileInfo(executable).absoluteFilePath();
+    for (const QChar c : path) {
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else
+            value += c;
+    }
+    return value;
+}
+
 QString Autostart::defaultEntryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -86,7 +108,8 @@ bool Autostart::save(bool enabled, const QString& executable, const QString& hom
                                         "Type=Application\n"
                                         "Name=Tallix\n"
                                         "Comment=Kosten der Internet-Verbindungen erfassen\n"
-                                        "Exec=") +
+                                        "TryExec=") +
+                         tryExecValue(executable) + QStringLiteral("\nExec=") +
                          execLine(executable, home) +
                          QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     entry.write(text.toUtf8());

@@ -21,6 +21,9 @@ public:
 
     // The Exec value: each argument quoted as desktop entries want it.
     static QString execLine(const QString& executable, const QString& home);
+    // The TryExec value: the program file, so that desktops skip the entry
+    // once the program is gone (a removed package).
+    static QString tryExecValue(const QString& executable);
 
 private:
     QString m_path;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -188,7 +189,10 @@ SaveFileAnswer FileDialogs::save(QWidget* parent, const SaveFileRequest& request
     QStringList filters;
     for (const SaveFileRequest::Filter& f : request.filters)
         filters << f.text + QStringLiteral(" (") + f.pattern + QLatin1Char(')');
-    QFileDialog dialog(parent, request.title);
+    // Never the working folder, which for a program started from the menu
+    // or at login is nowhere the user would look.
+    QFileDialog dialog(parent, request.title,
+                       request.directory.isEmpty() ? QDir::homePath() : request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     // The caller adds the extension and asks before replacing a file.

@@ -52,6 +52,7 @@ struct SaveFileRequest
     QString title;
     std::vector<Filter> filters;
     QString defaultSuffix; // without the point; empty for none
+    QString directory;     // where the dialog starts; the user's home when empty
 };
 
 struct SaveFileAnswer

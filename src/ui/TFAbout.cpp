@@ -225,6 +225,7 @@ TFAbout::TFAbout(QString versionText, QString mailLink, QString webAddress, QWid
     m_image->setPixmap(aboutPicture());
     m_image->setCursor(Qt::PointingHandCursor);
     m_image->setToolTip(QStringLiteral("Web-Seite von Tallix besuchen."));
+    m_image->setAccessibleName(QStringLiteral("Tallix-Bild: Web-Seite von Tallix besuchen"));
     image->released = [this] { Image1MouseUp(); };
 
     auto* email = new LinkLabel(this);

@@ -165,11 +165,13 @@ TFInfo::TFInfo(int page, NoHintSetter storeNoHint, QWidget* parent)
     m_image0->setObjectName(QStringLiteral("HelpImg0"));
     m_image0->setGeometry(8, 10, 81, 73);
     m_image0->setPixmap(minimisePicture());
+    m_image0->setAccessibleName(QStringLiteral("Bild: Tallix-Symbol im Infobereich neben der Uhr"));
     m_image0->hide();
     m_image1 = new QLabel(m_back);
     m_image1->setObjectName(QStringLiteral("HelpImg1"));
     m_image1->setGeometry(8, 24, 81, 49);
     m_image1->setPixmap(dialerPicture());
+    m_image1->setAccessibleName(QStringLiteral("Bild: Dialer-Schutz"));
     m_image1->hide();
 
     m_title = new QLabel(m_back);

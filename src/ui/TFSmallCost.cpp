@@ -5,6 +5,7 @@
 #include "engine/ChargeEngine.h"
 #include "engine/FailureReport.h"
 #include "engine/WindowPlacement.h"
+#include "ui/Contrast.h"
 #include "ui/TrayPictures.h"
 
 #include <QAction>
@@ -44,8 +45,14 @@ QFont valueFont(int pixels, bool bold)
     return font;
 }
 
-void setTextColour(QWidget* widget, const QColor& colour)
+// The overview's own colours (teal, blue, navy, red) where they stand out
+// from the desktop's background at least 3:1; black or white where they do
+// not (navy on dark grey). Teal and red on a light grey stay below 4.5:1.
+void setTextColour(QWidget* widget, const QColor& wanted)
 {
+    const QColor ground = QApplication::palette().color(QPalette::Window);
+    const QColor colour =
+        contrastRatio(wanted, ground) >= kLargeTextContrast ? wanted : readableOn(ground, wanted);
     QPalette palette = widget->palette();
     for (const auto role : {QPalette::WindowText, QPalette::Text})
         for (const auto group : {QPalette::Active, QPalette::Inactive})

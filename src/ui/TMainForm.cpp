@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "engine/FailureReport.h"
 #include "engine/WindowPlacement.h"
+#include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
 #include "ui/TFDisconnect.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -38,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 namespace tallix {
 
@@ -62,11 +66,18 @@ void setText(QLabel* label, const QString& text)
 
 // A field's background in every state, the disabled one included. Colours
 // go into the palette: a style sheet would cost the field its font.
+// The background of a counter field, and with it a text colour that reads
+// on it under any palette: the field's own colour (property "textColour",
+// black unless set) where it reads, black or white otherwise.
 void paintField(QLineEdit* edit, const QColor& colour)
 {
+    const QVariant own = edit->property("textColour");
+    const QColor text = readableOn(colour, own.isValid() ? own.value<QColor>() : QColor(Qt::black));
     QPalette palette = edit->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, colour);
+        palette.setColor(group, QPalette::Text, text);
+    }
     edit->setPalette(palette);
 }
 
@@ -108,6 +119,11 @@ TMainForm::TMainForm(Clock& clock, OnlineProbe* probe, EngineFiles files, QWidge
     m_scrollTimer.setInterval(250);
     connect(&m_scrollTimer, &QTimer::timeout, this, &TMainForm::ScrollStatus);
     connect(&m_tray, &QSystemTrayIcon::activated, this, &TMainForm::trayActivated);
+    // Qt shows the icon as a StatusNotifierItem when a watcher for them is on
+    // the session bus when the program starts.
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    m_trayIsNotifierItem =
+        bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 // The overview belongs to no window; it goes with the program.
@@ -248,17 +264,27 @@ void TMainForm::buildControls()
         lastEdits[i]->setReadOnly(true);
         lastEdits[i]->setFocusPolicy(Qt::NoFocus);
         lastEdits[i]->setMinimumWidth(145);
-        // Blue text while enabled; greyed with the rest while busy.
-        QPalette blue = lastEdits[i]->palette();
-        blue.setColor(QPalette::Active, QPalette::Text, Qt::blue);
-        blue.setColor(QPalette::Inactive, QPalette::Text, Qt::blue);
-        lastEdits[i]->setPalette(blue);
+        // Blue text on white; greyed with the rest while busy.
+        lastEdits[i]->setProperty("textColour", QColor(Qt::blue));
         paintField(lastEdits[i], Qt::white);
         lastGrid->addWidget(lastEdits[i], i, 1);
     }
     m_lastStart = lastEdits[0];
     m_lastDuration = lastEdits[1];
     m_lastCost = lastEdits[2];
+
+    // Names for screen readers: what each field holds and for whom. The
+    // per-account ones follow the account names (showUserName).
+    m_status->setAccessibleName(QStringLiteral("Verbindungsstatus"));
+    m_unit->setAccessibleName(QStringLiteral("Aktuelle Einheit"));
+    m_allCost->setAccessibleName(QStringLiteral("Gesamtkosten aller Benutzer"));
+    m_allTime->setAccessibleName(QStringLiteral("Gesamtzeit aller Benutzer"));
+    m_clearButtons[3]->setAccessibleName(QStringLiteral("Gesamtzähler aller Benutzer löschen"));
+    m_lastStart->setAccessibleName(QStringLiteral("Letzter Verbindungsaufbau"));
+    m_lastDuration->setAccessibleName(QStringLiteral("Gesamtdauer der letzten Verbindung"));
+    m_lastCost->setAccessibleName(QStringLiteral("Gesamtkosten der letzten Verbindung"));
+    for (int i = 0; i < 3; ++i)
+        nameAccountControls(i);
 
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->setSpacing(6);
@@ -395,11 +421,65 @@ void TMainForm::IconPopPopup()
     }
 }
 
+namespace {
+std::function<bool()>& trayProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+const char kNoTrayNotice[] =
+    "Es wurde kein Infobereich (System-Tray) gefunden, in dem Tallix sein Symbol zeigen kann.\n\n"
+    "Tallix läuft weiter in diesem Kosten-Fenster; minimieren legt es in die Taskleiste. "
+    "Sobald ein Infobereich erscheint, zeigt Tallix dort sein Symbol.";
+} // namespace
+
+bool TMainForm::trayAvailable()
+{
+    return trayProbe() ? trayProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TMainForm::setTrayAvailability(std::function<bool()> probe)
+{
+    trayProbe() = std::move(probe);
+}
+
 void TMainForm::start()
 {
     MessageBoxes::setOnTheWayOut(true); // a start that fails ends the program
     m_engine.RunStartup();
     MessageBoxes::setOnTheWayOut(false);
+    if (!m_terminating && !trayAvailable())
+        noTrayAtStart();
+}
+
+// Without a notification area the icon cannot show the program: the cost
+// window stays up and says so once. The icon stays asked for, so Qt docks it
+// as soon as a tray appears; the notice then goes.
+void TMainForm::noTrayAtStart()
+{
+    std::fputs("Tallix: Kein Infobereich (System-Tray) gefunden; das Kosten-Fenster bleibt "
+               "geöffnet.\n",
+               stderr);
+    restoreApplication();
+    bringToFront();
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Tallix - Information"),
+                                   QString::fromUtf8(kNoTrayNotice), QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("NoTrayNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setModal(false);
+    notice->show();
+    m_noTrayNotice = notice;
+    auto* watch = new QTimer(this);
+    watch->setInterval(1000);
+    connect(watch, &QTimer::timeout, this, [this, watch] {
+        if (!trayAvailable())
+            return;
+        watch->deleteLater();
+        if (m_noTrayNotice)
+            m_noTrayNotice->close();
+    });
+    watch->start();
 }
 
 void TMainForm::shutdown()
@@ -430,7 +510,11 @@ void TMainForm::comeForward()
 
 void TMainForm::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason != QSystemTrayIcon::DoubleClick)
+    // A StatusNotifierItem host (Plasma, GNOME's AppIndicator extension)
+    // sends one "Activate" for what is a double click elsewhere.
+    const bool open = reason == QSystemTrayIcon::DoubleClick ||
+                      (reason == QSystemTrayIcon::Trigger && m_trayIsNotifierItem);
+    if (!open)
         return;
     bringToFront();
     if (!m_engine.st.Busy)
@@ -457,6 +541,13 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::AppMinimize()
 {
+    // With no tray to hold it, the window goes to the task bar instead of
+    // out of reach.
+    if (!trayAvailable()) {
+        if (!isMinimized())
+            showMinimized();
+        return;
+    }
     hide();
     if (m_engine.settings.ShowNoHint[0] || m_engine.st.RestoreOnTick)
         return;
@@ -562,7 +653,8 @@ void TMainForm::showTray(int picture, const QString& tip)
         m_trayTip = tip;
         m_tray.setToolTip(tip);
     }
-    if (!m_tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+    // Shown even while there is no tray: Qt docks it when one appears.
+    if (!m_tray.isVisible())
         m_tray.show();
 }
 
@@ -574,7 +666,9 @@ void TMainForm::removeTray()
 void TMainForm::showStatus(const StatusView& status)
 {
     QPalette palette = m_status->palette();
-    palette.setColor(QPalette::Window, status.online ? QColor(Qt::green) : QColor(Qt::red));
+    const QColor ground = status.online ? QColor(Qt::green) : QColor(Qt::red);
+    palette.setColor(QPalette::Window, ground);
+    palette.setColor(QPalette::WindowText, readableOn(ground, Qt::black));
     m_status->setPalette(palette);
     m_status->setText(status.caption);
     m_status->setToolTip(status.hint);
@@ -665,6 +759,25 @@ void TMainForm::showUserName(int account)
     const QString hint = shown == name ? QString() : name;
     if (label->toolTip() != hint)
         label->setToolTip(hint);
+    nameAccountControls(account);
+}
+
+void TMainForm::nameAccountControls(int account)
+{
+    const std::size_t i = static_cast<std::size_t>(account);
+    const QString& name = m_userNames[i];
+    const QString who =
+        name.isEmpty() || name == kNoUser ? QStringLiteral("Benutzer %1").arg(account + 1) : name;
+    const auto nameIt = [](QWidget* widget, const QString& text) {
+        if (widget->accessibleName() != text)
+            widget->setAccessibleName(text);
+    };
+    nameIt(m_userCost[i], QStringLiteral("Einstellbare Kosten von ") + who);
+    nameIt(m_userTime[i], QStringLiteral("Einstellbare Zeit von ") + who);
+    nameIt(m_totalCost[i], QStringLiteral("Gesamtkosten von ") + who);
+    nameIt(m_totalTime[i], QStringLiteral("Gesamtzeit von ") + who);
+    nameIt(m_clearButtons[i],
+           QStringLiteral("Einstellbaren Zähler von ") + who + QStringLiteral(" löschen"));
 }
 
 void TMainForm::setClearButtonHint(int button, const QString& hint)

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -45,6 +46,11 @@ public:
 
     // A second copy asked this one to come to the front.
     void comeForward();
+
+    // Whether a notification area is there to hold the icon; Qt's answer
+    // unless a test sets its own.
+    static bool trayAvailable();
+    static void setTrayAvailability(std::function<bool()> probe);
 
     QMenu* trayMenu() const { return m_iconPop; }
     const QSystemTrayIcon& trayIcon() const { return m_tray; }
@@ -108,6 +114,8 @@ private:
     void ScrollStatus();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void overviewClosing();
+    void noTrayAtStart();
+    void nameAccountControls(int account);
 
     EngineFiles m_files;
     ChargeEngine m_engine;
@@ -134,6 +142,8 @@ private:
     QString m_trayTip;
 
     QSystemTrayIcon m_tray;
+    bool m_trayIsNotifierItem = false;
+    QPointer<QWidget> m_noTrayNotice;
     QMenu* m_iconPop = nullptr;
     QAction* m_reactivate = nullptr;
     std::array<QAction*, 3> m_userItems{};

@@ -91,6 +91,8 @@ else
         || fail "metainfo launches '$launchable', which is not installed"
     grep -q "<release version=\"$version\"" "$metainfo" \
         || fail "metainfo has no release $version"
+    license=$(sed -n 's:.*<project_license>\(.*\)</project_license>.*:\1:p' "$metainfo")
+    [ "$license" = "GPL-3.0-or-later" ] || fail "metainfo names project licence '$license'"
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net --pedantic "$metainfo" >"$tmp/as.log" 2>&1 \
             || { cat "$tmp/as.log" >&2; fail "appstreamcli validate"; }
@@ -101,6 +103,45 @@ else
         echo "appstreamcli not found: metainfo not validated"
     fi
 fi
+
+# Licence: the full GPL 3 in the sources, and the package's copyright file
+# in Debian's machine-readable form, naming the same licence.
+grep -q '^ *GNU GENERAL PUBLIC LICENSE$' "$source/COPYING" \
+    && grep -q '^ *Version 3, 29 June 2007$' "$source/COPYING" \
+    && grep -q '^ *END OF TERMS AND CONDITIONS$' "$source/COPYING" \
+    || fail "COPYING does not hold the whole GPL version 3"
+if [ -f /usr/share/common-licenses/GPL-3 ]; then
+    cmp -s "$source/COPYING" /usr/share/common-licenses/GPL-3 \
+        || fail "COPYING differs from /usr/share/common-licenses/GPL-3"
+fi
+copyright="$share/doc/tallix/copyright"
+if [ -f "$copyright" ]; then
+    head -n1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+        || fail "the copyright file is not in Debian's machine-readable form"
+    grep -q '^Files: \*$' "$copyright" || fail "the copyright file has no paragraph for all files"
+    [ "$(grep -c '^License: GPL-3+$' "$copyright")" -eq 2 ] \
+        || fail "the copyright file does not name and give the licence GPL-3+"
+    grep -q 'either version 3 of the License, or' "$copyright" \
+        || fail "the copyright file lacks the or-later grant"
+    grep -q '/usr/share/common-licenses/GPL-3' "$copyright" \
+        || fail "the copyright file does not point at the system's GPL text"
+    if command -v python3 >/dev/null && python3 -c 'import debian.copyright' 2>/dev/null; then
+        python3 -c 'import sys, debian.copyright; debian.copyright.Copyright(open(sys.argv[1]), strict=True)' \
+            "$copyright" || fail "python3-debian does not read the copyright file"
+    fi
+else
+    fail "share/doc/tallix/copyright is missing"
+fi
+
+# The package depends on Qt's German catalogue, which the program loads.
+if [ -f "$build/CPackConfig.cmake" ]; then
+    grep -E '^set\(CPACK_DEBIAN_PACKAGE_DEPENDS ".*qt6-translations-l10n' "$build/CPackConfig.cmake" >/dev/null \
+        || fail "the Debian package does not depend on qt6-translations-l10n"
+else
+    fail "CPackConfig.cmake is missing in $build"
+fi
+grep -qw 'qt6-translations-l10n' "$source/scripts/deps.sh" \
+    || fail "scripts/deps.sh does not install qt6-translations-l10n"
 
 # Help: the German page, the same as in the sources.
 help="$share/tallix/help/tallix.html"

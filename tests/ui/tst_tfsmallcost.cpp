@@ -61,6 +61,8 @@ struct Rig
         writeProfile(files.configFile,
                      quietConfiguration(config + "[Hint]\nShowNoHint0=1\n[Connect 0]\nName=Test\n"
                                                  "HourCost 0=3,9\n"));
+        // Offscreen there is no tray; the cost window hides into one here.
+        TMainForm::setTrayAvailability([] { return true; });
         form = std::make_unique<TMainForm>(clock, &probe, files);
         form->start();
     }
@@ -69,6 +71,7 @@ struct Rig
         if (!down)
             form->shutdown();
         MessageBoxes::setAnswerer({});
+        TMainForm::setTrayAvailability({});
         TFSmallCost::setMover({});
     }
 

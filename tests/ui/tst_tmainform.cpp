@@ -2,6 +2,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
+#include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TMainForm.h"
 #include "ui/UrlOpener.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -60,9 +62,16 @@ struct Rig
         });
         const EngineFiles files = engineFilesIn(dir.path());
         writeProfile(files.configFile, quietConfiguration(config));
+        // Offscreen there is no tray; the window hides into one here.
+        TMainForm::setTrayAvailability([this] { return trayThere; });
         form = std::make_unique<TMainForm>(clock, &probe, files);
     }
-    ~Rig() { MessageBoxes::setAnswerer({}); }
+    ~Rig()
+    {
+        MessageBoxes::setAnswerer({});
+        TMainForm::setTrayAvailability({});
+    }
+    bool trayThere = true;
 
     template <typename T> T* child(const char* name)
     {
@@ -170,6 +179,9 @@ private slots:
     void placement();
     void onlineConnectionOnScreen();
     void closeHidesIntoTray();
+    void withoutTrayTheWindowStaysReachable();
+    void countersReadUnderEveryPalette_data();
+    void countersReadUnderEveryPalette();
     void quitFromTrayMenu();
     void comeForwardShowsWindow();
     void busyGreysAndRestoresMarks();
@@ -381,6 +393,37 @@ void TestMainForm::closeHidesIntoTray()
     rig.form->PCostClick();
     QVERIFY(!rig.form->close()); // no hint this time: nothing would answer it
     QVERIFY(!rig.form->isVisible());
+    rig.form->shutdown();
+}
+
+// No notification area at start (a desktop without one, or a login that
+// starts the program before its panel): the cost window comes up even when
+// the program should start hidden, says once where the program is, and
+// minimises to the task bar rather than into nothing. A tray that comes
+// later takes the notice away.
+void TestMainForm::withoutTrayTheWindowStaysReachable()
+{
+    Rig rig("[General]\nAskUser=0\nShowOnStart=2\n");
+    rig.trayThere = false;
+    rig.form->start();
+    QVERIFY(rig.form->isVisible());
+    QPointer<QMessageBox> notice = rig.form->findChild<QMessageBox*>("NoTrayNotice");
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY(!notice->isModal());
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Tallix - Information"));
+    QVERIFY(notice->text().contains(QStringLiteral("Infobereich")));
+    QCOMPARE(rig.form->findChildren<QMessageBox*>().size(), 1);
+    // The icon is asked for all the same, so Qt docks it when a tray comes.
+    QVERIFY(rig.form->trayIcon().isVisible());
+
+    QVERIFY(!rig.form->close()); // no hint about the tray: nothing would answer it
+    QVERIFY(rig.form->isVisible());
+    QVERIFY(rig.form->isMinimized());
+    QVERIFY(!rig.form->terminationRequested());
+
+    rig.trayThere = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!notice || !notice->isVisible(), 30000);
     rig.form->shutdown();
 }
 
@@ -650,6 +693,62 @@ void TestMainForm::busyGreysLastConnection()
     for (const char* name : {"ELastStart", "ELastDuration", "ELastCost", "EUser1"})
         QCOMPARE(background(rig.child<QLineEdit>(name)), white);
     rig.form->shutdown();
+}
+
+void TestMainForm::countersReadUnderEveryPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+// The counter fields force their background (white, red at a limit, grey
+// while busy); their text must read on it whatever the desktop's colours.
+// Checked on the pixels drawn: the strongest text pixel against the field.
+void TestMainForm::countersReadUnderEveryPalette()
+{
+    QFETCH(bool, dark);
+    const QPalette old = QApplication::palette();
+    QPalette palette = old;
+    if (dark) {
+        palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        palette.setColor(QPalette::Text, Qt::white);
+        palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::ButtonText, Qt::white);
+    }
+    QApplication::setPalette(palette);
+    {
+        Rig rig("[User 0]\nName=Anna\nAllCost=3\nCost=3\n[Limits]\nLimitCost0=1\n");
+        rig.form->start();
+        rig.form->PCostClick();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+        const auto check = [&](const char* state) {
+            for (QLineEdit* edit : rig.form->findChildren<QLineEdit*>()) {
+                if (edit->text().isEmpty())
+                    continue;
+                const QImage image = edit->grab().toImage();
+                const QColor ground = edit->palette().color(QPalette::Base);
+                double best = 1;
+                for (int y = 3; y < image.height() - 3; ++y)
+                    for (int x = 3; x < image.width() - 3; ++x)
+                        best = std::max(best, contrastRatio(image.pixelColor(x, y), ground));
+                QVERIFY2(best >= kTextContrast,
+                         qPrintable(QStringLiteral("%1 (%2): contrast %3")
+                                        .arg(edit->objectName(), QLatin1String(state))
+                                        .arg(best)));
+            }
+        };
+        check("normal");
+        rig.form->setLimitMark(0, true);
+        check("limit");
+        rig.form->engine().MainBuild(true);
+        check("busy");
+        rig.form->engine().MainBuild(false);
+        rig.form->shutdown();
+    }
+    QApplication::setPalette(old);
 }
 
 // With nothing to show the help page, the user is told where it is.

@@ -278,6 +278,7 @@ QWidget* TFShowLog::buildTableTab()
     m_header->setStretchLastSection(false);
     QPalette white = m_list->palette();
     white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black); // whatever the desktop's colours
     m_list->setPalette(white);
     m_list->installEventFilter(this);
     layout->addWidget(m_list, 1);
@@ -386,6 +387,7 @@ QWidget* TFShowLog::buildOldTab()
     m_old->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette white = m_old->palette();
     white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
     m_old->setPalette(white);
     layout->addWidget(m_old, 1);
     auto* bottom = new QHBoxLayout;
@@ -488,6 +490,7 @@ void TFShowLog::SetBusy(bool busy)
     for (QWidget* w : std::initializer_list<QWidget*>{m_list, m_old}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, on ? palette().color(QPalette::Button) : QColor(Qt::white));
+        p.setColor(QPalette::Text, on ? palette().color(QPalette::ButtonText) : QColor(Qt::black));
         w->setPalette(p);
     }
     if (on)
