@@ -3,7 +3,8 @@
 #include "dialup/NetworkManagerDialUp.h"
 #include "support/NetworkManagerMock.h"
 
-#include <QElapsedTimer>
+#include <QDBusMessage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -397,24 +398,87 @@ void TestNetworkManagerDialUp::withoutNetworkManager()
     QCOMPARE(lonely.enumConnections().code, int(dialup::NoNetworkManager));
 }
 
+namespace {
+
+// Watches, through dbus-monitor, which methods are called on NetworkManager.
+// Markers (calls the test sends itself) frame what is counted, so nothing
+// depends on how fast the monitor sees the bus.
+class NetworkManagerCallWatch
+{
+public:
+    explicit NetworkManagerCallWatch(NetworkManagerMock& mock) : m_mock(mock)
+    {
+        m_monitor.start(QStringLiteral("dbus-monitor"),
+                        {QStringLiteral("--address"), mock.address(),
+                         QStringLiteral("type='method_call',destination='%1'")
+                             .arg(NetworkManagerMock::kService)});
+    }
+    ~NetworkManagerCallWatch()
+    {
+        m_monitor.kill();
+        m_monitor.waitForFinished();
+    }
+
+    // Sends the marker `name` until the monitor has seen it; false if it
+    // never does.
+    bool mark(const QString& name)
+    {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            QDBusMessage marker =
+                QDBusMessage::createMethodCall(NetworkManagerMock::kService, QStringLiteral("/"),
+                                               QStringLiteral("test.Marker"), name);
+            marker.setAutoStartService(false);
+            m_mock.bus().send(marker);
+            m_monitor.waitForReadyRead(100);
+            m_seen += QString::fromLocal8Bit(m_monitor.readAll());
+            if (m_seen.contains(QStringLiteral("member=") + name))
+                return true;
+        }
+        return false;
+    }
+
+    // The NetworkManager methods called between the markers `from` and `to`.
+    QStringList callsBetween(const QString& from, const QString& to) const
+    {
+        const qsizetype begin = m_seen.indexOf(QStringLiteral("member=") + from);
+        const qsizetype end = m_seen.indexOf(QStringLiteral("member=") + to);
+        QStringList calls;
+        static const QRegularExpression member(QStringLiteral("member=(\\w+)"));
+        auto match = member.globalMatch(m_seen.mid(begin, end - begin));
+        while (match.hasNext()) {
+            const QString name = match.next().captured(1);
+            if (name != from)
+                calls << name;
+        }
+        return calls;
+    }
+
+private:
+    NetworkManagerMock& m_mock;
+    QProcess m_monitor;
+    QString m_seen;
+};
+
+} // namespace
+
 void TestNetworkManagerDialUp::hangingNetworkManagerIsWaitedForBriefly()
 {
-    // The mock hangs far longer than the call waits; the margins between the
-    // two are wide enough for a busy machine.
+    // The mock hangs far longer than the call waits.
     QVERIFY(m_mock->hang(NetworkManagerMock::kSettingsPath,
                          "org.freedesktop.NetworkManager.Settings", "ListConnections", "", 20));
     NetworkManagerDialUp api(m_mock->bus(), 1500);
-    QElapsedTimer timer;
-    timer.start();
+    NetworkManagerCallWatch watch(*m_mock);
+    QVERIFY2(watch.mark(QStringLiteral("Begin")), "dbus-monitor sees nothing");
+    // Given up before the mock answers: an answer would have been a list.
     QCOMPARE(api.enumEntries().code, int(dialup::BusTimeout));
-    // Given up long before the mock answers.
-    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
-    // Right after, the calls fail without waiting again: two more waits of
-    // the call's limit would take 3000 ms.
-    timer.restart();
+    QVERIFY(watch.mark(QStringLiteral("TimedOut")));
+    QCOMPARE(watch.callsBetween(QStringLiteral("Begin"), QStringLiteral("TimedOut")),
+             QStringList{QStringLiteral("ListConnections")});
+    // Right after, the calls fail without asking NetworkManager again.
     QCOMPARE(api.enumConnections().code, int(dialup::BusTimeout));
     QCOMPARE(api.getEntryProperties("Mobilfunk").code, int(dialup::BusTimeout));
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(watch.mark(QStringLiteral("End")));
+    QCOMPARE(watch.callsBetween(QStringLiteral("TimedOut"), QStringLiteral("End")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManagerDialUp)
