@@ -735,6 +735,7 @@ void ChargeEngine::ResetToDefaults()
 {
     const double now = m_clock.now();
     settings = Settings{};
+    warnings = WarningState{};
     settings.AskUser = 0;
     settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
     settings.StartStatistic = settings.StartOld = now - 28;

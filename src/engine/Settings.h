@@ -26,6 +26,8 @@ struct Settings
     bool LimitMessage = true;
     bool LimitDisconnect = false;
     int LimitDisconnectTime = 10;
+    // Early warnings at these percents of every limit ("80;90"); empty: none.
+    QString WarnLevels = QStringLiteral("80;90");
 
     // "Kosten"
     int DeleteDayCounter = 1;
