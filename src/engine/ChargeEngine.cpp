@@ -762,6 +762,13 @@ void ChargeEngine::ResetToDefaults()
 
 QString ChargeEngine::TrayTipText()
 {
+    // Where the period is heading, as one more line.
+    const QString forecast = ForecastText(settings.TrayHint == 2 ? kUserCount : activeIndex());
+    return forecast.isEmpty() ? CounterTipText() : CounterTipText() + QLatin1Char('\n') + forecast;
+}
+
+QString ChargeEngine::CounterTipText()
+{
     const UserAccount& account = activeAccount();
     const QString unit = QLatin1Char(' ') + settings.Einheit;
     const auto money = [&](double v) { return MoneyText(v); };

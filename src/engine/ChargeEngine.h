@@ -285,6 +285,7 @@ public:
     // Display
     void UpdateTray(int state);
     QString TrayTipText();
+    QString CounterTipText(); // the tooltip's first line
     void UpdateStatus(const QString& state);
     QString MoneyText(double amount) const; // amount, blank, Einheit
     QString DatePanelText(double today) const;

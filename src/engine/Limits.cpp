@@ -75,7 +75,8 @@ void ChargeEngine::CheckLimits()
         }
     } catch (...) {
         reportFailure(m_front, "CheckLimits", step);
-    }    CheckWarnings();
+    }
+    CheckWarnings();
 }
 
 void ChargeEngine::checkMoneyLimits(int& step)

@@ -53,6 +53,7 @@ struct Settings
     bool OvLastCost = false;
     bool OvLastDuration = false;
     bool OvConnect = false;
+    bool OvForecast = true; // the forecast line, while the counters have a period
 
     // "DFU"
     bool CheckDFUOnStart = true;

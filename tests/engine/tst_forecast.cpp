@@ -474,8 +474,18 @@ void TestForecast::forecastText()
     rig.user(0).ActualTime = 5 * kHour;
     QCOMPARE(rig.engine.ForecastText(0),
              QStringLiteral("Prognose bis 31.12.: 31,00 Euro; 15:30:00"));
+    rig.user(0).Name = QStringLiteral("Anna");
+    QCOMPARE(rig.engine.TrayTipText(),
+             QStringLiteral("Benutzer: Anna; Kosten: 10,00 Euro; Zeit: 05:00:00\n"
+                            "Prognose bis 31.12.: 31,00 Euro; 15:30:00"));
+    // All users' line with the all-users counters.
+    rig.user(1).ActualCost = 20;
+    rig.engine.settings.TrayHint = 2;
+    QVERIFY(rig.engine.TrayTipText().endsWith(
+        QStringLiteral("\nPrognose bis 31.12.: 93,00 Euro; 15:30:00")));
     rig.engine.settings.DeleteDayCounter = 1;
     QCOMPARE(rig.engine.ForecastText(0), QString());
+    QVERIFY(!rig.engine.TrayTipText().contains(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestForecast)
