@@ -380,23 +380,36 @@ void TestForecast::periodResetClearsWarnings()
     rig.engine.st.ThisDay = day(2024, 12, 11);
     rig.engine.settings.LastDeleted = {day(2024, 12, 11), day(2024, 12, 11), day(2024, 12, 11)};
     rig.setLimits(0, {20, -1, -1}, -1);
-    rig.clock.setDayNumber(day(2024, 12, 11, 23));
-    rig.user(0).ActualCost = 16.5; // at this pace 17,22 Euro by midnight: no forecast warning
-    rig.engine.CheckLimits();
-    QCOMPARE(rig.notifier.notices.size(), 1);
-    rig.engine.CheckLimits();
-    QCOMPARE(rig.notifier.notices.size(), 1);
+    const QStringList day11{
+        QStringLiteral("Bei gleichbleibender Nutzung wird das Limit von 20,00 Euro am 11.12. "
+                       "erreicht."),
+        QStringLiteral("Nutzer 1 hat 80 % seines/ihres Limits von 20,00 Euro erreicht.")};
+    const QStringList day12{
+        QStringLiteral("Bei gleichbleibender Nutzung wird das Limit von 20,00 Euro am 12.12. "
+                       "erreicht."),
+        day11[1]};
+    // 12 Euro by noon: 20 Euro at 20:00. At 23:00, 80 % of the limit.
+    const auto spendTheDay = [&] {
+        rig.clock.setDayNumber(dayOf(rig.clock.now()) + 12 * kHour);
+        rig.engine.NewDayDelete();
+        rig.user(0).ActualCost = 12;
+        rig.engine.CheckLimits();
+        rig.engine.CheckLimits();
+        rig.clock.setDayNumber(dayOf(rig.clock.now()) + 23 * kHour);
+        rig.user(0).ActualCost = 16.5;
+        rig.engine.CheckLimits();
+        rig.engine.CheckLimits();
+    };
+    rig.clock.setDayNumber(day(2024, 12, 11));
+    spendTheDay();
+    QCOMPARE(rig.notifier.bodies(), day11);
 
-    rig.clock.setDayNumber(day(2024, 12, 12, 23));
-    rig.engine.NewDayDelete();
-    QCOMPARE(rig.user(0).ActualCost, 0.0);
-    rig.engine.CheckLimits();
-    QVERIFY(rig.engine.warnings.latches[0].levels.isEmpty());
+    // The next day's clear starts a new period: both come once more.
+    rig.clock.setDayNumber(day(2024, 12, 12));
+    spendTheDay();
+    QCOMPARE(rig.user(0).LimitReported, false);
+    QCOMPARE(rig.notifier.bodies(), day11 + day12);
     QCOMPARE(rig.engine.warnings.period, day(2024, 12, 13));
-    rig.user(0).ActualCost = 16.5;
-    rig.engine.CheckLimits();
-    QCOMPARE(rig.notifier.notices.size(), 2);
-    QCOMPARE(rig.notifier.notices[1].summary, QStringLiteral("Tallix - 80 % des Limits erreicht"));
 }
 
 // 10 December days gone in a month of 31, limit 20 Euro.
