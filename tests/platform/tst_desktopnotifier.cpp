@@ -1,6 +1,8 @@
 #include "platform/DesktopNotifier.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -9,6 +11,7 @@
 #include <optional>
 
 using namespace tallix;
+using namespace tallix::test;
 
 namespace {
 
@@ -38,9 +41,15 @@ private slots:
     void receivedByTheService();
     void fallbackWithoutService();
     void fallbackWithoutBus();
+    void programWarnsAtStart();
 
 private:
     void startDaemon();
+    QString calls() const
+    {
+        QFile log(m_dir.filePath(QStringLiteral("calls.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
 
     QTemporaryDir m_dir;
     QProcess m_bus;
@@ -121,10 +130,6 @@ void TestDesktopNotifier::receivedByTheService()
     QVERIFY(fallback.notices.isEmpty());
 
     // The daemon's record of the call: application, icon, texts, hints.
-    const auto calls = [this] {
-        QFile log(m_dir.filePath(QStringLiteral("calls.log")));
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    };
     QTRY_VERIFY_WITH_TIMEOUT(calls().contains(QLatin1String("Notify")), kWait);
     const QString line = calls();
     QVERIFY2(
@@ -161,6 +166,39 @@ void TestDesktopNotifier::fallbackWithoutBus()
     notifier.notify(Notice{QStringLiteral("S"), QStringLiteral("B"), NoticeUrgency::Critical});
     QCOMPARE(fallback.notices.size(), 1);
     QCOMPARE(fallback.notices[0].urgency, NoticeUrgency::Critical);
+}
+
+// The tray program on this bus: an account at 85 % of its limit is warned
+// about at the end of the start-up.
+void TestDesktopNotifier::programWarnsAtStart()
+{
+    startDaemon();
+    const QString home = m_dir.filePath(QStringLiteral("home"));
+    const QString sim = m_dir.filePath(QStringLiteral("sim.ini"));
+    QDir().mkpath(home);
+    writeProfile(sim, "[Internet]\nOnline=0\n");
+    writeProfile(home + QStringLiteral("/Tallix.ini"),
+                 quietConfiguration("[Limits]\nLimitIndex=0\n[Kosten]\nDeleteDayCounter=1\n"
+                                    "[User 0]\nName=Anna\nActualCost=17\nLimit=20\n"));
+    QProcess tallix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    tallix.setProcessEnvironment(env);
+    tallix.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tallix.start(qEnvironmentVariable("TALLIX_BIN_DIR") + QStringLiteral("/tallix"),
+                 {QStringLiteral("--home"), home, QStringLiteral("--simulate"), sim});
+    QVERIFY(tallix.waitForStarted(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(calls().contains(QLatin1String("Notify")), kWait);
+    tallix.terminate();
+    QVERIFY(tallix.waitForFinished(kWait));
+    QCOMPARE(tallix.exitCode(), 0);
+    const QString line = calls();
+    QVERIFY2(line.contains(QStringLiteral("Notify \"Tallix\" 0 \"tallix\" \"Tallix - 80 % des "
+                                          "Limits erreicht\" \"Anna hat 80 % seines/ihres Limits "
+                                          "von 20,00 Euro erreicht.\"")),
+             qPrintable(line));
+    QVERIFY2(line.contains(QLatin1String("\"urgency\": 1")), qPrintable(line));
+    QCOMPARE(line.count(QLatin1String("Notify")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopNotifier)
