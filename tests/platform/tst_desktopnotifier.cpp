@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <signal.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -41,6 +42,7 @@ private slots:
     void receivedByTheService();
     void fallbackWithoutService();
     void fallbackWithoutBus();
+    void fallbackWhenTheServiceHangs();
     void programWarnsAtStart();
 
 private:
@@ -81,6 +83,8 @@ void TestDesktopNotifier::cleanupTestCase()
 
 void TestDesktopNotifier::cleanup()
 {
+    if (m_daemon.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_daemon.processId()), SIGCONT);
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         m_daemon.waitForFinished(kWait);
@@ -166,6 +170,24 @@ void TestDesktopNotifier::fallbackWithoutBus()
     notifier.notify(Notice{QStringLiteral("S"), QStringLiteral("B"), NoticeUrgency::Critical});
     QCOMPARE(fallback.notices.size(), 1);
     QCOMPARE(fallback.notices[0].urgency, NoticeUrgency::Critical);
+}
+
+// A service that holds the name but does not answer: the call gives up after
+// its timeout and the notice goes to the fallback.
+void TestDesktopNotifier::fallbackWhenTheServiceHangs()
+{
+    startDaemon();
+    QCOMPARE(::kill(pid_t(m_daemon.processId()), SIGSTOP), 0);
+    RecordingNotifier fallback;
+    DesktopNotifier notifier(*m_connection, &fallback);
+    notifier.setTimeout(200);
+    QSignalSpy fellBack(&notifier, &DesktopNotifier::fellBack);
+    QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
+    notifier.notify(Notice{QStringLiteral("S"), QStringLiteral("B"), NoticeUrgency::Normal});
+    QVERIFY(fallback.notices.isEmpty());
+    QVERIFY(fellBack.wait(kWait));
+    QCOMPARE(fallback.notices.size(), 1);
+    QCOMPARE(delivered.size(), 0);
 }
 
 // The tray program on this bus: an account at 85 % of its limit is warned
