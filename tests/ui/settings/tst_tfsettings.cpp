@@ -145,6 +145,7 @@ private slots:
     void limitKeys();
     void warningLevels_data();
     void warningLevels();
+    void forecastSwitch();
     void disconnectKeys();
     void dialerNumbers_data();
     void dialerNumbers();
@@ -441,6 +442,23 @@ void TestSettings::warningLevels()
     click(dialog, QStringLiteral("BOK"));
     QCOMPARE(rig.engine.settings.WarnLevels, stored);
     QVERIFY(rig.front.messages.isEmpty());
+}
+
+// The overview's forecast line is on by default and switched on its page.
+void TestSettings::forecastSwitch()
+{
+    Rig rig;
+    QVERIFY(rig.engine.settings.OvForecast);
+    {
+        TFSettings dialog(rig.engine, rig.autostart());
+        auto* box = child<QCheckBox>(dialog, QStringLiteral("CSmallForecast"));
+        QVERIFY(box->isChecked());
+        box->setChecked(false);
+        click(dialog, QStringLiteral("BOK"));
+    }
+    QVERIFY(!rig.engine.settings.OvForecast);
+    TFSettings dialog(rig.engine, rig.autostart());
+    QVERIFY(!child<QCheckBox>(dialog, QStringLiteral("CSmallForecast"))->isChecked());
 }
 
 void TestSettings::limitKeys()
