@@ -101,6 +101,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
                 continue;
             }
         }
+        if (result.subcommand == Subcommand::Report && arg == QLatin1String("--forecast")) {
+            result.forecast = true;
+            continue;
+        }
         std::vector<std::pair<QString, QString*>> options{{QStringLiteral("--home"), &result.home}};
         switch (result.subcommand) {
         case Subcommand::None:
@@ -157,6 +161,7 @@ QString commandLineHelp()
         "Aufruf: tallix [Optionen]\n"
         "       tallix report [--home VERZ.] [--from DATUM] [--to DATUM] [--month JJJJ-MM]\n"
         "                     [--by user|provider|day|weekday] [--format text|csv|json]\n"
+        "       tallix report --forecast [--home VERZ.] [--format text|csv|json]\n"
         "       tallix export [--home VERZ.] [--from DATUM] [--to DATUM] [--month JJJJ-MM] DATEI\n"
         "\n"
         "Tallix erfasst die Kosten zeitabhängig abgerechneter Internet-Verbindungen.\n"
@@ -178,6 +183,8 @@ QString commandLineHelp()
         "  report               Summen eines Zeitraums aus der Log-Datei ausgeben: je\n"
         "                       Benutzer (user, Vorgabe), Verbindung (provider), Tag (day)\n"
         "                       oder Wochentag (weekday); als Tabelle (text), CSV oder JSON.\n"
+        "  report --forecast    Die Zähler bis zum Ende ihres Zeitraums (täglich oder\n"
+        "                       monatlich gelöscht) hochrechnen: je Benutzer und für alle.\n"
         "  export DATEI         Die Einträge eines Zeitraums so speichern wie die\n"
         "                       Auswertung der Log-Datei: DATEI endet auf .csv, .xls oder\n"
         "                       .txt (altes Log-Format).\n"

@@ -28,6 +28,8 @@ struct CommandLine
     QString by;     // --by user|provider|day|weekday
     QString format; // --format text|csv|json
     QString file;   // the export's target
+    // report --forecast: the counters' period projected, instead of the log
+    bool forecast = false;
 };
 
 // Arguments after the program name, as given; Qt's own options (-platform,

@@ -2,6 +2,7 @@
 
 #include "common/DayNumber.h"
 #include "common/Formatting.h"
+#include "engine/Forecast.h"
 #include "evaluation/ChartData.h"
 #include "evaluation/LogDamage.h"
 #include "evaluation/LogExport.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <array>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -40,6 +42,15 @@ struct ReportSettings
     QString logPath;
     QString unit = QStringLiteral("Euro");
     EvaluationFormat format; // the window's: the locale's decimal point
+    // The accounts' adjustable counters and the reset rule, for the forecast.
+    struct Account
+    {
+        QString name;
+        double cost = 0, time = 0, lastCleared = 0;
+    };
+    std::array<Account, 3> accounts{};
+    int deleteDayCounter = 1;
+    double delDay = 0;
 };
 
 std::optional<ReportSettings> readSettings(const DataDirectory& data, Failure& failure)
@@ -78,6 +89,20 @@ std::optional<ReportSettings> readSettings(const DataDirectory& data, Failure& f
             QStringLiteral("Anzeige"), QStringLiteral("Round"), settings.format.decimals);
         settings.format.mwst = doc.readFloat(QStringLiteral("Log-Datei"), QStringLiteral("MWST"),
                                              settings.format.mwst);
+        settings.deleteDayCounter =
+            doc.readInteger(QStringLiteral("Kosten"), QStringLiteral("DeleteDayCounter"),
+                            settings.deleteDayCounter);
+        settings.delDay = doc.readFloat(QStringLiteral("Kosten"), QStringLiteral("DelDay"), 0);
+        for (int a = 0; a < 3; ++a) {
+            ReportSettings::Account& account = settings.accounts[size_t(a)];
+            const QString section = QStringLiteral("User %1").arg(a);
+            account.name = doc.readString(section, QStringLiteral("Name"),
+                                          QStringLiteral("Nutzer %1").arg(a + 1));
+            account.cost = doc.readFloat(section, QStringLiteral("ActualCost"), 0);
+            account.time = doc.readFloat(section, QStringLiteral("ActualTime"), 0);
+            account.lastCleared = doc.readFloat(QStringLiteral("Hint"),
+                                                QStringLiteral("LastDeleted%1").arg(a + 1), 0);
+        }
     }
     return settings;
 }
@@ -386,6 +411,62 @@ QByteArray jsonReport(const Report& r, const Period& period, const QString& by,
     return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
+// The adjustable counters of the accounts in use and of all users, projected
+// to the end of their reset period as the tray does.
+struct ForecastReport
+{
+    Report report;
+    ResetPeriod period;
+};
+
+std::optional<ForecastReport> forecastReport(const ReportSettings& settings, double now)
+{
+    const std::optional<ResetPeriod> period =
+        resetPeriod(settings.deleteDayCounter, settings.delDay, now);
+    if (!period)
+        return std::nullopt;
+    const QString unitSuffix = QLatin1Char(' ') + settings.unit;
+    ForecastReport out;
+    out.period = *period;
+    Report& r = out.report;
+    r.headers = {QStringLiteral("Benutzer"), QStringLiteral("Kosten bisher"),
+                 QStringLiteral("Dauer bisher"), QStringLiteral("Prognose Kosten"),
+                 QStringLiteral("Prognose Dauer")};
+    r.keys = {QStringLiteral("user"), QStringLiteral("cost"), QStringLiteral("duration"),
+              QStringLiteral("forecast_cost"), QStringLiteral("forecast_duration")};
+    const auto add = [&](const QString& name, CounterFigures current, double since, bool sums) {
+        const std::optional<Forecast> f =
+            forecastToPeriodEnd(current, current, since, now, *period);
+        // Too early in the period for a pace: the forecast stays open.
+        const QString open = QStringLiteral("offen");
+        const QStringList texts{name, moneyText(current.cost, settings.format) + unitSuffix,
+                                formatDuration(current.time),
+                                f ? moneyText(f->projected.cost, settings.format) + unitSuffix
+                                  : open,
+                                f ? formatDuration(f->projected.time) : open};
+        QList<Value> values{name, money(current.cost, settings.format), seconds(current.time)};
+        values << (f ? Value(money(f->projected.cost, settings.format)) : Value(QString()));
+        values << (f ? Value(seconds(f->projected.time)) : Value(QString()));
+        r.rows << texts;
+        if (sums)
+            r.total = values;
+        // The all-users line is a row of its own in the CSV: it is not the
+        // sum of the accounts' forecasts when they were cleared apart.
+        r.values << values;
+    };
+    CounterFigures all;
+    double earliest = settings.accounts[0].lastCleared;
+    for (const ReportSettings::Account& account : settings.accounts) {
+        all.cost += account.cost;
+        all.time += account.time;
+        earliest = std::min(earliest, account.lastCleared);
+        if (!account.name.isEmpty())
+            add(account.name, {account.cost, account.time}, account.lastCleared, false);
+    }
+    add(QStringLiteral("Alle Benutzer"), all, earliest, true);
+    return out;
+}
+
 SubcommandResult fail(const Failure& failure)
 {
     SubcommandResult result;
@@ -430,6 +511,40 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
                                            "json)")
                                 .arg(formatText)});
         format = Format(formats.indexOf(formatText));
+        if (options.forecast && (!options.by.isEmpty() || !options.month.isEmpty() ||
+                                 !options.from.isEmpty() || !options.to.isEmpty()))
+            return fail({2, QStringLiteral("--forecast rechnet den laufenden Zeitraum der Zähler "
+                                           "hoch; --by, --month, --from und --to passen nicht "
+                                           "dazu.")});
+    }
+    if (options.forecast) {
+        const std::optional<ReportSettings> settings =
+            readSettings(DataDirectory(options.home), failure);
+        if (!settings)
+            return fail(failure);
+        const std::optional<ForecastReport> forecast = forecastReport(*settings, now);
+        if (!forecast)
+            return fail({1, QStringLiteral("Keine Prognose: die Zähler werden weder täglich noch "
+                                           "monatlich gelöscht.")});
+        const Period days{qint64(forecast->period.begin), qint64(forecast->period.end) - 1};
+        SubcommandResult result;
+        switch (format) {
+        case Format::Text:
+            result.out =
+                textTable(forecast->report, QStringLiteral("Prognose bis %1 (Zeitraum %2 bis %1)")
+                                                .arg(germanDate(days.end), germanDate(days.begin)));
+            break;
+        case Format::Csv:
+            result.out = csvTable(forecast->report);
+            break;
+        case Format::Json: {
+            Report json = forecast->report;
+            json.values.removeLast(); // all users: the total
+            result.out = jsonReport(json, days, QStringLiteral("forecast"), *settings);
+            break;
+        }
+        }
+        return result;
     }
     enum class Target
     {

@@ -8,6 +8,7 @@
 #include "dialup/PppdDialUp.h"
 #include "dialup/SimulatedNetwork.h"
 #include "engine/Clock.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/NetworkOnlineProbe.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -136,6 +137,9 @@ int main(int argc, char* argv[])
         QStringLiteral("/Tallix/Installation");
     TMainForm form(clock, onlineProbe, files);
     form.engine().setDialUpApi(dialUp);
+    // Warnings go to the desktop's notification service, else to the tray.
+    DesktopNotifier notices(QDBusConnection::sessionBus(), &form);
+    form.engine().setNotifier(&notices);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &form,
                      &TMainForm::requestTermination);

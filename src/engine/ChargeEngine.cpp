@@ -735,6 +735,7 @@ void ChargeEngine::ResetToDefaults()
 {
     const double now = m_clock.now();
     settings = Settings{};
+    warnings = WarningState{};
     settings.AskUser = 0;
     settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
     settings.StartStatistic = settings.StartOld = now - 28;
@@ -760,6 +761,13 @@ void ChargeEngine::ResetToDefaults()
 // Display
 
 QString ChargeEngine::TrayTipText()
+{
+    // Where the period is heading, as one more line.
+    const QString forecast = ForecastText(settings.TrayHint == 2 ? kUserCount : activeIndex());
+    return forecast.isEmpty() ? CounterTipText() : CounterTipText() + QLatin1Char('\n') + forecast;
+}
+
+QString ChargeEngine::CounterTipText()
 {
     const UserAccount& account = activeAccount();
     const QString unit = QLatin1Char(' ') + settings.Einheit;

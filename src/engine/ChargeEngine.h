@@ -4,10 +4,13 @@
 #include "dialup/OnlineProbe.h"
 #include "engine/Clock.h"
 #include "engine/ConnectEntry.h"
+#include "engine/Forecast.h"
 #include "engine/FrontEnd.h"
 #include "engine/LogQueue.h"
+#include "engine/Notifier.h"
 #include "engine/Settings.h"
 #include "engine/UserAccount.h"
+#include "engine/Warnings.h"
 
 #include <QDate>
 #include <QList>
@@ -196,6 +199,20 @@ public:
     void ResetSmallColors(int account);
     bool limitReactionRunning() const { return m_limitReactionRunning; }
 
+    // Forecasts and early warnings
+    WarningState warnings;
+    std::optional<ResetPeriod> CurrentResetPeriod() const;
+    // The active account's adjustable counters (0..2), or all users' (3),
+    // projected to the end of the reset period; none without a period or
+    // before enough of it has passed.
+    std::optional<Forecast> CounterForecast(int account) const;
+    // "Prognose bis 31.12.: 12,34 Euro"; empty without a forecast.
+    QString ForecastText(int account) const;
+    // Thresholds and forecasts against each limit; each warns once a period.
+    void CheckWarnings();
+    // Where warnings and passed limits are told; without one they are not.
+    void setNotifier(Notifier* notifier) { m_notifier = notifier; }
+
     // Dial-up networking. Without a dial-up layer nothing is ever online in
     // that mode.
     void setDialUpApi(DialUpApi* api) { m_dialUp = api; }
@@ -268,6 +285,7 @@ public:
     // Display
     void UpdateTray(int state);
     QString TrayTipText();
+    QString CounterTipText(); // the tooltip's first line
     void UpdateStatus(const QString& state);
     QString MoneyText(double amount) const; // amount, blank, Einheit
     QString DatePanelText(double today) const;
@@ -308,6 +326,7 @@ private:
     void checkMoneyLimits(int& step);
     void checkTimeLimits(int& step);
     void reactToLimit(const QString& message, const QString& title);
+    void notify(const QString& summary, const QString& body, NoticeUrgency urgency);
     void startWithoutFile(int& step);
     void greetFirstStart(int& step);
     void applyUpdateFile();
@@ -341,6 +360,7 @@ private:
     FrontEnd& m_front;
     OnlineProbe* m_probe;
     DialUpApi* m_dialUp = nullptr;
+    Notifier* m_notifier = nullptr;
     EngineFiles m_files;
     QTimer m_timer;
     // The list slots the working copy was made from; the others came later.

@@ -98,7 +98,17 @@ static QList<Section> settingSections(ChargeEngine& e)
           {"LimitShowCost", &s.LimitShowCost},
           {"LimitMessage", &s.LimitMessage},
           {"LimitDisconnect", &s.LimitDisconnect},
-          {"LimitDisconnectTime", &s.LimitDisconnectTime}}},
+          {"LimitDisconnectTime", &s.LimitDisconnectTime},
+          {"WarnLevels", &s.WarnLevels},
+          {"WarnPeriod", &e.warnings.period},
+          {"Warned 0", &e.warnings.latches[0].levels},
+          {"Warned 1", &e.warnings.latches[1].levels},
+          {"Warned 2", &e.warnings.latches[2].levels},
+          {"AllWarned", &e.warnings.latches[3].levels},
+          {"ForecastWarned 0", &e.warnings.latches[0].forecast},
+          {"ForecastWarned 1", &e.warnings.latches[1].forecast},
+          {"ForecastWarned 2", &e.warnings.latches[2].forecast},
+          {"AllForecastWarned", &e.warnings.latches[3].forecast}}},
         {"Kosten",
          6,
          5,
@@ -127,7 +137,8 @@ static QList<Section> settingSections(ChargeEngine& e)
           {"AllDuration", &s.OvAllDuration},
           {"LastCost", &s.OvLastCost},
           {"LastDuration", &s.OvLastDuration},
-          {"Connect", &s.OvConnect}}},
+          {"Connect", &s.OvConnect},
+          {"Forecast", &s.OvForecast}}},
         {"DFU",
          9,
          8,
@@ -313,6 +324,7 @@ bool ChargeEngine::OpenFile()
         }
         const double now = m_clock.now();
         settings = Settings{};
+        warnings = WarningState{};
         settings.StartTable = settings.StartUser = settings.StartProvider = now - 28;
         settings.StartStatistic = settings.StartOld = now - 28;
         settings.LogPath = m_files.defaultLogFile;

@@ -76,6 +76,7 @@ void ChargeEngine::CheckLimits()
     } catch (...) {
         reportFailure(m_front, "CheckLimits", step);
     }
+    CheckWarnings();
 }
 
 void ChargeEngine::checkMoneyLimits(int& step)
@@ -189,6 +190,7 @@ void ChargeEngine::checkTimeLimits(int& step)
 // dialogs) waits for that reaction to end; each still reacts once.
 void ChargeEngine::OnLimit(const QString& message, const QString& title)
 {
+    notify(title, message, NoticeUrgency::Critical);
     m_pendingLimits.append({message, title});
     if (m_limitReactionRunning)
         return;

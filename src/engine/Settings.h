@@ -26,6 +26,8 @@ struct Settings
     bool LimitMessage = true;
     bool LimitDisconnect = false;
     int LimitDisconnectTime = 10;
+    // Early warnings at these percents of every limit ("80;90"); empty: none.
+    QString WarnLevels = QStringLiteral("80;90");
 
     // "Kosten"
     int DeleteDayCounter = 1;
@@ -51,6 +53,7 @@ struct Settings
     bool OvLastCost = false;
     bool OvLastDuration = false;
     bool OvConnect = false;
+    bool OvForecast = true; // the forecast line, while the counters have a period
 
     // "DFU"
     bool CheckDFUOnStart = true;

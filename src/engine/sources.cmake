@@ -12,6 +12,8 @@ add_library(tallix_engine STATIC
     engine/DialUp.cpp
     engine/FailureReport.cpp
     engine/FailureReport.h
+    engine/Forecast.cpp
+    engine/Forecast.h
     engine/FrontEnd.h
     engine/Holidays.cpp
     engine/Holidays.h
@@ -19,11 +21,14 @@ add_library(tallix_engine STATIC
     engine/LogQueue.cpp
     engine/LogQueue.h
     engine/LogUpdate.cpp
+    engine/Notifier.h
     engine/SettingRanges.cpp
     engine/SettingRanges.h
     engine/Settings.h
     engine/Tariffs.cpp
     engine/UserAccount.h
+    engine/Warnings.cpp
+    engine/Warnings.h
     engine/WindowPlacement.cpp
     engine/WindowPlacement.h
 )

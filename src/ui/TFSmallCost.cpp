@@ -203,6 +203,12 @@ void TFSmallCost::buildControls()
     setTextColour(m_connect, QColor(0, 0, 128));
     m_connect->installEventFilter(this);
 
+    m_forecast = new QLabel(m_panel);
+    m_forecast->setObjectName(QStringLiteral("LForecast"));
+    m_forecast->setFont(valueFont(11, false));
+    setTextColour(m_forecast, QColor(0, 128, 128));
+    m_forecast->installEventFilter(this);
+
     m_close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                               QStringLiteral("&Schließen"), m_panel);
     m_close->setObjectName(QStringLiteral("BClose"));
@@ -388,6 +394,18 @@ QString TFSmallCost::connectText() const
            QStringLiteral("/Min.)");
 }
 
+// The forecast line stands while the counters are cleared by day or month.
+bool TFSmallCost::forecastShown() const
+{
+    return m_engine.settings.OvForecast && m_engine.CurrentResetPeriod().has_value();
+}
+
+QString TFSmallCost::forecastText() const
+{
+    const QString text = m_engine.ForecastText(m_engine.activeIndex());
+    return text.isEmpty() ? QStringLiteral("Prognose: noch zu früh im Zeitraum") : text;
+}
+
 void TFSmallCost::SizeSmallWindow()
 {
     guarded(m_engine.front(), "SizeSmallWindow", [&](int& step) {
@@ -469,6 +487,18 @@ void TFSmallCost::SizeSmallWindow()
             m_connect->hide();
             m_connect->move(0, 0);
         }
+        m_forecastLaidOut = forecastShown();
+        if (m_forecastLaidOut) {
+            m_forecast->setText(forecastText());
+            autoSize(m_forecast);
+            m_forecast->move(5, y);
+            m_forecast->show();
+            W = std::max(W, m_forecast->width() + 6);
+            y = y + m_forecast->height() + 3;
+        } else {
+            m_forecast->hide();
+            m_forecast->move(0, 0);
+        }
 
         step = 4;
         W = std::max(W, m_close->width());
@@ -513,6 +543,14 @@ void TFSmallCost::ShowSmallWindow()
             }
         }
         step = 3;
+        // The line comes and goes with the reset rule; its text only grows its label.
+        if (forecastShown() != m_forecastLaidOut) {
+            storePosition();
+            SizeSmallWindow();
+            ResetSmallWindow();
+        } else if (m_forecastLaidOut && setText(m_forecast, forecastText())) {
+            autoSize(m_forecast);
+        }
         if (!s.OvConnect)
             return;
         step = 4;

@@ -87,12 +87,16 @@ private:
     QString caption(int group) const;
     LabelTexts texts(int group) const;
     QString connectText() const;
+    bool forecastShown() const;
+    QString forecastText() const;
     void setOnTop();
 
     ChargeEngine& m_engine;
     QFrame* m_panel = nullptr;
     std::array<Group, 4> m_groups{};
     QLabel* m_connect = nullptr;
+    QLabel* m_forecast = nullptr;
+    bool m_forecastLaidOut = false;
     QPushButton* m_close = nullptr;
     QMenu* m_popSmall = nullptr;
     bool m_shown = false;

@@ -1114,4 +1114,14 @@ DialogOutcome TMainForm::openDisconnectCountdown()
     return DialogOutcome::Shown;
 }
 
+void TMainForm::notify(const Notice& notice)
+{
+    if (!m_tray.isVisible())
+        return;
+    m_tray.showMessage(notice.summary, notice.body,
+                       notice.urgency == NoticeUrgency::Critical ? QSystemTrayIcon::Warning
+                                                                 : QSystemTrayIcon::Information,
+                       10000);
+}
+
 } // namespace tallix

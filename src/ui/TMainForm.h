@@ -25,7 +25,7 @@ class TFSmallCost;
 
 // The cost window. It owns the engine and is its window side: message boxes,
 // the tray icon and menu, and the counters on screen.
-class TMainForm : public QMainWindow, public FrontEnd
+class TMainForm : public QMainWindow, public FrontEnd, public Notifier
 {
     Q_OBJECT
 public:
@@ -53,6 +53,9 @@ public:
     static void setTrayAvailability(std::function<bool()> probe);
 
     QMenu* trayMenu() const { return m_iconPop; }
+    // A notice as the tray icon's balloon: where no notification service
+    // answers. Without a tray it is dropped; it never waits for the user.
+    void notify(const Notice& notice) override;
     const QSystemTrayIcon& trayIcon() const { return m_tray; }
     void PCostClick();
     void PAboutClick();

@@ -138,6 +138,7 @@ private slots:
     void keptInsideWorkArea();
     void connectionText();
     void refreshKeepsFrames();
+    void forecastLine();
     void labelTexts();
     void closing_data();
     void closing();
@@ -514,6 +515,33 @@ void TestSmallCost::refreshKeepsFrames()
     // A layout, as the settings dialog starts one, takes the new widths.
     small->SizeSmallWindow();
     QVERIFY(small->width() > window.width());
+}
+
+// One more line while the counters are cleared daily or monthly: where the
+// active account's period is heading.
+void TestSmallCost::forecastLine()
+{
+    Rig rig(switches("110000000") +
+            "Forecast=1\n[Kosten]\nDeleteDayCounter=4\n[User 0]\nName=Nutzer 1\nActualCost=2\n");
+    TFSmallCost* small = rig.open();
+    QVERIFY(small);
+    auto* line = rig.child<QLabel>("LForecast");
+    QVERIFY(!line->isHidden());
+    // 2 Euro by noon: 4 Euro by midnight.
+    QCOMPARE(line->text(), QStringLiteral("Prognose bis 06.03.: 4,00 Euro; 00:00:00"));
+    const int withLine = small->height();
+    QCOMPARE(line->y(), 2 + 36);
+
+    rig.engine().users[0].ActualCost = 3;
+    rig.engine().UpdateLabels();
+    QCOMPARE(line->text(), QStringLiteral("Prognose bis 06.03.: 6,00 Euro; 00:00:00"));
+    QCOMPARE(small->height(), withLine);
+
+    // No period, no line: the window is laid out without it.
+    rig.engine().settings.DeleteDayCounter = 1;
+    rig.engine().UpdateLabels();
+    QVERIFY(line->isHidden());
+    QCOMPARE(small->height(), withLine - line->height() - 3);
 }
 
 void TestSmallCost::labelTexts()

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace tallix {
@@ -103,6 +104,24 @@ PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* pare
     disconnectRow->addStretch();
     reactions->addLayout(disconnectRow);
     layout->addWidget(reactionBox);
+
+    // Early warnings as desktop notices before a limit is reached.
+    auto* warnBox = new QGroupBox(QStringLiteral("Vorwarnungen: "), this);
+    warnBox->setObjectName(QStringLiteral("GWarnings"));
+    auto* warnRow = new QHBoxLayout(warnBox);
+    auto* warnLabel = new QLabel(QStringLiteral("&Bei Erreichen von"), warnBox);
+    m_warnLevels = new QLineEdit(warnBox);
+    m_warnLevels->setObjectName(QStringLiteral("EWarnLevels"));
+    m_warnLevels->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9; ]*")), warnBox));
+    m_warnLevels->setToolTip(QStringLiteral("Mehrere Werte durch ';' trennen; leer: keine "
+                                            "Vorwarnungen"));
+    warnLabel->setBuddy(m_warnLevels);
+    warnRow->addWidget(warnLabel);
+    warnRow->addWidget(m_warnLevels);
+    warnRow->addWidget(
+        new QLabel(QStringLiteral("% eines Limits eine Nachricht anzeigen."), warnBox));
+    layout->addWidget(warnBox);
     layout->addStretch();
 
     connect(m_unit, &QComboBox::currentIndexChanged, this, &PageLimits::showUnit);
@@ -142,6 +161,7 @@ void PageLimits::load()
     m_disconnectTime->setEnabled(s.LimitDisconnect);
     m_disconnectArrows->setEnabled(s.LimitDisconnect);
     m_disconnectArrows->setPosition(s.LimitDisconnectTime);
+    m_warnLevels->setText(s.WarnLevels);
 }
 
 void PageLimits::save()
@@ -176,6 +196,7 @@ void PageLimits::save()
     s.LimitMessage = m_sendMessage->isChecked();
     s.LimitDisconnect = m_state.method == 1 && m_disconnect->isChecked();
     s.LimitDisconnectTime = m_disconnectArrows->position();
+    s.WarnLevels = warningLevelsText(parseWarningLevels(m_warnLevels->text()));
 }
 
 void PageLimits::methodChanged()

@@ -38,6 +38,7 @@ private:
     QLineEdit* m_disconnectTime = nullptr;
     UpDown* m_disconnectArrows = nullptr;
     QLabel* m_disconnectLabel = nullptr;
+    QLineEdit* m_warnLevels = nullptr;
 };
 
 } // namespace tallix

@@ -19,7 +19,7 @@ struct Switch
     bool Settings::*setting;
 };
 
-const Switch kSwitches[11] = {
+const Switch kSwitches[12] = {
     {"CSmallOnTop", "Übersichts-Fenster immer im &Vordergrund", &Settings::OnTop},
     {"CSmallOnOnline", "Übersichts-Fenster bei Onl&ine-Verbindung automatisch anzeigen.",
      &Settings::OnOnline},
@@ -32,6 +32,7 @@ const Switch kSwitches[11] = {
     {"CSmallLastCost", "Kosten", &Settings::OvLastCost},
     {"CSmallLastDuration", "Dauer", &Settings::OvLastDuration},
     {"CSmallConnect", "In&formationen zur Verbindung", &Settings::OvConnect},
+    {"CSmallForecast", "&Prognose bis zum nächsten Löschen der Zähler", &Settings::OvForecast},
 };
 
 } // namespace
@@ -41,7 +42,7 @@ PageOverview::PageOverview(ChargeEngine& engine, SettingsState& state, QWidget* 
 {
     setObjectName(QStringLiteral("TSOverview"));
     auto* layout = new QVBoxLayout(this);
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
         m_boxes[i] = new QCheckBox(QString::fromUtf8(kSwitches[i].caption), this);
         m_boxes[i]->setObjectName(QLatin1String(kSwitches[i].name));
     }
@@ -59,6 +60,7 @@ PageOverview::PageOverview(ChargeEngine& engine, SettingsState& state, QWidget* 
         grid->addWidget(m_boxes[3 + 2 * r], r, 2);
     }
     grid->addWidget(m_boxes[10], 4, 0, 1, 3);
+    grid->addWidget(m_boxes[11], 5, 0, 1, 3);
     grid->setColumnStretch(3, 1);
     layout->addWidget(shown);
     layout->addStretch();
@@ -66,13 +68,13 @@ PageOverview::PageOverview(ChargeEngine& engine, SettingsState& state, QWidget* 
 
 void PageOverview::load()
 {
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
         m_boxes[i]->setChecked(m_engine.settings.*kSwitches[i].setting);
 }
 
 void PageOverview::save()
 {
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
         m_engine.settings.*kSwitches[i].setting = m_boxes[i]->isChecked();
 }
 

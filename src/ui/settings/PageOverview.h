@@ -19,7 +19,7 @@ public:
     void save() override;
 
 private:
-    std::array<QCheckBox*, 11> m_boxes{};
+    std::array<QCheckBox*, 12> m_boxes{};
 };
 
 } // namespace tallix

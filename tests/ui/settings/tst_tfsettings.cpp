@@ -143,6 +143,9 @@ private slots:
     void limitNoNumber_data();
     void limitNoNumber();
     void limitKeys();
+    void warningLevels_data();
+    void warningLevels();
+    void forecastSwitch();
     void disconnectKeys();
     void dialerNumbers_data();
     void dialerNumbers();
@@ -411,6 +414,51 @@ void TestSettings::limitNoNumber()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(limits[i], boxes[i] == box ? -1.0 : 7.0);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestSettings::warningLevels_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("as they were") << QStringLiteral("80;90") << QStringLiteral("80;90");
+    QTest::newRow("sorted, blanks and doubles dropped")
+        << QStringLiteral("95; 50;;50 ") << QStringLiteral("50;95");
+    QTest::newRow("letters not taken") << QStringLiteral("7a5") << QStringLiteral("75");
+    QTest::newRow("empty: none") << QString() << QString();
+    QTest::newRow("zero is no threshold") << QStringLiteral("0;60") << QStringLiteral("60");
+}
+
+// The thresholds of the early warnings, in percent of every limit.
+void TestSettings::warningLevels()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Rig rig;
+    TFSettings dialog(rig.engine, rig.autostart());
+    auto* field = child<QLineEdit>(dialog, QStringLiteral("EWarnLevels"));
+    QCOMPARE(field->text(), QStringLiteral("80;90"));
+    field->clear();
+    QTest::keyClicks(field, typed);
+    click(dialog, QStringLiteral("BOK"));
+    QCOMPARE(rig.engine.settings.WarnLevels, stored);
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+// The overview's forecast line is on by default and switched on its page.
+void TestSettings::forecastSwitch()
+{
+    Rig rig;
+    QVERIFY(rig.engine.settings.OvForecast);
+    {
+        TFSettings dialog(rig.engine, rig.autostart());
+        auto* box = child<QCheckBox>(dialog, QStringLiteral("CSmallForecast"));
+        QVERIFY(box->isChecked());
+        box->setChecked(false);
+        click(dialog, QStringLiteral("BOK"));
+    }
+    QVERIFY(!rig.engine.settings.OvForecast);
+    TFSettings dialog(rig.engine, rig.autostart());
+    QVERIFY(!child<QCheckBox>(dialog, QStringLiteral("CSmallForecast"))->isChecked());
 }
 
 void TestSettings::limitKeys()
