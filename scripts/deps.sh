@@ -6,7 +6,7 @@ TALLIX_PACKAGES=(
     qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev qt6-qpa-plugins
     qt6-translations-l10n
     libbenchmark-dev
-    xvfb x11-utils trayer
+    xvfb x11-utils trayer weston qt6-wayland
     dbus-daemon python3-dbusmock
     python3 python3-xlrd
     desktop-file-utils appstream libxml2-utils groff-base man-db binutils
