@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <cstdio>
 
@@ -95,6 +96,16 @@ int main(int argc, char** argv)
     // The pictures show the German program as its users see it: decimal
     // comma and German dates, whatever the machine they are drawn on.
     qputenv("LC_ALL", "de_DE.UTF-8");
+    // The offscreen screen is 800 x 600 unless told otherwise; the settings
+    // dialog would then be drawn with scroll bars, as on a small screen.
+    QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/render-screen-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screenConfig.open()) {
+        screenConfig.write(R"({"screens": [{"name": "render", "x": 0, "y": 0, "width": 1920,
+                                "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96,
+                                "dpr": 1}]})");
+        screenConfig.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screenConfig.fileName().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {

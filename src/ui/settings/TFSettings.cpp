@@ -4,6 +4,7 @@
 #include "engine/Holidays.h"
 #include "storage/Autostart.h"
 #include "storage/DataDirectory.h"
+#include "ui/ScreenFit.h"
 #include "ui/settings/PageAccounts.h"
 #include "ui/settings/PageConnections.h"
 #include "ui/settings/PageDialer.h"
@@ -111,6 +112,7 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    fitToScreen(this, m_pages);
 }
 
 TFSettings::~TFSettings()

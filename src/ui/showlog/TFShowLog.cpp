@@ -9,6 +9,7 @@
 #include "log/LogReader.h"
 #include "storage/AtomicFile.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ScreenFit.h"
 #include "ui/TFWait.h"
 #include "ui/showlog/ChartTabs.h"
 #include "ui/showlog/LogTableModel.h"
@@ -203,6 +204,7 @@ TFShowLog::TFShowLog(Settings& settings, QString logPath, double now, QWidget* p
     setFixedSize(690, 502);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    fitToScreen(this, m_tabs);
 }
 
 TFShowLog::~TFShowLog() = default;
