@@ -1244,6 +1244,13 @@ void TestTFShowLog::standardWidths()
     standard.open();
     for (int c = 0; c < LogColumnCount; ++c)
         QCOMPARE(standard.list()->columnWidth(c), rig.list()->columnWidth(c));
+    // OK with nothing changed stores the standard width, not what it
+    // measured in this font.
+    QTest::mouseClick(standard.child<QPushButton>("BClose"), Qt::LeftButton);
+    QCOMPARE(standard.settings.Width, (std::array<int, 8>{81, 81, 81, 81, 81, 81, 81, 81}));
+    // So does OK after "Standard".
+    QTest::mouseClick(rig.child<QPushButton>("BClose"), Qt::LeftButton);
+    QCOMPARE(rig.settings.Width, (std::array<int, 8>{81, 81, 81, 81, 81, 81, 81, 81}));
 }
 
 void TestTFShowLog::helpKeywords()

@@ -981,8 +981,12 @@ void TFShowLog::BCloseClick()
     m_settings.StartProvider = valueOf(m_begin[ProviderTab]);
     m_settings.StartStatistic = valueOf(m_begin[StatisticTab]);
     m_settings.StartOld = valueOf(m_begin[OldTab]);
-    for (int c = 0; c < LogColumnCount; ++c)
-        m_settings.Width[size_t(c)] = m_list->columnWidth(c);
+    // A column at its standard width is stored as the standard width, which
+    // follows the font wherever the file is opened.
+    for (int c = 0; c < LogColumnCount; ++c) {
+        const int width = m_list->columnWidth(c);
+        m_settings.Width[size_t(c)] = width == standardWidth(c) ? kStandardWidth : width;
+    }
     SetBusy(false);
     accept();
 }
