@@ -60,6 +60,23 @@ void setTextColour(QWidget* widget, const QColor& wanted)
     widget->setPalette(palette);
 }
 
+// A caption with a very long account name would make the window wider than
+// the screen: it ends in "…" beyond about 48 characters, and the whole
+// caption is the box's hint.
+void setBoxTitle(QGroupBox* box, const QString& title)
+{
+    const int room = box->fontMetrics().averageCharWidth() * 48;
+    const QString trimmed = title.trimmed();
+    const QString elided = box->fontMetrics().elidedText(trimmed, Qt::ElideRight, room);
+    if (elided == trimmed) {
+        box->setTitle(title);
+        box->setToolTip(QString());
+        return;
+    }
+    box->setTitle(elided + QLatin1Char(' '));
+    box->setToolTip(trimmed);
+}
+
 // A label takes the size of its text.
 void autoSize(QLabel* label)
 {
@@ -129,7 +146,8 @@ TFSmallCost::TFSmallCost(ChargeEngine& engine, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFSmallCost"));
     setWindowTitle(QStringLiteral("Tallix - Kleines Kosten-Fenster"));
-    setWindowIcon(programIcon());
+    // The tray's current picture once there is one.
+    setWindowIcon(QApplication::windowIcon().isNull() ? programIcon() : QApplication::windowIcon());
     setAttribute(Qt::WA_DeleteOnClose);
     QFont base = font();
     base.setPixelSize(11);
@@ -428,9 +446,9 @@ void TFSmallCost::SizeSmallWindow()
                 continue;
             }
             step = 2;
-            const QString title = caption(static_cast<int>(i));
             g.box->move(2, y);
-            g.box->setTitle(title);
+            setBoxTitle(g.box, caption(static_cast<int>(i)));
+            const QString title = g.box->title();
             g.box->setEnabled(true);
             g.box->show();
             // The caption is measured in the cost label's font.
@@ -563,7 +581,14 @@ void TFSmallCost::ShowSmallWindow()
             SizeSmallWindow();
             ResetSmallWindow();
         } else {
+            // "Keine Verbindung" may be wider than the connection's name.
             m_connect->setText(text);
+            autoSize(m_connect);
+            if (m_connect->x() + m_connect->width() > width()) {
+                storePosition();
+                SizeSmallWindow();
+                ResetSmallWindow();
+            }
         }
     });
 }
@@ -598,9 +623,9 @@ void TFSmallCost::storePosition()
 void TFSmallCost::setCaptions(const QString& actual, const QString& total)
 {
     if (!actual.isEmpty())
-        m_groups[0].box->setTitle(actual);
+        setBoxTitle(m_groups[0].box, actual);
     if (!total.isEmpty())
-        m_groups[1].box->setTitle(total);
+        setBoxTitle(m_groups[1].box, total);
 }
 
 void TFSmallCost::setMark(OverviewLabel which, bool red)

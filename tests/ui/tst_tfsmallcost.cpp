@@ -150,6 +150,7 @@ private slots:
     void opensAtConnectionStart();
     void limitMarks();
     void accountSwitchRewritesCaptions();
+    void longTextsStayWhole();
     void dragging_data();
     void dragging();
     void popupOnEveryPart_data();
@@ -804,6 +805,50 @@ void TestSmallCost::accountSwitchRewritesCaptions()
     QCOMPARE(rig.child<QGroupBox>("GActualAll")->title(),
              QStringLiteral("Gesamtzähler von Bernhardine Langername "));
     QCOMPARE(small->size(), size);
+}
+
+// "Keine Verbindung" after a connection with a short text is not cut; a very
+// long account name ends in "…" with the whole caption as the box's hint,
+// from a layout and from an account switch alike.
+void TestSmallCost::longTextsStayWhole()
+{
+    Rig rig(switches("110000001"));
+    TFSmallCost* small = rig.open();
+    QVERIFY(small);
+    auto* connectLabel = rig.child<QLabel>("LConnect");
+    rig.probe.online = true;
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(), QStringLiteral("Online\n(3,9 Cent/Min.)"));
+    rig.probe.online = false;
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(), QStringLiteral("Keine Verbindung"));
+    QCOMPARE(connectLabel->width(), connectLabel->sizeHint().width());
+    QVERIFY(connectLabel->x() + connectLabel->width() <= small->width());
+
+    QString name;
+    while (name.size() < 300)
+        name += QStringLiteral("Bernhardine ");
+    name = name.trimmed();
+    const QString caption = QStringLiteral("Einstell. Zähler von ") + name;
+    auto* box = rig.child<QGroupBox>("GActual");
+    for (int user : {0, 1}) {
+        rig.engine().users[size_t(user)].Name = name;
+        if (user == 0) {
+            small->SizeSmallWindow();
+        } else {
+            rig.form->IconPopPopup();
+            rig.form->findChild<QAction*>(QStringLiteral("PUser2"))->trigger();
+        }
+        QVERIFY2(box->title().startsWith(QStringLiteral("Einstell. Zähler von Bernhardine")),
+                 qPrintable(box->title()));
+        QVERIFY2(box->title().contains(QChar(0x2026)), qPrintable(box->title()));
+        QCOMPARE(box->toolTip(), caption);
+    }
+    small->SizeSmallWindow();
+    // Before, 2671 px: off any screen.
+    QVERIFY2(small->width() < small->screen()->availableGeometry().width(),
+             qPrintable(QString::number(small->width())));
+    QVERIFY(small->width() >= box->width());
 }
 
 // A left press on the panel, a frame or a label hands the window to the
