@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -88,6 +89,7 @@ PageGeneral::PageGeneral(ChargeEngine& engine, SettingsState& state, AutostartTa
     m_logFile = new QLineEdit(logBox);
     m_logFile->setObjectName(QStringLiteral("ELogFile"));
     m_logFile->setReadOnly(true);
+    m_logFile->installEventFilter(this);
     auto* filter = new KeyFilter(m_logFile, KeyFilter::Kind::ReadOnly);
     filter->onRefused = [this] {
         tell(QStringLiteral("Tallix - Information"),
@@ -181,10 +183,13 @@ void PageGeneral::showLogPath()
     m_logFile->setToolTip(m_state.logPath);
 }
 
-void PageGeneral::resizeEvent(QResizeEvent* event)
+// The path is shortened to the field's own width, whenever that changes
+// (the page is laid out before its field has its final width).
+bool PageGeneral::eventFilter(QObject* watched, QEvent* event)
 {
-    SettingsPage::resizeEvent(event);
-    showLogPath();
+    if (watched == m_logFile && event->type() == QEvent::Resize)
+        showLogPath();
+    return SettingsPage::eventFilter(watched, event);
 }
 
 void PageGeneral::BSaveFileClick()

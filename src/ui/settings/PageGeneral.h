@@ -43,7 +43,7 @@ public:
     bool SaveAutomaticStart();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showLogPath();

@@ -992,6 +992,12 @@ void TestSettings::logFile()
     TFSettings dialog(rig.engine, rig.autostart());
     auto* field = child<QLineEdit>(dialog, QStringLiteral("ELogFile"));
     QCOMPARE(field->toolTip(), rig.engine.settings.LogPath);
+    // A path the field has room for is shown whole once the dialog is up.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(field->fontMetrics().horizontalAdvance(rig.engine.settings.LogPath) <
+            field->contentsRect().width() - 8);
+    QCOMPARE(field->text(), rig.engine.settings.LogPath);
     QTest::keyClicks(field, QStringLiteral("x"));
     QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Information")});
     QCOMPARE(rig.front.messages.first().text,
