@@ -647,7 +647,14 @@ void TMainForm::showTray(int picture, const QString& tip)
 {
     if (picture != m_trayPicture) {
         m_trayPicture = picture;
-        m_tray.setIcon(QIcon(trayPicture(picture)));
+        // The tray's picture is the program's icon, on the windows and in
+        // the task bar too.
+        const QIcon icon(trayPicture(picture));
+        m_tray.setIcon(icon);
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+        if (m_small)
+            m_small->setWindowIcon(icon);
     }
     if (tip != m_trayTip) {
         m_trayTip = tip;

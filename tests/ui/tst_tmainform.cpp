@@ -1082,5 +1082,9 @@ void TestMainForm::trayIsToldOnlyChanges()
     rig.probe.online = false;
     rig.form->engine().TimerTimer();
     QVERIFY(tray.icon().cacheKey() != online);
+    // The tray's picture is the program's icon: the windows and the task bar
+    // show the same.
+    for (const QIcon& icon : {rig.form->windowIcon(), QApplication::windowIcon()})
+        QCOMPARE(icon.cacheKey(), tray.icon().cacheKey());
     rig.form->shutdown();
 }
