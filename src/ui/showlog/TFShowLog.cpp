@@ -776,13 +776,14 @@ void TFShowLog::fillOldLog()
 {
     if (!m_oldBuilder)
         return;
-    // A piece ends after some 20 ms of work, or after 2000 records at most.
+    // A piece ends after some 10 ms of work, or after 1000 records at most:
+    // with the text box taking it in, a pass stays well below 50 ms.
     constexpr int kRecordsAtATime = 100;
-    constexpr int kMostRecords = 2000;
+    constexpr int kMostRecords = 1000;
     QElapsedTimer clock;
     clock.start();
     QStringList lines;
-    for (int records = 0; records < kMostRecords && !clock.hasExpired(20);
+    for (int records = 0; records < kMostRecords && !clock.hasExpired(10);
          records += kRecordsAtATime) {
         if (!m_oldBuilder->next(kRecordsAtATime, lines))
             break;
