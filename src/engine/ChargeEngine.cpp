@@ -147,8 +147,8 @@ void ChargeEngine::RunStartup()
         step = 14;
         st.RestoreOnTick = settings.ShowOnStart == 0 ? true : st.FirstStart;
         step = 15;
-        // The log is read once aside now, so the first record of the run
-        // need not read it on its way.
+        // The end of the log is looked at aside now, so the first record
+        // of the run need not on its way.
         const QString log = settings.LogPath;
         m_fileQueue->post([log] {
             const std::lock_guard lock(logFileMutex());
@@ -560,7 +560,8 @@ void ChargeEngine::CleanUp(int a)
         if (GetTimeIndexAt(now) != index && st.LastHour && *st.LastHour != hourOf(now))
             boundaryMs = std::min<qint64>(timeOf(now).msecsSinceStartOfDay() % 3600000,
                                           elapsed - st.LastHourElapsed);
-        boundaryMs = std::clamp<qint64>(boundaryMs, 0, std::max<qint64>(0, elapsed - st.StartElapsed));
+        boundaryMs =
+            std::clamp<qint64>(boundaryMs, 0, std::max<qint64>(0, elapsed - st.StartElapsed));
         const qint64 endElapsed = elapsed - boundaryMs;
         const double t = now - static_cast<double>(boundaryMs) / kMsPerDay;
         const double d = static_cast<double>(endElapsed - st.StartElapsed) / kMsPerDay;

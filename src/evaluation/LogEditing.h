@@ -44,7 +44,9 @@ struct LogDeletion
 };
 
 // Deletes the rows' records from the log file in the order given and writes
-// the file back once, atomically, if anything changed. `afterRow` is called
+// the file back once, atomically, if anything changed. The file is streamed
+// through once: only a piece of it and one day's section are held at a time,
+// and only the sections of the rows' days are parsed. `afterRow` is called
 // with the number of rows done.
 LogDeletion deleteLogEntries(const QString& path, const std::vector<LogTableCells>& rows,
                              const EvaluationFormat& format,

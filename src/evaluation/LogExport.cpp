@@ -74,10 +74,21 @@ QByteArray logTableCsv(const LogTable& table, const EvaluationFormat& format)
 {
     QByteArray out;
     out.reserve(qsizetype(table.rows.size()) * 100 + 100);
-    appendCsvLine(out, exportHeaders());
-    for (const LogTableRow& row : table.rows)
-        appendCsvLine(out, exportFields(row, format));
+    writeLogTableCsv(table, format, [&out](QByteArrayView line) { out += line; });
     return out;
+}
+
+void writeLogTableCsv(const LogTable& table, const EvaluationFormat& format,
+                      const std::function<void(QByteArrayView)>& sink)
+{
+    QByteArray line;
+    appendCsvLine(line, exportHeaders());
+    sink(line);
+    for (const LogTableRow& row : table.rows) {
+        line.clear();
+        appendCsvLine(line, exportFields(row, format));
+        sink(line);
+    }
 }
 
 int worksheetMaxEntries()
@@ -132,43 +143,67 @@ QByteArray logTableWorksheet(const LogTable& table, const QStringList& totals,
 OldLog buildOldLog(const LogReader& log, qint64 beginDay, qint64 endDay,
                    const EvaluationFormat& format, LogProgress* progress)
 {
-    OldLog old;
+    OldLogBuilder builder(log, beginDay, endDay, format);
     if (progress) {
-        progress->maximum = int(qMax<qint64>(0, endDay - beginDay));
+        progress->maximum = builder.days();
         progress->position = 0;
     }
-    const QString rule(68, QLatin1Char('='));
-    for (qint64 day = beginDay; day <= endDay; ++day) {
+    QStringList lines;
+    while (builder.next(256, lines)) {
         if (progress)
-            ++progress->position;
-        if (!log.hasDay(day))
-            continue;
-        for (int n = 0;; ++n) {
-            const std::optional<LogRecord> r = log.record(day, n);
-            if (!r)
-                break;
-            const double end = r->start + r->duration;
-            old.lines << QStringLiteral("Verbindung gestartet am ") + formatShortDate(r->start) +
-                             QStringLiteral(" um ") + formatLongTime(r->start) +
-                             QStringLiteral(" Uhr.")
-                      << QStringLiteral("Aktiver Benutzer: ") + r->user.value_or(QString())
-                      << QStringLiteral("Dauer: ") + formatDuration(r->duration) +
-                             QStringLiteral(" ; Kosten: ") + moneyText(r->cost, format) +
-                             QLatin1Char(' ') + r->unit + QStringLiteral(" (incl. MwSt.)")
-                      << QStringLiteral("Verbindung beendet am ") + formatShortDate(end) +
-                             QStringLiteral(" um ") + formatLongTime(end) + QStringLiteral(" Uhr.")
-                      << rule;
-            old.totalCost += r->cost;
-            old.totalDuration += r->duration;
-            ++old.entries;
-        }
+            progress->position = builder.daysDone();
     }
-    old.lines << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral("    Gesamt:")
-              << QString(17, QLatin1Char('='))
-              << QStringLiteral("Verbindungen: ") + QString::number(old.entries)
-              << QStringLiteral("Kosten:       ") + moneyText(old.totalCost, format)
-              << QStringLiteral("Dauer:        ") + formatDuration(old.totalDuration);
+    OldLog old = builder.sums();
+    old.lines = std::move(lines);
     return old;
+}
+
+OldLogBuilder::OldLogBuilder(const LogReader& log, qint64 beginDay, qint64 endDay,
+                             const EvaluationFormat& format)
+    : m_log(log), m_beginDay(beginDay), m_endDay(endDay), m_format(format), m_day(beginDay)
+{
+}
+
+bool OldLogBuilder::next(int records, QStringList& lines)
+{
+    if (m_done)
+        return false;
+    static const QString rule(68, QLatin1Char('='));
+    int given = 0;
+    while (m_day <= m_endDay && given < records) {
+        const std::optional<LogRecord> r =
+            m_log.hasDay(m_day) ? m_log.record(m_day, m_record) : std::nullopt;
+        if (!r) {
+            ++m_day;
+            m_record = 0;
+            continue;
+        }
+        ++m_record;
+        ++given;
+        const double end = r->start + r->duration;
+        lines << QStringLiteral("Verbindung gestartet am ") + formatShortDate(r->start) +
+                     QStringLiteral(" um ") + formatLongTime(r->start) + QStringLiteral(" Uhr.")
+              << QStringLiteral("Aktiver Benutzer: ") + r->user.value_or(QString())
+              << QStringLiteral("Dauer: ") + formatDuration(r->duration) +
+                     QStringLiteral(" ; Kosten: ") + moneyText(r->cost, m_format) +
+                     QLatin1Char(' ') + r->unit + QStringLiteral(" (incl. MwSt.)")
+              << QStringLiteral("Verbindung beendet am ") + formatShortDate(end) +
+                     QStringLiteral(" um ") + formatLongTime(end) + QStringLiteral(" Uhr.")
+              << rule;
+        m_sums.totalCost += r->cost;
+        m_sums.totalDuration += r->duration;
+        ++m_sums.entries;
+    }
+    if (m_day > m_endDay) {
+        lines << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral("    Gesamt:")
+              << QString(17, QLatin1Char('='))
+              << QStringLiteral("Verbindungen: ") + QString::number(m_sums.entries)
+              << QStringLiteral("Kosten:       ") + moneyText(m_sums.totalCost, m_format)
+              << QStringLiteral("Dauer:        ") + formatDuration(m_sums.totalDuration);
+        m_done = true;
+        m_day = m_endDay + 1;
+    }
+    return true;
 }
 
 QString oldLogPeriod(qint64 beginDay, qint64 endDay)
@@ -180,11 +215,15 @@ QString oldLogPeriod(qint64 beginDay, qint64 endDay)
 QByteArray textFileBytes(const QStringList& lines)
 {
     QByteArray out;
-    for (const QString& line : lines) {
-        appendWindows1252(out, line);
-        out += "\r\n";
-    }
+    for (const QString& line : lines)
+        appendTextFileLine(out, line);
     return out;
+}
+
+void appendTextFileLine(QByteArray& out, QStringView line)
+{
+    appendWindows1252(out, line);
+    out += "\r\n";
 }
 
 } // namespace tallix

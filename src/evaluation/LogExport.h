@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tallix {
 
@@ -24,6 +25,10 @@ MoneyCell splitMoneyCell(const QString& cell);
 // A double quote inside a field is doubled, so that CSV readers get the
 // field back whole.
 QByteArray logTableCsv(const LogTable& table, const EvaluationFormat& format);
+// The same bytes handed to `sink` a line at a time, for a file written as
+// they come.
+void writeLogTableCsv(const LogTable& table, const EvaluationFormat& format,
+                      const std::function<void(QByteArrayView)>& sink);
 
 // The table as shown as a worksheet: the header row, one row per entry (the
 // money parts as numbers), an empty row, "Zusammenfassung:" and the four
@@ -50,10 +55,42 @@ struct OldLog
 };
 OldLog buildOldLog(const LogReader& log, qint64 beginDay, qint64 endDay,
                    const EvaluationFormat& format, LogProgress* progress = nullptr);
+
+// The same lines a few records at a time, for a text box filled in pieces or
+// a file written as they come. The log must outlive the builder.
+class OldLogBuilder
+{
+public:
+    OldLogBuilder(const LogReader& log, qint64 beginDay, qint64 endDay,
+                  const EvaluationFormat& format);
+
+    // Adds the lines of up to `records` more records to `lines`, and after
+    // the last record the seven closing lines. False when all were given
+    // before.
+    bool next(int records, QStringList& lines);
+    bool done() const { return m_done; }
+    // Days looked at so far, of endDay - beginDay.
+    int daysDone() const { return int(m_day - m_beginDay); }
+    int days() const { return int(qMax<qint64>(0, m_endDay - m_beginDay)); }
+    // The sums so far; whole once done.
+    const OldLog& sums() const { return m_sums; }
+
+private:
+    const LogReader& m_log;
+    qint64 m_beginDay;
+    qint64 m_endDay;
+    EvaluationFormat m_format;
+    qint64 m_day;
+    int m_record = 0;
+    bool m_done = false;
+    OldLog m_sums; // without lines
+};
 // "(Zeitraum: n Tage)"
 QString oldLogPeriod(qint64 beginDay, qint64 endDay);
 
 // Lines as a text file: Windows-1252, each ended by CR LF.
 QByteArray textFileBytes(const QStringList& lines);
+// One line of such a file.
+void appendTextFileLine(QByteArray& out, QStringView line);
 
 } // namespace tallix

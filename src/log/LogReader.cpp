@@ -573,7 +573,8 @@ LogReader::Status LogReader::load(const QString& path)
     if (st.st_size > kMaxDataFileSize)
         return unreadable(DataFileStatus::TooLarge);
     // An append cut short by a crash reads as the next append will complete
-    // it; only the writer changes the file or removes the journal.
+    // it (its patch laid over the bytes before the tail); only the writer changes the file or
+    // removes the journal.
     const std::optional<PendingTail> pending = pendingTailJournal(path, qint64(st.st_size));
     const qint64 fromFile = pending ? pending->offset : qint64(st.st_size);
     qint64 offset = 0;
@@ -586,8 +587,11 @@ LogReader::Status LogReader::load(const QString& path)
                     ::pread(fd, into, size_t(std::min<qint64>(room, fromFile - offset)), offset);
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n > 0)
+                if (n > 0) {
+                    if (pending)
+                        pending->patchRead(into, n, offset);
                     offset += n;
+                }
                 if (n != 0 || !pending)
                     return n;
                 break; // shorter than the journal says: the tail follows

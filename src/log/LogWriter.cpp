@@ -9,11 +9,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <string.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tallix {
 
@@ -166,33 +171,43 @@ std::optional<qint64> dayOfName(QByteArrayView name)
     return from ? -day : day;
 }
 
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A section line exactly as the writer writes one, without its line end:
+// "[name]" and nothing around the name.
+bool isWrittenHeader(QByteArrayView line)
+{
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+        return false;
+    const QByteArrayView name = line.sliced(1, line.size() - 2);
+    return !name.contains(']') &&
+           (name.isEmpty() || (!isBlankByte(name.front()) && !isBlankByte(name.back())));
+}
+
 // Where the sections of a log in the writer's layout lie, kept from one
 // append to the next for as long as the file is as this process left it.
+//
+// At first only the file's last section is known (read from its end); the
+// first append that needs more passes once over the whole file for its
+// section lines, piece by piece, without keeping the file.
 struct LogIndex
 {
     QString path; // empty: nothing known
     FileIdentity file;
-    QHash<qint64, CompactLog::Span> days; // the first section of each day
-    std::optional<CompactLog::Span> last;
+    std::optional<CompactLog::Span> last; // the file's last section, in the writer's layout
+
+    bool scanned = false;
+    std::vector<qint64> headers; // where every section line begins, ascending
+    QHash<qint64, qint64> days;  // where the section of each day begins
+    QSet<qint64> repeated;       // days with more than one section
 };
 
 LogIndex& knownLog()
 {
     static LogIndex index;
-    return index;
-}
-
-LogIndex indexOf(const CompactLog& log, const QString& path, const FileIdentity& file)
-{
-    LogIndex index;
-    index.path = path;
-    index.file = file;
-    index.days.reserve(log.sections().size());
-    for (auto it = log.sections().cbegin(); it != log.sections().cend(); ++it) {
-        if (const std::optional<qint64> day = dayOfName(it.key()))
-            index.days.insert(*day, it.value());
-    }
-    index.last = log.lastSection();
     return index;
 }
 
@@ -206,52 +221,226 @@ std::optional<QByteArray> readSpan(QFile& file, CompactLog::Span span)
     return bytes;
 }
 
+// A file's bytes from `from` to its end hold exactly one section in the
+// writer's layout.
+bool isOneWrittenSection(QByteArrayView bytes)
+{
+    const std::optional<CompactLog> check = CompactLog::index(bytes);
+    return check && check->lastSection() && check->lastSection()->begin == 0;
+}
+
+// The log's last section, found from the file's end: the log is taken as
+// one in the writer's layout when it begins with a section line and its last
+// section is laid out as the writer lays it out. The rest is looked at when
+// an append needs it.
+std::optional<CompactLog::Span> lastSectionFromEnd(QFile& file, qint64 size)
+{
+    if (size < 4 || !file.seek(0) || file.read(1) != "[")
+        return std::nullopt;
+    // A day holds a few records; a last section of megabytes is no log of
+    // this writer's.
+    constexpr qint64 kFurthest = 16 * 1024 * 1024;
+    for (qint64 length = std::min<qint64>(size, 64 * 1024);; length *= 4) {
+        length = std::min({length, size, kFurthest});
+        const std::optional<QByteArray> tail = readSpan(file, {size - length, size});
+        if (!tail)
+            return std::nullopt;
+        // The last line that begins with "[" and holds a "]" is the last
+        // section line to every reader.
+        const QByteArrayView bytes(*tail);
+        for (qsizetype at = bytes.size() - 1; at >= 0; --at) {
+            at = bytes.lastIndexOf('[', at);
+            if (at < 0 || (at == 0 && length < size))
+                break;
+            if (at > 0 && bytes[at - 1] != '\n')
+                continue;
+            const QByteArrayView section = bytes.sliced(at);
+            const qsizetype lf = section.indexOf('\n');
+            if (!section.first(lf < 0 ? section.size() : lf).sliced(1).contains(']'))
+                continue;
+            if (!isOneWrittenSection(section))
+                return std::nullopt;
+            return CompactLog::Span{size - section.size(), size};
+        }
+        if (length == size || length == kFurthest)
+            return std::nullopt;
+    }
+}
+
+// The pass over the whole log for its section lines. False when a line is
+// not as the writer writes it where readers would take it for a section
+// line (blanks before the "[", anything after the "]"), or when the log has
+// no day: such a log is appended to the long way.
+bool scanSections(QFile& file, qint64 size, LogIndex& index)
+{
+    index.headers.clear();
+    index.days.clear();
+    index.repeated.clear();
+    if (!file.seek(0))
+        return false;
+    constexpr qsizetype kPiece = 1024 * 1024;
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    qsizetype filled = 0; // an unfinished line carried over
+    qint64 base = 0;      // file offset of buffer[0]
+    qint64 total = 0;
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0)
+            return false;
+        total += got;
+        filled += qsizetype(got);
+        const bool atEnd = got == 0;
+        const char* const data = buffer.constData();
+        // Whole lines only; at the end, the rest is a line as well.
+        const char* lastLf = static_cast<const char*>(memrchr(data, '\n', size_t(filled)));
+        const qsizetype whole = atEnd ? filled : (lastLf ? lastLf - data + 1 : 0);
+        qsizetype pos = 0;
+        while (pos < whole) {
+            const void* found = std::memchr(data + pos, '[', size_t(whole - pos));
+            if (!found)
+                break;
+            const qsizetype bracket = static_cast<const char*>(found) - data;
+            qsizetype lineStart = bracket;
+            while (lineStart > 0 && data[lineStart - 1] != '\n')
+                --lineStart;
+            const void* lf = std::memchr(data + bracket, '\n', size_t(whole - bracket));
+            const qsizetype lineEnd = lf ? static_cast<const char*>(lf) - data : whole;
+            pos = lineEnd + 1;
+            const bool blanksBefore = std::all_of(data + lineStart, data + bracket, isBlankByte);
+            if (lineStart != bracket) {
+                if (blanksBefore)
+                    return false; // a section line with blanks before it
+                continue;         // a "[" inside a value
+            }
+            QByteArrayView line(data + bracket, lineEnd - bracket);
+            if (!lf || !line.endsWith('\r'))
+                return false;
+            line.chop(1);
+            if (!line.sliced(1).contains(']'))
+                continue; // no section line to anyone
+            if (!isWrittenHeader(line))
+                return false;
+            const qint64 begin = base + bracket;
+            index.headers.push_back(begin);
+            if (const std::optional<qint64> day = dayOfName(line.sliced(1, line.size() - 2))) {
+                if (index.days.contains(*day))
+                    index.repeated.insert(*day);
+                else
+                    index.days.insert(*day, begin);
+            }
+        }
+        if (atEnd)
+            break;
+        std::memmove(buffer.data(), data + whole, size_t(filled - whole));
+        base += whole;
+        filled -= whole;
+    }
+    if (total != size || index.days.isEmpty() || index.headers.front() != 0)
+        return false;
+    index.scanned = true;
+    return true;
+}
+
+// The bytes of the section that begins at `begin`: up to the next section
+// line, so a damaged section brings along what readers give it.
+std::optional<QByteArray> sectionAt(QFile& file, const LogIndex& index, qint64 begin)
+{
+    const auto next = std::upper_bound(index.headers.begin(), index.headers.end(), begin);
+    return readSpan(file, {begin, next == index.headers.end() ? index.file.size : *next});
+}
+
+// A section in the writer's layout followed only by empty lines and
+// comments (what an earlier move left): the length of the section itself.
+std::optional<qsizetype> writtenSectionLength(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.indexOf("\r\n\r\n");
+    if (end < 0 || !isOneWrittenSection(bytes.first(end + 4)))
+        return std::nullopt;
+    QByteArrayView rest = bytes.sliced(end + 4);
+    while (!rest.isEmpty()) {
+        const qsizetype lf = rest.indexOf('\n');
+        const QByteArrayView line = lf < 0 ? rest : rest.first(lf);
+        if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(';'))
+            return std::nullopt; // key lines that readers give to this section
+        rest = lf < 0 ? QByteArrayView() : rest.sliced(lf + 1);
+    }
+    return end + 4;
+}
+
+// A section's lines turned into comments, byte for byte: readers pass over
+// them, and the file keeps its length.
+QByteArray commentedOut(QByteArrayView section)
+{
+    QByteArray bytes = section.toByteArray();
+    bool lineStart = true;
+    for (char& c : bytes) {
+        if (lineStart && c != '\r' && c != '\n')
+            c = ';';
+        lineStart = c == '\n';
+    }
+    return bytes;
+}
+
 enum class InPlace
 {
-    NotTaken, // the record's section lies inside the file, or the end is not as known
+    NotTaken, // the log is not laid out as the writer lays it out, or not as known
     Written,
     Failed, // the file could not be written; it stays as it was
 };
 
-// The usual append: the record's day is the file's last section, or a new
-// day after it. Only the last section is read (and checked to be in the
-// writer's layout), plus the earlier days the walk back reaches; the new
-// section replaces it in place.
+// The usual append writes the record's day's section anew at the end of the
+// file: in place when it is the last section, as a new section after it when
+// the day has none, and otherwise moved to the end, its old place turned
+// into comments (a log whose last section is dated later, say after the
+// clock was wrong once). Only these sections are read and written, plus the
+// earlier days the walk back reaches.
 InPlace appendInPlace(QFile& file, LogIndex& index, const LogEntry& entry, const QString& point,
                       LogWriteResult& result)
 {
     const qint64 size = index.file.size;
     const qint64 day = dayOfStart(entry.start);
-    const CompactLog::Span end{size, size};
-    const CompactLog::Span last = index.last.value_or(end);
-    const auto found = index.days.constFind(day);
-    const bool newDay = found == index.days.constEnd();
-    if (!newDay && found->end != size)
+    if (!index.last || index.last->end != size)
+        return InPlace::NotTaken;
+    if (!index.scanned && !scanSections(file, size, index))
+        return InPlace::NotTaken;
+    if (index.repeated.contains(day) || index.headers.back() != index.last->begin)
         return InPlace::NotTaken;
 
+    const CompactLog::Span last = *index.last;
     const std::optional<QByteArray> tail = readSpan(file, last);
-    if (!tail)
+    if (!tail || !isOneWrittenSection(*tail))
         return InPlace::NotTaken;
-    if (index.last) {
-        const std::optional<CompactLog> check = CompactLog::index(*tail);
-        if (!check || !check->lastSection() || check->lastSection()->begin != 0)
+
+    const auto found = index.days.constFind(day);
+    const bool newDay = found == index.days.constEnd();
+    const bool isLast = !newDay && *found == last.begin;
+    std::optional<QByteArray> moved; // the day's section where it stands now
+    if (!newDay && !isLast) {
+        moved = sectionAt(file, index, *found);
+        const std::optional<qsizetype> length = moved ? writtenSectionLength(*moved) : std::nullopt;
+        if (!length)
             return InPlace::NotTaken;
+        moved->truncate(*length);
     }
 
     ProfileDocument section;
-    if (!newDay)
+    if (isLast)
         section.loadBytes(*tail);
+    else if (moved)
+        section.loadBytes(*moved);
     std::map<qint64, ProfileDocument> earlier;
     const LogDayLookup earlierDays = [&](qint64 d) -> const ProfileDocument* {
         if (d == day)
             return &section;
         auto it = earlier.find(d);
         if (it == earlier.end()) {
-            const auto span = index.days.constFind(d);
-            if (span == index.days.constEnd())
+            const auto begin = index.days.constFind(d);
+            if (begin == index.days.constEnd())
                 return nullptr;
             const std::optional<QByteArray> bytes =
-                span->begin == last.begin ? tail : readSpan(file, *span);
+                *begin == last.begin ? tail : sectionAt(file, index, *begin);
             it = earlier.emplace(d, ProfileDocument()).first;
             if (bytes)
                 it->second.loadBytes(*bytes);
@@ -263,20 +452,46 @@ InPlace appendInPlace(QFile& file, LogIndex& index, const LogEntry& entry, const
 
     result.step = 9;
     const QByteArray rebuilt = section.toBytes(ProfileDocument::Layout::Compact);
-    const CompactLog::Span replaced = newDay ? end : last;
-    const QByteArrayView oldTail = newDay ? QByteArrayView() : QByteArrayView(*tail);
-    if (!writeTailDurably(index.path, replaced.begin, oldTail, rebuilt))
+    const qint64 from = isLast ? last.begin : size;
+    const QByteArrayView oldTail = isLast ? QByteArrayView(*tail) : QByteArrayView();
+    std::optional<TailPatch> patch;
+    QByteArray comments;
+    if (moved) {
+        comments = commentedOut(*moved);
+        patch = TailPatch{*found, *moved, comments};
+    }
+    if (!writeTailDurably(index.path, from, oldTail, rebuilt, patch))
         return InPlace::Failed;
-    const CompactLog::Span written{replaced.begin, replaced.begin + rebuilt.size()};
-    index.days.insert(day, written);
+    const CompactLog::Span written{from, from + rebuilt.size()};
+    if (moved) {
+        const auto at = std::lower_bound(index.headers.begin(), index.headers.end(), *found);
+        if (at != index.headers.end() && *at == *found)
+            index.headers.erase(at);
+    }
+    if (!isLast)
+        index.headers.push_back(written.begin);
+    index.days.insert(day, written.begin);
     index.last = written;
     const std::optional<FileIdentity> now = identityOf(index.path);
     if (!now || now->size != written.end)
-        index.path.clear();
+        index = LogIndex();
     else
         index.file = *now;
     result.inPlace = true;
     return InPlace::Written;
+}
+
+// What is known of the log at `path` from its end, for the next append.
+LogIndex indexFromEnd(QFile& file, const QString& path, const struct stat& st)
+{
+    LogIndex index;
+    const FileIdentity identity = identityOf(st);
+    if (std::optional<CompactLog::Span> last = lastSectionFromEnd(file, identity.size)) {
+        index.path = path;
+        index.file = identity;
+        index.last = last;
+    }
+    return index;
 }
 
 } // namespace
@@ -353,19 +568,8 @@ LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, co
         readWhole = true;
         return file.error() == QFileDevice::NoError;
     };
-    if (index.path != logPath || !(index.file == identityOf(st))) {
-        index = LogIndex();
-        if (!readAll()) {
-            result.status = LogWriteResult::Status::NotOpened;
-            return result;
-        }
-        if (isForeignToLog(bytes)) {
-            result.status = LogWriteResult::Status::NotALog;
-            return result;
-        }
-        if (const std::optional<CompactLog> compact = CompactLog::index(bytes))
-            index = indexOf(*compact, logPath, identityOf(st));
-    }
+    if (index.path != logPath || !(index.file == identityOf(st)))
+        index = indexFromEnd(file, logPath, st);
     if (!index.path.isEmpty()) {
         switch (appendInPlace(file, index, entry, point, result)) {
         case InPlace::Written:
@@ -423,12 +627,7 @@ void indexLogFile(const QString& path)
     LogIndex& index = knownLog();
     if (index.path == path && index.file == identityOf(st))
         return;
-    index = LogIndex();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || isForeignToLog(bytes))
-        return;
-    if (const std::optional<CompactLog> compact = CompactLog::index(bytes))
-        index = indexOf(*compact, path, identityOf(st));
+    index = indexFromEnd(file, path, st);
 }
 
 int appendLogRecord(ProfileDocument& log, const LogEntry& entry, const QString& point,

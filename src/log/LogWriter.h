@@ -48,7 +48,7 @@ struct LogEntry
     // The duration when it is known apart from the wall clock (which may
     // have changed meanwhile); otherwise now - start.
     std::optional<double> duration;
-    double cost = 0;  // the running cost of the whole connection (LastCost)
+    double cost = 0; // the running cost of the whole connection (LastCost)
     // How many user-change records this connection has logged before; the
     // walk back takes no more off than these. A record left behind by a
     // crashed run belongs to no running connection. -1: as many as the log
@@ -75,9 +75,8 @@ struct LogWriteResult
     qint64 day = 0;  // section of the record
     int record = -1; // its number there
     float cost = 0;  // what was written as its cost
-    // Only the end of the file was rewritten, in place (the record's day is
-    // the file's last section or a new one); otherwise the file was written
-    // anew.
+    // Only the end of the file was written (the record's day's section, in
+    // place or moved to the end); otherwise the file was written anew.
     bool inPlace = false;
 
     bool ok() const { return status == Status::Written; }
@@ -85,18 +84,21 @@ struct LogWriteResult
 
 // UpdateLog on the file: checks the file (see checkLogFile), adds the record
 // and writes it back so that a failure or a crash at any moment loses this
-// record only. A log in the writer's own layout whose last section is the
-// record's day (or precedes a new day) has only that section read, rebuilt
-// and rewritten in place through a journal (storage/TailJournal.h); where
-// the sections lie is kept from the last append while the file stays as it
-// was left, so only the first append of a run reads the whole file. Any
-// other log is read whole and written back whole and atomically. Floats use
-// `point` as decimal separator.
+// record only. In a log in the writer's own layout only the section of the
+// record's day is read, rebuilt and written again, at the end of the file
+// through a journal (storage/TailJournal.h): in place when it is the last
+// section, as a new last section when the day has none, and otherwise moved
+// to the end, its old lines turned into comments of the same length (a log
+// whose last section is dated later). The first append of a run passes once
+// over the file for where its sections lie, piece by piece; that is kept for
+// as long as the file stays as it was left. Any other log is read whole and
+// written back whole and atomically. Floats use `point` as decimal
+// separator.
 LogWriteResult updateLogFile(const QString& path, const QString& defaultPath, const LogEntry& entry,
                              const QString& point = decimalPoint());
 
-// Reads the log once and keeps where its sections lie, as the first append
-// of a run would, so that the first append finds it known. Does nothing when
+// Looks at the end of the log, as the first append of a run would, and
+// keeps its last section if it is in the writer's layout. Does nothing when
 // it is known already, and never changes the log (beyond completing an
 // append cut short by a crash).
 void indexLogFile(const QString& path);

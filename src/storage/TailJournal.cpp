@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -18,8 +19,12 @@ namespace tallix {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'L', 'X', 'T', 'A', 'I', 'L', '1'};
+// With a patch: two more numbers, its offset and length, and its bytes after
+// the tail's.
+constexpr char kPatchMagic[8] = {'T', 'L', 'X', 'T', 'A', 'I', 'L', '2'};
 // Magic, offset, old length of the file, length of the new tail.
 constexpr qsizetype kHeaderSize = 8 + 3 * 8;
+constexpr qsizetype kPatchHeaderSize = kHeaderSize + 2 * 8;
 constexpr qsizetype kChecksumSize = 8;
 // A tail is one day's section: a journal beyond this is none of ours.
 constexpr qint64 kMaxJournalSize = 64 * 1024 * 1024;
@@ -99,11 +104,14 @@ bool applyTailTo(int fd, qint64 offset, QByteArrayView tail)
            ::fdatasync(fd) == 0;
 }
 
-bool applyTail(const QString& path, qint64 offset, QByteArrayView tail)
+// The patch first: the tail's sync covers it.
+bool applyTail(const QString& path, qint64 offset, QByteArrayView tail, qint64 patchOffset = 0,
+               QByteArrayView patch = {})
 {
     DataFileStatus status;
     Fd fd(openDataFile(path, O_WRONLY, status));
-    return fd.ok() && applyTailTo(fd.get(), offset, tail) && fd.close();
+    return fd.ok() && (patch.isEmpty() || writeAllAt(fd.get(), patch, patchOffset)) &&
+           applyTailTo(fd.get(), offset, tail) && fd.close();
 }
 
 void removeJournal(const QString& journal)
@@ -118,25 +126,39 @@ QString tailJournalPath(const QString& path)
     return path + QStringLiteral(".journal");
 }
 
-QByteArray tailJournal(qint64 offset, QByteArrayView oldTail, QByteArrayView newTail)
+QByteArray tailJournal(qint64 offset, QByteArrayView oldTail, QByteArrayView newTail,
+                       const std::optional<TailPatch>& patch)
 {
     QByteArray journal;
-    journal.reserve(kHeaderSize + newTail.size() + kChecksumSize);
-    journal.append(kMagic, sizeof kMagic);
+    const qsizetype patchSize = patch ? patch->after.size() : 0;
+    journal.reserve(kPatchHeaderSize + newTail.size() + patchSize + kChecksumSize);
+    journal.append(patch ? kPatchMagic : kMagic, sizeof kMagic);
     appendNumber(journal, quint64(offset));
     appendNumber(journal, quint64(offset + oldTail.size()));
     appendNumber(journal, quint64(newTail.size()));
+    if (patch) {
+        appendNumber(journal, quint64(patch->offset));
+        appendNumber(journal, quint64(patchSize));
+    }
     journal.append(newTail.data(), newTail.size());
+    if (patch)
+        journal.append(patch->after.data(), patchSize);
     appendNumber(journal, fnv1a(journal));
     return journal;
 }
 
 bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail,
-                      QByteArrayView newTail)
+                      QByteArrayView newTail, const std::optional<TailPatch>& patch)
 {
+    if (patch && (patch->before.size() != patch->after.size() || patch->offset < 0 ||
+                  patch->offset + patch->after.size() > offset))
+        return false;
+    const qint64 patchOffset = patch ? patch->offset : 0;
+    const QByteArrayView patchAfter = patch ? patch->after : QByteArrayView();
+    const QByteArrayView patchBefore = patch ? patch->before : QByteArrayView();
     const QString journalPath = tailJournalPath(path);
     {
-        const QByteArray journal = tailJournal(offset, oldTail, newTail);
+        const QByteArray journal = tailJournal(offset, oldTail, newTail, patch);
         Fd fd(::open(QFile::encodeName(journalPath).constData(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.ok())
@@ -148,10 +170,10 @@ bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail
             return false;
         }
     }
-    if (!applyTail(path, offset, newTail)) {
+    if (!applyTail(path, offset, newTail, patchOffset, patchAfter)) {
         // A full disk or a size limit: put the old end back. If even that
         // fails, the journal completes the change at the next start.
-        if (applyTail(path, offset, oldTail))
+        if (applyTail(path, offset, oldTail, patchOffset, patchBefore))
             removeJournal(journalPath);
         return false;
     }
@@ -173,19 +195,31 @@ struct JournalCheck
     } kind = Kind::Unusable;
     qint64 offset = 0;
     QByteArrayView tail;
+    qint64 patchOffset = 0;
+    QByteArrayView patch;
 };
 
 JournalCheck checkJournal(QByteArrayView journal, quint64 size)
 {
     JournalCheck result;
-    if (journal.size() < kHeaderSize + kChecksumSize ||
-        journal.first(sizeof kMagic) != QByteArrayView(kMagic, sizeof kMagic))
+    if (journal.size() < kHeaderSize + kChecksumSize)
+        return result;
+    const QByteArrayView magic = journal.first(sizeof kMagic);
+    const bool patched = magic == QByteArrayView(kPatchMagic, sizeof kPatchMagic);
+    if (!patched && magic != QByteArrayView(kMagic, sizeof kMagic))
+        return result;
+    const qsizetype headerSize = patched ? kPatchHeaderSize : kHeaderSize;
+    if (journal.size() < headerSize + kChecksumSize)
         return result;
     const quint64 offset = numberAt(journal, 8);
     const quint64 oldLength = numberAt(journal, 16);
     const quint64 tailLength = numberAt(journal, 24);
-    if (tailLength != quint64(journal.size() - kHeaderSize - kChecksumSize) || oldLength < offset ||
-        offset > quint64(std::numeric_limits<qint64>::max() / 2))
+    const quint64 patchOffset = patched ? numberAt(journal, 32) : 0;
+    const quint64 patchLength = patched ? numberAt(journal, 40) : 0;
+    const quint64 bodyLength = quint64(journal.size() - headerSize - kChecksumSize);
+    if (tailLength > bodyLength || patchLength != bodyLength - tailLength || oldLength < offset ||
+        offset > quint64(std::numeric_limits<qint64>::max() / 2) || patchOffset > offset ||
+        patchLength > offset - patchOffset)
         return result;
     const qsizetype body = journal.size() - kChecksumSize;
     if (numberAt(journal, body) != fnv1a(journal.first(body)))
@@ -197,7 +231,9 @@ JournalCheck checkJournal(QByteArrayView journal, quint64 size)
         return result;
     result.kind = JournalCheck::Kind::Whole;
     result.offset = qint64(offset);
-    result.tail = journal.sliced(kHeaderSize, qsizetype(tailLength));
+    result.tail = journal.sliced(headerSize, qsizetype(tailLength));
+    result.patchOffset = qint64(patchOffset);
+    result.patch = journal.sliced(headerSize + qsizetype(tailLength), qsizetype(patchLength));
     return result;
 }
 
@@ -251,7 +287,17 @@ std::optional<PendingTail> pendingTailJournal(const QString& path, qint64 size)
     const JournalCheck check = checkJournal(journal, quint64(size));
     if (check.kind != JournalCheck::Kind::Whole)
         return std::nullopt;
-    return PendingTail{check.offset, check.tail.toByteArray()};
+    return PendingTail{check.offset, check.tail.toByteArray(), check.patchOffset,
+                       check.patch.toByteArray()};
+}
+
+void PendingTail::patchRead(char* bytes, qint64 size, qint64 at) const
+{
+    const qint64 from = std::max(at, patchOffset);
+    const qint64 to = std::min(at + size, patchOffset + qint64(patch.size()));
+    if (from < to)
+        std::memcpy(bytes + (from - at), patch.constData() + (from - patchOffset),
+                    size_t(to - from));
 }
 
 TailReplay replayTailJournal(const QString& path)
@@ -282,7 +328,8 @@ TailReplay replayTailJournal(const QString& path)
     const JournalCheck check = checkJournal(journal, quint64(st.st_size));
     if (check.kind != JournalCheck::Kind::Whole)
         return discard();
-    if (!applyTailTo(fd.get(), check.offset, check.tail) || !fd.close())
+    if ((!check.patch.isEmpty() && !writeAllAt(fd.get(), check.patch, check.patchOffset)) ||
+        !applyTailTo(fd.get(), check.offset, check.tail) || !fd.close())
         return TailReplay::Failed;
     removeJournal(journalPath);
     return TailReplay::Applied;

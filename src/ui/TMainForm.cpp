@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "engine/FailureReport.h"
 #include "engine/WindowPlacement.h"
+#include "platform/FreeMemory.h"
 #include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
@@ -951,9 +952,13 @@ DialogOutcome TMainForm::openLogViewer(const QString& path, QWidget* parent)
 {
     // The window shows the records handed to the log so far.
     m_engine.flushLog();
-    TFShowLog dialog(m_engine.settings, path, m_engine.clock().now(), parent,
-                     [this](const QString& keyword) { openHelp(keyword); });
-    dialog.exec();
+    {
+        TFShowLog dialog(m_engine.settings, path, m_engine.clock().now(), parent,
+                         [this](const QString& keyword) { openHelp(keyword); });
+        dialog.exec();
+    }
+    // The window may have held a long log several times over.
+    releaseFreeMemory();
     return DialogOutcome::Shown;
 }
 

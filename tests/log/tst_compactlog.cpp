@@ -2,6 +2,7 @@
 // record's day section as it stands. These tests hold that shortcut to the
 // result of reading the whole log, adding the record and rebuilding it.
 #include "log/CompactLog.h"
+#include "log/LogReader.h"
 #include "log/LogWriter.h"
 #include "storage/ProfileDocument.h"
 #include "storage/TailJournal.h"
@@ -31,6 +32,33 @@ struct Appended
     int record = -1;
     float cost = 0;
 };
+
+// Two logs hold the same records, read as the evaluation reads them.
+bool sameRecords(const QByteArray& a, const QByteArray& b)
+{
+    LogReader x(QStringLiteral(","));
+    LogReader y(QStringLiteral(","));
+    x.loadBytes(a);
+    y.loadBytes(b);
+    if (x.days() != y.days())
+        return false;
+    for (const qint64 day : x.days()) {
+        if (x.recordCount(day) != y.recordCount(day) ||
+            x.highestRecordNumber(day) != y.highestRecordNumber(day))
+            return false;
+        for (int n = 0; n <= x.highestRecordNumber(day); ++n) {
+            const std::optional<LogRecord> r = x.record(day, n);
+            const std::optional<LogRecord> t = y.record(day, n);
+            if (r.has_value() != t.has_value())
+                return false;
+            if (r && (r->event != t->event || r->connection != t->connection ||
+                      r->user != t->user || r->start != t->start || r->duration != t->duration ||
+                      r->cost != t->cost || r->unit != t->unit))
+                return false;
+        }
+    }
+    return true;
+}
 
 // The long way: the whole log read, the record added, the log rebuilt.
 Appended appendedTheLongWay(const QByteArray& before, const LogEntry& entry)
@@ -156,9 +184,11 @@ void TestCompactLog::sections()
 // Years of use in fast motion: connections with user changes across
 // midnight, records of earlier days, and a log edited by hand now and then
 // (lost keys, sections twice, comments, blanks around "="). Every append must
-// give the bytes, record number and cost of the long way. An append to the
+// give the records, record number and cost of the long way. An append to the
 // last day, or to a new one, of a log in the writer's layout changes the
-// file in place (same file, no journal left), other appends write it anew.
+// file in place (same file, no journal left); a record of an earlier day
+// moves that day's section to the end, leaving its old lines as comments.
+// An append that writes the file anew gives the long way's bytes.
 void TestCompactLog::appendMatchesRebuild()
 {
     QTemporaryDir dir;
@@ -172,6 +202,7 @@ void TestCompactLog::appendMatchesRebuild()
     int compactAppends = 0;
     int rebuiltAppends = 0;
     int inPlaceAppends = 0;
+    int movedAppends = 0;      // the day's section moved to the end
     int inPlaceAfterEdits = 0; // the first append after a hand edit
     bool edited = false;
 
@@ -181,30 +212,54 @@ void TestCompactLog::appendMatchesRebuild()
         const std::optional<CompactLog> compact = CompactLog::index(before);
         if (compact)
             ++compactAppends;
-        else
-            ++rebuiltAppends;
         const QByteArray day = QByteArray::number(qint64(std::trunc(entry.start)));
         const std::optional<CompactLog::Span> first =
             compact ? compact->section(day) : std::nullopt;
-        const bool tailOnly = compact && (!first || first->end == before.size());
         const ino_t inode = inodeOf(path);
         const LogWriteResult result = updateLogFile(path, path, entry, QStringLiteral(","));
         QVERIFY(result.ok());
-        QCOMPARE(result.inPlace, tailOnly);
-        QCOMPARE(inodeOf(path) == inode, tailOnly);
+        // The record's day last or new in a log of the writer's layout: only
+        // the end is written, as ever.
+        if (compact && (!first || first->end == before.size()))
+            QVERIFY(result.inPlace);
+        QCOMPARE(inodeOf(path) == inode, result.inPlace);
         QVERIFY(!QFile::exists(tailJournalPath(path)));
-        if (tailOnly) {
-            ++inPlaceAppends;
-            if (edited)
-                ++inPlaceAfterEdits;
-        }
-        edited = false;
         QCOMPARE(result.record, expected.record);
         QCOMPARE(result.cost, expected.cost);
         const QByteArray after = readBytes(path);
-        if (after != expected.bytes)
-            qInfo().noquote() << "before:\n" << before << "\nafter:\n" << after;
-        QCOMPARE(after, expected.bytes);
+        // Whichever way it went, the log reads as the long way's.
+        QVERIFY(sameRecords(after, expected.bytes));
+        if (!result.inPlace) {
+            ++rebuiltAppends;
+            if (after != expected.bytes)
+                qInfo().noquote() << "before:\n" << before << "\nafter:\n" << after;
+            QCOMPARE(after, expected.bytes);
+            edited = false;
+            return;
+        }
+        if (edited)
+            ++inPlaceAfterEdits;
+        edited = false;
+        // The day's section stands last; what comes before it was there
+        // before, or is the file as it was with the day's old lines turned
+        // into comments.
+        const qsizetype last = after.lastIndexOf("\r\n\r\n[") + 4;
+        QVERIFY(after.sliced(last).startsWith("[" + day + "]\r\n"));
+        const QByteArray kept = after.first(last);
+        if (before.startsWith(kept)) {
+            ++inPlaceAppends;
+            return;
+        }
+        ++movedAppends;
+        QCOMPARE(kept.size(), before.size());
+        const qsizetype from = before.indexOf("\n[" + day + "]\r\n") + 1;
+        QVERIFY(from > 0);
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (kept[i] != before[i]) {
+                QVERIFY(i >= from && kept[i] == ';' && before[i - 1] == '\n');
+                QVERIFY(before.indexOf("\r\n\r\n", from) > i);
+            }
+        }
     };
 
     // Hand edits of the file between two appends.
@@ -282,11 +337,13 @@ void TestCompactLog::appendMatchesRebuild()
         clock += hours(random.bounded(2) == 0 ? 4 : 60);
     }
     // Both ways were taken often enough to mean something.
-    QVERIFY2(compactAppends > 200, qPrintable(QString::number(compactAppends)));
-    QVERIFY2(rebuiltAppends > 5, qPrintable(QString::number(rebuiltAppends)));
+    qInfo("%d appends to logs in the layout, %d in place, %d moved, %d written anew",
+          compactAppends, inPlaceAppends, movedAppends, rebuiltAppends);
+    // Only hand edits near the end, or a day twice, send an append the long
+    // way now.
+    QVERIFY2(rebuiltAppends > 2, qPrintable(QString::number(rebuiltAppends)));
     QVERIFY2(inPlaceAppends > 150, qPrintable(QString::number(inPlaceAppends)));
-    QVERIFY2(compactAppends - inPlaceAppends > 5,
-             qPrintable(QString::number(compactAppends - inPlaceAppends)));
+    QVERIFY2(movedAppends > 3, qPrintable(QString::number(movedAppends)));
     QVERIFY2(inPlaceAfterEdits > 3, qPrintable(QString::number(inPlaceAfterEdits)));
 }
 

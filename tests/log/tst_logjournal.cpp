@@ -78,6 +78,24 @@ int leadingRecords(const LogReader& reader)
     return next;
 }
 
+// The records of two logs are the same, read as the evaluation reads them.
+bool sameRecords(const LogReader& a, const LogReader& b)
+{
+    if (a.days() != b.days())
+        return false;
+    for (const qint64 day : a.days()) {
+        if (a.recordCount(day) != b.recordCount(day))
+            return false;
+        for (int n = 0; n < a.recordCount(day); ++n) {
+            const std::optional<LogRecord> x = a.record(day, n);
+            const std::optional<LogRecord> y = b.record(day, n);
+            if (!x || !y || x->start != y->start || x->cost != y->cost || x->user != y->user)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LogState)
@@ -91,6 +109,8 @@ private slots:
     void replay_data();
     void replay();
     void failedReplayStopsTheAppend();
+    void movedSection_data();
+    void movedSection();
     void killedWhileAppending();
     void readersBesideAnAppendingProcess();
     void appendWaitsForAReaderStoppedMidRead();
@@ -229,6 +249,96 @@ void TestLogJournal::failedReplayStopsTheAppend()
 
     QVERIFY(updateLogFile(path, path, killTestEntry(22), kPoint).ok());
     QCOMPARE(readBytes(path), appendedTheLongWay(after, killTestEntry(22)));
+}
+
+// The record's day is not the last section (a later day stands after it):
+// the journal carries the day's section moved to the end and its old lines
+// turned into comments. Left at any point, the log reads as before or as
+// after the move, never with a day twice or none.
+void TestLogJournal::movedSection_data()
+{
+    QTest::addColumn<int>("applied"); // 0 nothing, 1 the comments only, 2 both
+    QTest::addColumn<bool>("whole");  // the journal is complete
+    QTest::addColumn<Replay>("by");
+
+    for (const Replay by : {Replay::ByReader, Replay::ByAppend}) {
+        const QString way =
+            by == Replay::ByReader ? QStringLiteral("read: ") : QStringLiteral("append: ");
+        QTest::newRow(qPrintable(way + "log untouched")) << 0 << true << by;
+        QTest::newRow(qPrintable(way + "comments in, section not")) << 1 << true << by;
+        QTest::newRow(qPrintable(way + "all in")) << 2 << true << by;
+        QTest::newRow(qPrintable(way + "torn journal")) << 0 << false << by;
+    }
+}
+
+void TestLogJournal::movedSection()
+{
+    QFETCH(int, applied);
+    QFETCH(bool, whole);
+    QFETCH(Replay, by);
+
+    LogEntry later = killTestEntry(0);
+    later.start = 44000.5;
+    later.now = later.start + 0.1;
+    const QByteArray before = appendedTheLongWay(logOf(21), later);
+    // Record 21 belongs to day 40003, which no longer stands last.
+    const std::optional<CompactLog> compact = CompactLog::index(before);
+    QVERIFY(compact);
+    const CompactLog::Span old = *compact->section("40003");
+    QVERIFY(old.end < before.size());
+    const QByteArray oldSection = before.sliced(old.begin, old.end - old.begin);
+    const QByteArray longWay = appendedTheLongWay(before, killTestEntry(21));
+    const std::optional<CompactLog> grown = CompactLog::index(longWay);
+    const CompactLog::Span moved = *grown->section("40003");
+    const QByteArray newSection = longWay.sliced(moved.begin, moved.end - moved.begin);
+    QByteArray comments = oldSection;
+    for (qsizetype at = 0; at < comments.size(); at = comments.indexOf('\n', at) + 1) {
+        if (comments[at] != '\r')
+            comments[at] = ';';
+    }
+    QByteArray after = before;
+    after.replace(old.begin, comments.size(), comments);
+    after += newSection;
+
+    QByteArray log = before;
+    if (applied >= 1)
+        log.replace(old.begin, comments.size(), comments);
+    if (applied == 2)
+        log += newSection;
+    QByteArray journal =
+        tailJournal(before.size(), {}, newSection, TailPatch{old.begin, oldSection, comments});
+    if (!whole)
+        journal.chop(1);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(path, log));
+    QVERIFY(writeBytes(tailJournalPath(path), journal));
+
+    LogReader expected(kPoint);
+    expected.loadBytes(whole ? longWay : before);
+    if (by == Replay::ByReader) {
+        LogReader reader(kPoint);
+        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        QVERIFY(sameRecords(reader, expected));
+        QCOMPARE(reader.recordCount(40003), whole ? 2 : 1);
+        QCOMPARE(readBytes(path), log);
+    } else {
+        const LogWriteResult result = updateLogFile(path, path, killTestEntry(22), kPoint);
+        QVERIFY(result.ok());
+        QVERIFY(result.inPlace);
+        QVERIFY(!QFile::exists(tailJournalPath(path)));
+        const QByteArray written = readBytes(path);
+        // Only the moved section changes after the replay.
+        QVERIFY(
+            written.startsWith(whole ? after.chopped(newSection.size()) : before.first(old.begin)));
+        LogReader reader(kPoint);
+        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        LogReader completed(kPoint);
+        completed.loadBytes(appendedTheLongWay(whole ? longWay : before, killTestEntry(22)));
+        QVERIFY(sameRecords(reader, completed));
+    }
 }
 
 // A process appending records is killed with SIGKILL at random moments and

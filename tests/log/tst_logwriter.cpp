@@ -1,5 +1,7 @@
+#include "common/Formatting.h"
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
+#include "storage/TailJournal.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tallix;
 using namespace tallix::test;
@@ -81,6 +84,8 @@ private slots:
     void subSecondDurationReadsBack();
     void foreignFileIsNeverWrittenOver_data();
     void foreignFileIsNeverWrittenOver();
+    void laterDatedLastSectionWritesOnlyTheEnd_data();
+    void laterDatedLastSectionWritesOnlyTheEnd();
 };
 
 void TestLogWriter::append_data()
@@ -460,6 +465,99 @@ void TestLogWriter::foreignFileIsNeverWrittenOver()
             readBytes(path).contains(section(D) + record(0, "Offline", "37329,25", "0,25", "1,5")));
     }
     QVERIFY(!QFile::exists(fallback));
+}
+
+// A section dated later than the record's day stands last (the clock was
+// wrong once). The record's day keeps being written at the end of the file:
+// its section moves there, its old lines become comments of the same
+// length, and nothing else of the file is written. Every reader still sees
+// each record once, in its day.
+void TestLogWriter::laterDatedLastSectionWritesOnlyTheEnd_data()
+{
+    QTest::addColumn<qint64>("day"); // of the new record
+    QTest::addColumn<int>("number"); // it gets
+    QTest::addColumn<bool>("moves"); // the day's section goes to the end
+
+    QTest::newRow("day in the middle") << D + 1 << 2 << true;
+    QTest::newRow("first day") << D << 1 << true;
+    QTest::newRow("new day before the later one") << D + 2 << 0 << false;
+    QTest::newRow("the later day itself") << D + 4000 << 1 << false;
+}
+
+void TestLogWriter::laterDatedLastSectionWritesOnlyTheEnd()
+{
+    QFETCH(qint64, day);
+    QFETCH(int, number);
+    QFETCH(bool, moves);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    const QByteArray first = section(D) + record(0, "Offline", "37329,25", "0,25", "1,5") + "\r\n";
+    const QByteArray middle = section(D + 1) + record(0, "Offline", "37330,25", "0,25", "1") +
+                              record(1, "Offline", "37330,5", "0,125", "2") + "\r\n";
+    const QByteArray later =
+        section(D + 4000) + record(0, "Offline", "41329,5", "0,125", "3") + "\r\n";
+    const QByteArray before = first + middle + later;
+    QVERIFY(writeBytes(path, before));
+    const auto inode = [&] {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+    };
+    const qint64 fileId = inode();
+
+    const QString fallback = dir.filePath(QStringLiteral("fallback.LOG"));
+    // Twice: the second record of the day finds its section last.
+    QByteArray expected = before;
+    for (int i = 0; i < 2; ++i) {
+        const double start = double(day) + (12 + i) / 24.0;
+        const LogWriteResult result = updateLogFile(
+            path, fallback, offline(start, start + 1.0 / 48, 0.5), QStringLiteral(","));
+        QVERIFY(result.ok());
+        QVERIFY(result.inPlace);
+        QCOMPARE(result.record, number + i);
+        const QByteArray after = readBytes(path);
+        QCOMPARE(inode(), fileId); // never written anew
+        const QString point = QStringLiteral(",");
+        const QByteArray added =
+            record(number + i, "Offline", formatGeneral(start, point).toLatin1().constData(),
+                   formatGeneral(1.0 / 48 + start - start, point).toLatin1().constData(), "0,5");
+        if (i == 0 && moves) {
+            // The day's old lines stay where they were, as comments, and the
+            // section follows the later one with the record added.
+            const QByteArray& old = day == D ? first : middle;
+            QByteArray comments = old;
+            for (qsizetype at = 0; at < comments.size(); at = comments.indexOf('\n', at) + 1) {
+                if (comments[at] != '\r')
+                    comments[at] = ';';
+            }
+            expected.replace(before.indexOf(old), old.size(), comments);
+            expected += old.chopped(2) + added + "\r\n";
+        } else if (i == 0 && day == D + 2) {
+            expected += section(day) + added + "\r\n";
+        } else {
+            // The day's section is the last one: the file grows by the record.
+            expected.chop(2);
+            expected += added + "\r\n";
+        }
+        QCOMPARE(after, expected);
+        QVERIFY(!QFile::exists(tailJournalPath(path)));
+
+        LogReader reader(QStringLiteral(","));
+        QCOMPARE(reader.load(path), LogReader::Status::Loaded);
+        const std::vector<qint64> days = reader.days();
+        QCOMPARE(days.size(), size_t(day == D + 2 ? 4 : 3));
+        int records = 0;
+        for (const qint64 d : days) {
+            QCOMPARE(reader.highestRecordNumber(d) + 1, reader.recordCount(d));
+            records += reader.recordCount(d);
+        }
+        QCOMPARE(records, 4 + 1 + i);
+        const std::optional<LogRecord> r = reader.record(day, number + i);
+        QVERIFY(r);
+        QCOMPARE(r->start, start);
+        QCOMPARE(r->cost, 0.5);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogWriter)

@@ -3,6 +3,7 @@
 #include "evaluation/Fixture.h"
 #include "evaluation/LogBuilder.h"
 #include "log/LogFileLock.h"
+#include "log/LogReader.h"
 #include "support/TestFiles.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFWait.h"
@@ -293,6 +294,7 @@ private slots:
     void oldLogTab();
     void oldLogPickers();
     void saveOldLog();
+    void oldLogFilledInPieces();
     void closeStoresSettings();
     void standardWidths();
     void helpKeywords();
@@ -1186,6 +1188,49 @@ void TestTFShowLog::saveOldLog()
     QVERIFY(saved.startsWith("Verbindung gestartet am 09.12.2025 um 12:00:00 Uhr.\r\n"));
     QVERIFY(saved.endsWith("Dauer:        37:45:00\r\n"));
     QCOMPARE(saved.count("\r\n"), 22);
+}
+
+// A long period goes into the text box a piece at a time, the window
+// taking its events in between; at the end the text is the whole layout.
+void TestTFShowLog::oldLogFilledInPieces()
+{
+    LogBuilder builder;
+    for (int i = 0; i < 6000; ++i)
+        builder.add(45995 + i * 0.0016, 0.001, 0.25 + (i % 7) * 0.5,
+                    QStringLiteral("Nutzer %1").arg(i % 3));
+    const QByteArray bytes = builder.bytes();
+    Rig rig(bytes);
+    rig.open();
+    auto* text = rig.child<QPlainTextEdit>("ROld");
+    rig.child<QTabWidget>("PCLog")->setCurrentIndex(TFShowLog::OldTab);
+    QVERIFY(rig.window->oldLogFilling());
+    QVERIFY(!rig.window->isBusy());
+
+    EvaluationFormat format;
+    format.decimals = rig.settings.Round;
+    format.mwst = rig.settings.MWST;
+    LogReader reader(format.point);
+    reader.loadBytes(bytes);
+    const QString whole =
+        buildOldLog(reader, qint64(rig.settings.StartOld), qint64(kToday), format).lines.join('\n');
+    QCOMPARE(whole.count('\n') + 1, 6000 * 5 + 7);
+
+    // Each look in between finds more of the text, and never all of it
+    // before the filling ends.
+    QList<int> seen{text->document()->blockCount()};
+    QVERIFY(seen.first() < 6000 * 5);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const int blocks = text->document()->blockCount();
+            if (blocks != seen.last())
+                seen << blocks;
+            return !rig.window->oldLogFilling();
+        }(),
+        120000);
+    QVERIFY2(seen.size() >= 2, "filled at once");
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    QCOMPARE(text->toPlainText(), whole);
+    QCOMPARE(rig.child<QProgressBar>("POld")->value(), 0);
 }
 
 void TestTFShowLog::closeStoresSettings()

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -35,6 +36,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -391,7 +395,12 @@ QWidget* TFShowLog::buildOldTab()
     white.setColor(QPalette::Base, Qt::white);
     white.setColor(QPalette::Text, Qt::black);
     m_old->setPalette(white);
+    // Filled in pieces: no undo steps to keep.
+    m_old->document()->setUndoRedoEnabled(false);
     layout->addWidget(m_old, 1);
+    m_oldTimer = new QTimer(this);
+    m_oldTimer->setInterval(0);
+    connect(m_oldTimer, &QTimer::timeout, this, &TFShowLog::fillOldLog);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_gauges[OldTab], 0, Qt::AlignBottom);
     m_oldPeriod = named(new QLabel(QStringLiteral("(Zeitraum: 0 Tage)"), page), "LOldPeriod");
@@ -737,21 +746,16 @@ void TFShowLog::BuildOldLog()
         reportInvalidPeriod();
         return;
     }
+    stopOldLog();
     LogProgress progress;
     LogReader::Status status = LogReader::Status::Missing;
-    OldLog old;
+    auto reader = std::make_unique<LogReader>(m_format.point);
     const QString path = m_logPath;
-    const EvaluationFormat format = m_format;
     m_oldPeriod->setText(oldLogPeriod(begin, end));
     runAside(
         [&] {
-            LogReader reader(format.point);
-            {
-                const std::lock_guard lock(logFileMutex());
-                status = reader.load(path);
-            }
-            if (status != LogReader::Status::Unreadable)
-                old = buildOldLog(reader, begin, end, format, &progress);
+            const std::lock_guard lock(logFileMutex());
+            status = reader->load(path);
         },
         m_gauges[OldTab], &progress);
     if (status == LogReader::Status::Unreadable) {
@@ -761,7 +765,53 @@ void TFShowLog::BuildOldLog()
             this, box(messages::codeTitle(1059), messages::kLogNotOpened, MessageIcon::Error));
         return;
     }
-    m_old->setPlainText(old.lines.join(QLatin1Char('\n')));
+    // The text box holds the text once; it grows by pieces from here, the
+    // first one at once.
+    m_old->clear();
+    m_oldLog = std::move(reader);
+    m_oldBuilder = std::make_unique<OldLogBuilder>(*m_oldLog, begin, end, m_format);
+    m_gauges[OldTab]->setMaximum(qMax(1, m_oldBuilder->days()));
+    fillOldLog();
+}
+
+void TFShowLog::fillOldLog()
+{
+    if (!m_oldBuilder)
+        return;
+    // A piece ends after some 10 ms of work, or after 1000 records at most:
+    // with the text box taking it in, a pass stays well below 50 ms.
+    constexpr int kRecordsAtATime = 100;
+    constexpr int kMostRecords = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList lines;
+    for (int records = 0; records < kMostRecords && !clock.hasExpired(10);
+         records += kRecordsAtATime) {
+        if (!m_oldBuilder->next(kRecordsAtATime, lines))
+            break;
+    }
+    if (!lines.isEmpty()) {
+        QTextCursor cursor(m_old->document());
+        cursor.movePosition(QTextCursor::End);
+        QString piece = lines.join(QLatin1Char('\n'));
+        lines.clear();
+        if (!m_old->document()->isEmpty())
+            piece.prepend(QLatin1Char('\n'));
+        cursor.insertText(piece);
+    }
+    m_gauges[OldTab]->setValue(qMin(m_oldBuilder->daysDone(), m_gauges[OldTab]->maximum()));
+    if (m_oldBuilder->done())
+        stopOldLog();
+    else if (!m_oldTimer->isActive())
+        m_oldTimer->start();
+}
+
+void TFShowLog::stopOldLog()
+{
+    m_oldTimer->stop();
+    m_oldBuilder.reset();
+    m_oldLog.reset();
+    m_gauges[OldTab]->setValue(0);
 }
 
 void TFShowLog::LogListContextMenu(const QPoint& pos)
@@ -870,7 +920,15 @@ bool TFShowLog::mayWrite(const QString& path, const QString& notReplaced)
 
 void TFShowLog::writeExport(const QString& path, const QByteArray& bytes)
 {
-    if (!writeFileAtomically(path, {bytes})) {
+    writeExport(path, [&bytes](AtomicFileWriter& out) { out.write(bytes); });
+}
+
+void TFShowLog::writeExport(const QString& path,
+                            const std::function<void(AtomicFileWriter&)>& write)
+{
+    AtomicFileWriter out(path);
+    write(out);
+    if (!out.commit()) {
         MessageBoxes::show(
             this, box(messages::kFailureTitle,
                       QStringLiteral("Die Datei \"") + path +
@@ -931,8 +989,15 @@ void TFShowLog::BSaveClick()
         if (mayWrite(path, csv ? kCsvNotReplaced : kFileNotReplaced)) {
             const QStringList totals{m_allDays->text(), m_entries->text(), m_allDuration->text(),
                                      m_allCost->text()};
-            writeExport(path, csv ? logTableCsv(m_model->table(), m_format)
-                                  : logTableWorksheet(m_model->table(), totals, m_format));
+            if (csv) {
+                // Line by line into the file: the table is not held twice.
+                writeExport(path, [this](AtomicFileWriter& out) {
+                    writeLogTableCsv(m_model->table(), m_format,
+                                     [&out](QByteArrayView line) { out.write(line); });
+                });
+            } else {
+                writeExport(path, logTableWorksheet(m_model->table(), totals, m_format));
+            }
         }
     }
     SetBusy(false);
@@ -948,8 +1013,21 @@ void TFShowLog::BSaveOldClick()
     const SaveFileAnswer answer = FileDialogs::save(this, request);
     if (!answer.path.isEmpty()) {
         const QString path = withExtension(answer.path, QStringLiteral(".txt"));
-        if (mayWrite(path, kFileNotReplaced))
-            writeExport(path, textFileBytes(m_old->toPlainText().split(QLatin1Char('\n'))));
+        // What the text box will show once it is filled.
+        while (m_oldBuilder)
+            fillOldLog();
+        if (mayWrite(path, kFileNotReplaced)) {
+            // The text box's lines one by one into the file.
+            writeExport(path, [this](AtomicFileWriter& out) {
+                QByteArray line;
+                for (QTextBlock block = m_old->document()->begin(); block.isValid();
+                     block = block.next()) {
+                    line.clear();
+                    appendTextFileLine(line, block.text());
+                    out.write(line);
+                }
+            });
+        }
     }
     SetBusy(false);
 }

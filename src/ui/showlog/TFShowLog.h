@@ -21,11 +21,14 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace tallix {
 
 struct Settings;
+class AtomicFileWriter;
 class ChartTabs;
+class LogReader;
 class LogTableHeader;
 class LogTableModel;
 class PeriodPicker;
@@ -77,6 +80,8 @@ public:
     // build started by typing into a picker shows none.
     const QStringList& waitSteps() const { return m_waitSteps; }
     const LogTableModel& model() const { return *m_model; }
+    // The old layout's text box is being filled, a piece at a time.
+    bool oldLogFilling() const { return m_oldBuilder != nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -115,6 +120,10 @@ private:
     void CTableAllClick(bool checked);
     void oldBeginChanged();
     void oldEndChanged();
+    // One piece of the old layout into its text box: a few hundred records,
+    // so that the window goes on painting and taking input in between.
+    void fillOldLog();
+    void stopOldLog();
     void loadAndOrder();
     void writeTotals();
     void LogListContextMenu(const QPoint& pos);
@@ -122,6 +131,8 @@ private:
     // Asks before replacing a file; false when nothing may be written.
     bool mayWrite(const QString& path, const QString& notReplaced);
     void writeExport(const QString& path, const QByteArray& bytes);
+    // The file written as `write` gives it, atomically.
+    void writeExport(const QString& path, const std::function<void(AtomicFileWriter&)>& write);
 
     Settings& m_settings;
     QString m_logPath;
@@ -153,6 +164,10 @@ private:
     QLabel* m_allDuration = nullptr;
     QLabel* m_allCost = nullptr;
     QPlainTextEdit* m_old = nullptr;
+    // While the old layout is being filled: the log it comes from.
+    std::unique_ptr<LogReader> m_oldLog;
+    std::unique_ptr<OldLogBuilder> m_oldBuilder;
+    QTimer* m_oldTimer = nullptr;
     QLabel* m_oldPeriod = nullptr;
     ChartTabs* m_charts = nullptr; // the pies, the daily chart and the statistics
 };
