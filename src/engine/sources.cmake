@@ -24,6 +24,7 @@ add_library(tallix_engine STATIC
     engine/Settings.h
     engine/Tariffs.cpp
     engine/UserAccount.h
+    engine/VolumeMeter.h
     engine/WindowPlacement.cpp
     engine/WindowPlacement.h
 )
