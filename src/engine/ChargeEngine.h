@@ -8,6 +8,7 @@
 #include "engine/LogQueue.h"
 #include "engine/Settings.h"
 #include "engine/UserAccount.h"
+#include "engine/VolumeMeter.h"
 
 #include <QDate>
 #include <QList>
@@ -74,6 +75,12 @@ struct EngineState
     double AllUserLimitTime = 0;
     // The configuration existed but could not be read: never overwrite it.
     bool ConfigReadFailed = false;
+    // What the running or last connection carried; known once a reading of
+    // its counters came.
+    ByteVolume LastVolume;
+    bool LastVolumeKnown = false;
+    // How much of LastVolume the connection's records have logged so far.
+    ByteVolume LoggedVolume;
     // A fingerprint of the phonebook entries a full list could not take when
     // they were last named; empty when all were taken.
     QString LeftOutProfiles;
@@ -142,6 +149,12 @@ public:
     double SegmentDuration() const;
     // The running segment has begun (a start of 0 means none was seen).
     bool SegmentStarted() const;
+    // Reads the running connection's byte counters and adds what came since
+    // the last reading to the connection and the active account.
+    void CountVolume();
+    // The running connection's volume for the tray's tooltip ("; Volumen:
+    // 1,2 MB"); empty while nothing runs or nothing counts it.
+    QString VolumeTipText() const;
 
     // Tariffs
     ConnectEntry FreshEntry() const;
@@ -369,6 +382,7 @@ private:
     // counted by the file queue, which writes them. A new connection gets a
     // new count, so records still queued keep theirs.
     std::shared_ptr<int> m_loggedParts = std::make_shared<int>(0);
+    VolumeMeter m_volumeMeter;
     // Last, so that it is gone (its work done) before what it reports to.
     std::unique_ptr<LogQueue> m_fileQueue = std::make_unique<LogQueue>();
 };
