@@ -100,6 +100,7 @@ private slots:
     void deleteOnlyRecordOfDay();
     void deleteOneOfTwoIdentical();
     void deleteMovesLaterRecordsDown();
+    void deleteKeepsTheVolumeWithItsRecord();
     void deleteMatchesSixCells_data();
     void deleteMatchesSixCells();
     void deleteEmptyRowDeletesNothing();
@@ -337,6 +338,35 @@ void TestLogTable::deleteOneOfTwoIdentical()
     QCOMPARE(log.readString(s, "1_Start"), QStringLiteral("46000,5"));
     QVERIFY(!log.hasKey(s, "2_Event"));
     QCOMPARE(log.keys(s).size(), 14);
+}
+
+void TestLogTable::deleteKeepsTheVolumeWithItsRecord()
+{
+    // Record 0 and 2 carry a volume, record 1 (older) none.
+    const QByteArray bytes = "[46000]\r\n" + record(0, "46000,5", "0,01", "1") +
+                             "0_RxBytes=111\r\n0_TxBytes=11\r\n" +
+                             record(1, "46000,6", "0,01", "2", "Nutzer 2") +
+                             record(2, "46000,7", "0,01", "3") +
+                             "2_RxBytes=333\r\n2_TxBytes=33\r\n";
+    ProfileDocument log;
+    log.loadBytes(bytes);
+    const LogTable table = buildLogTable(readerOf(bytes), {46000, 46000});
+    QCOMPARE(table.rows.size(), size_t(3));
+    QCOMPARE(table.rows[2].record, 0);
+    LogTableCells cells;
+    for (int c = 0; c < LogColumnCount; ++c)
+        cells[size_t(c)] = logTableCell(table.rows[2], c, german());
+    QVERIFY(deleteLogEntry(log, cells, german()).deleted);
+    const QString s = QStringLiteral("46000");
+    // The record without a volume stays without one; the other keeps its.
+    QCOMPARE(log.readString(s, "0_User"), QStringLiteral("Nutzer 2"));
+    QVERIFY(!log.hasKey(s, "0_RxBytes"));
+    QVERIFY(!log.hasKey(s, "0_TxBytes"));
+    QCOMPARE(log.readString(s, "1_RxBytes"), QStringLiteral("333"));
+    QCOMPARE(log.readString(s, "1_TxBytes"), QStringLiteral("33"));
+    QVERIFY(!log.hasKey(s, "2_RxBytes"));
+    QVERIFY(!log.hasKey(s, "2_TxBytes"));
+    QCOMPARE(log.keys(s).size(), 16);
 }
 
 void TestLogTable::deleteMovesLaterRecordsDown()
