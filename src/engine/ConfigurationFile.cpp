@@ -79,7 +79,7 @@ static QList<Section> settingSections(ChargeEngine& e)
     QList<Field> logFile{{"StartTable", &s.StartTable},       {"StartUser", &s.StartUser},
                          {"StartProvider", &s.StartProvider}, {"StartStatistic", &s.StartStatistic},
                          {"StartOld", &s.StartOld},           {"MWST", &s.MWST}};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < int(s.Width.size()); ++i)
         logFile.append({numbered("Width", i), &s.Width[static_cast<std::size_t>(i)]});
     QList<Field> hint{{"LastDeleted1", &s.LastDeleted[0]},
                       {"LastDeleted2", &s.LastDeleted[1]},
