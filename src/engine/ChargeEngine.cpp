@@ -806,8 +806,13 @@ QString ChargeEngine::VolumeTipText() const
         account = users[std::size_t(activeIndex())].ActualVolume;
         break;
     }
-    return QStringLiteral("; Volumen: ") + formatVolume(st.LastVolume.total()) +
-           QStringLiteral(" (Konto: ") + formatVolume(account) + QLatin1Char(')');
+    const std::array<quint64, 2> of{st.LastVolume.total(), account};
+    if (of != m_volumeTipOf || m_volumeTip.isEmpty()) {
+        m_volumeTip = QStringLiteral("; Volumen: ") + formatVolume(of[0]) +
+                      QStringLiteral(" (Konto: ") + formatVolume(of[1]) + QLatin1Char(')');
+        m_volumeTipOf = of;
+    }
+    return m_volumeTip;
 }
 
 QString ChargeEngine::TrayTipText()

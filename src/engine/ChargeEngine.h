@@ -383,6 +383,10 @@ private:
     // new count, so records still queued keep theirs.
     std::shared_ptr<int> m_loggedParts = std::make_shared<int>(0);
     VolumeMeter m_volumeMeter;
+    // The tooltip's volume text as last made, and the connection's and the
+    // account's bytes it was made of: the tooltip is made on every tick.
+    mutable QString m_volumeTip;
+    mutable std::array<quint64, 2> m_volumeTipOf{~quint64(0), ~quint64(0)};
     // Last, so that it is gone (its work done) before what it reports to.
     std::unique_ptr<LogQueue> m_fileQueue = std::make_unique<LogQueue>();
 };
