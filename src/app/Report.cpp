@@ -7,6 +7,7 @@
 #include "evaluation/LogDamage.h"
 #include "evaluation/LogExport.h"
 #include "evaluation/LogTable.h"
+#include "evaluation/VolumeTotals.h"
 #include "evaluation/WeekdayStatistics.h"
 #include "log/LogReader.h"
 #include "storage/AtomicFile.h"
@@ -199,8 +200,8 @@ enum class Format
     Json,
 };
 
-// One cell for programs: a text or a number.
-using Value = std::variant<QString, double, qint64>;
+// One cell for programs: a text or a number, or nothing known.
+using Value = std::variant<QString, double, qint64, std::monostate>;
 
 struct Report
 {
@@ -226,6 +227,42 @@ double money(double amount, const EvaluationFormat& format)
     return moneyText(amount, plain).toDouble();
 }
 
+// The data volume: one column of the table, three numbers for programs
+// (plain whole numbers of bytes, nothing where no record of the row says).
+const QString kVolumeHeader = QStringLiteral("Volumen");
+const QStringList kVolumeKeys{QStringLiteral("bytes"), QStringLiteral("received_bytes"),
+                              QStringLiteral("sent_bytes")};
+
+QString volumeText(const VolumeSum& volume, const ReportSettings& settings)
+{
+    return volume.known() ? formatVolume(volume.total(), settings.format.point)
+                          : QStringLiteral("unbekannt");
+}
+
+QList<Value> volumeValues(const VolumeSum& volume)
+{
+    if (!volume.known())
+        return {std::monostate(), std::monostate(), std::monostate()};
+    return {qint64(volume.total()), qint64(volume.received), qint64(volume.sent)};
+}
+
+// Adds the volume columns to a report whose rows (and sums) are already in.
+void addVolume(Report& r, const QList<VolumeSum>& rows, const VolumeSum& all,
+               const ReportSettings& settings)
+{
+    r.headers << kVolumeHeader;
+    r.keys << kVolumeKeys;
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        // The last text row is the sums, unless every row has a value row.
+        const bool sums = r.rows.size() > r.values.size() && i == r.rows.size() - 1;
+        r.rows[i] << volumeText(sums ? all : rows.value(i), settings);
+    }
+    for (qsizetype i = 0; i < r.values.size(); ++i)
+        r.values[i] << volumeValues(rows.value(i));
+    if (!r.total.isEmpty())
+        r.total << volumeValues(all);
+}
+
 Report pieReport(const LogReader& log, const Period& period, PieKey key,
                  const ReportSettings& settings, const WeekdayRow& all)
 {
@@ -249,6 +286,28 @@ Report pieReport(const LogReader& log, const Period& period, PieKey key,
     r.rows << QStringList{QStringLiteral("Summe:"), formatDuration(all.duration),
                           moneyText(all.cost, settings.format) + unitSuffix};
     r.total = {QString(), seconds(all.duration), money(all.cost, settings.format)};
+
+    const QHash<QString, VolumeSum> byName =
+        key == PieKey::User ? volumeByUser(log, period.begin, period.end)
+                            : volumeByConnection(log, period.begin, period.end);
+    QList<VolumeSum> volumes;
+    VolumeSum listed;
+    for (const PieSlice& slice : durations.slices) {
+        volumes << byName.value(slice.name);
+        listed += volumes.last();
+    }
+    VolumeSum total;
+    for (const VolumeSum& v : byName)
+        total += v;
+    // The names beyond the table's 30 share one slice: theirs is the rest.
+    if (durations.slices.size() > size_t(ChartNames::kCapacity) && !volumes.isEmpty()) {
+        VolumeSum others = total;
+        others.received -= listed.received - volumes.last().received;
+        others.sent -= listed.sent - volumes.last().sent;
+        others.counted -= listed.counted - volumes.last().counted;
+        volumes.last() = others;
+    }
+    addVolume(r, volumes, total, settings);
     return r;
 }
 
@@ -277,10 +336,18 @@ Report dayReport(const LogReader& log, const Period& period, const ReportSetting
                           moneyText(all.cost, settings.format) + unitSuffix};
     r.total = {QString(), qint64(all.count), seconds(all.duration),
                money(all.cost, settings.format)};
+
+    QList<VolumeSum> volumes;
+    for (const qint64 day : log.days(period.begin, period.end)) {
+        if (buildWeekdayTotals(log, day, day)[RowAll].count != 0)
+            volumes << volumeByWeekday(log, day, day)[RowAll];
+    }
+    addVolume(r, volumes, volumeByWeekday(log, period.begin, period.end)[RowAll], settings);
     return r;
 }
 
-Report weekdayReport(const WeekdayTotals& totals, const ReportSettings& settings)
+Report weekdayReport(const WeekdayTotals& totals, const WeekdayVolumes& volumeTotals,
+                     const ReportSettings& settings)
 {
     const StatisticGrid grid = statisticGrid(totals, settings.format, settings.unit);
     Report r;
@@ -308,6 +375,10 @@ Report weekdayReport(const WeekdayTotals& totals, const ReportSettings& settings
                                  money(row.cost, settings.format),
                                  money(costEach, settings.format)};
     }
+    QList<VolumeSum> volumes;
+    for (int screen = 1; screen <= WeekdayRowCount; ++screen)
+        volumes << volumeTotals[size_t(statisticRowOrder()[size_t(screen - 1)])];
+    addVolume(r, volumes, volumeTotals[RowAll], settings);
     return r;
 }
 
@@ -358,6 +429,8 @@ QString csvField(const Value& v)
     }
     if (const auto* whole = std::get_if<qint64>(&v))
         return QString::number(*whole);
+    if (std::holds_alternative<std::monostate>(v))
+        return QString();
     return QString::number(std::get<double>(v), 'g', 15);
 }
 
@@ -383,6 +456,8 @@ QJsonValue jsonValue(const Value& v)
         return *text;
     if (const auto* whole = std::get_if<qint64>(&v))
         return *whole;
+    if (std::holds_alternative<std::monostate>(v))
+        return QJsonValue(QJsonValue::Null);
     return std::get<double>(v);
 }
 
@@ -652,7 +727,7 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
         report = dayReport(log, *period, *settings, all);
         break;
     case By::Weekday:
-        report = weekdayReport(totals, *settings);
+        report = weekdayReport(totals, volumeByWeekday(log, period->begin, period->end), *settings);
         break;
     }
     const QStringList byNames{QStringLiteral("user"), QStringLiteral("provider"),

@@ -75,6 +75,43 @@ QString formatGeneral(double value, const QString& point)
     return sign + mantissa.left(intDigits) + point + mantissa.mid(intDigits);
 }
 
+QString formatVolume(quint64 bytes, const QString& point)
+{
+    static const char* const kUnits[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1000)
+        return QString::number(bytes) + QStringLiteral(" B");
+    int unit = 1;
+    unsigned __int128 unitSize = 1000;
+    while (unit < 6 && bytes >= unitSize * 1000) {
+        unitSize *= 1000;
+        ++unit;
+    }
+    for (;;) {
+        const quint64 whole = quint64(bytes / unitSize);
+        const int integerDigits = whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
+        const int decimals = 3 - integerDigits;
+        unsigned __int128 scale = 1;
+        for (int i = 0; i < decimals; ++i)
+            scale *= 10;
+        // Half up, in whole numbers: no rounding error of a double.
+        const quint64 rounded = quint64((bytes * scale + unitSize / 2) / unitSize);
+        if (rounded >= 1000 * quint64(scale) && unit < 6) {
+            // 999,6 kB is 1 MB.
+            unitSize *= 1000;
+            ++unit;
+            continue;
+        }
+        QString integer = QString::number(rounded / quint64(scale));
+        QString fraction =
+            QString::number(rounded % quint64(scale)).rightJustified(decimals, QLatin1Char('0'));
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        if (!fraction.isEmpty())
+            integer += point + fraction;
+        return integer + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
+    }
+}
+
 QString formatFixed(double value, int decimals, const QString& point)
 {
     if (!std::isfinite(value))

@@ -26,6 +26,10 @@ QString formatDuration(double days);
 // seconds follows it, so that no two outputs differ by a second.
 qint64 durationSeconds(double days);
 
+// A data volume in decimal units as providers bill it, with three significant
+// digits at most and no trailing zeros: "512 B", "1,2 MB", "3,45 GB", "120 kB".
+QString formatVolume(quint64 bytes, const QString& point = decimalPoint());
+
 // Long time without a time zone ("14:05:09" in German).
 QString longTimeFormat();
 // The locale's short date with the year in four digits, as Windows has it

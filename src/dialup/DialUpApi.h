@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialup/ByteCounters.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -145,6 +147,10 @@ public:
     // The telephone country code put in front of national numbers, where the
     // phonebook does not store one itself.
     virtual void setCountryCode(int) {}
+    // What the connection has carried so far, as its interface counts it;
+    // nullopt where nothing counts it (or it is gone). Asked on every tick
+    // while the connection is charged, so it answers from what is at hand.
+    virtual std::optional<ByteCounters> byteCounters(ConnectionHandle) { return std::nullopt; }
 
     static QString errorText(int code) { return dialup::errorText(code); }
 };

@@ -17,6 +17,7 @@ const QString kSettings = QStringLiteral("org.freedesktop.NetworkManager.Setting
 const QString kProfile = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kStatistics = QStringLiteral("org.freedesktop.NetworkManager.Device.Statistics");
 
 constexpr uint kStateDeactivated = 4;     // NM_ACTIVE_CONNECTION_STATE_DEACTIVATED
 constexpr uint kStateFlagExternal = 0x80; // NM_ACTIVATION_STATE_FLAG_EXTERNAL
@@ -406,6 +407,96 @@ int NetworkManagerDialUp::deletePhonebookEntry(const PhonebookItem& entry)
     m_pathOfUuid.remove(
         textIn(profile.value.settings, QStringLiteral("connection"), QStringLiteral("uuid")));
     return dialup::Success;
+}
+
+void NetworkManagerStatisticsListener::propertiesChanged(const QString& interface,
+                                                         const QVariantMap& changed,
+                                                         const QStringList&,
+                                                         const QDBusMessage& message)
+{
+    if (interface == kStatistics && onChange)
+        onChange(message.path(), changed);
+}
+
+void NetworkManagerDialUp::takeStatistics(const QVariantMap& properties)
+{
+    bool ok = false;
+    if (const auto it = properties.constFind(QStringLiteral("RxBytes")); it != properties.cend()) {
+        const quint64 value = unwrapped(*it).toULongLong(&ok);
+        if (ok)
+            m_counted.received = value;
+    }
+    if (const auto it = properties.constFind(QStringLiteral("TxBytes")); it != properties.cend()) {
+        const quint64 value = unwrapped(*it).toULongLong(&ok);
+        if (ok)
+            m_counted.sent = value;
+    }
+}
+
+bool NetworkManagerDialUp::readStatistics()
+{
+    const auto all = call(m_counted.device, kProperties, QStringLiteral("GetAll"), {kStatistics});
+    if (!all.ok())
+        return false;
+    const QVariantMap properties = qdbus_cast<QVariantMap>(all.value.arguments().value(0));
+    const uint rate = unwrapped(properties.value(QStringLiteral("RefreshRateMs"))).toUInt();
+    if (rate == 0 || rate > kStatisticsRefreshMs) {
+        // Without a rate NetworkManager keeps the counts where they stood.
+        // Where it may not be set (policy) the counts are still read.
+        call(m_counted.device, kProperties, QStringLiteral("Set"),
+             {kStatistics, QStringLiteral("RefreshRateMs"),
+              QVariant::fromValue(QDBusVariant(kStatisticsRefreshMs))});
+    }
+    takeStatistics(properties);
+    return m_counted.received && m_counted.sent;
+}
+
+bool NetworkManagerDialUp::watchStatistics(qint64 id, const QString& activePath)
+{
+    if (m_listener && !m_counted.device.isEmpty())
+        m_bus.disconnect(kService, m_counted.device, kProperties,
+                         QStringLiteral("PropertiesChanged"), m_listener.get(),
+                         SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    m_counted = Counted{};
+    m_counted.id = id;
+    const auto devices =
+        call(activePath, kProperties, QStringLiteral("Get"), {kActive, QStringLiteral("Devices")});
+    if (!devices.ok())
+        return false;
+    const QList<QString> paths = pathsFrom(unwrapped(devices.value.arguments().value(0)));
+    if (paths.isEmpty())
+        return false;
+    m_counted.device = paths.first();
+    if (!m_listener) {
+        m_listener = std::make_unique<NetworkManagerStatisticsListener>();
+        m_listener->onChange = [this](const QString& path, const QVariantMap& changed) {
+            if (path == m_counted.device)
+                takeStatistics(changed);
+        };
+    }
+    m_bus.connect(kService, m_counted.device, kProperties, QStringLiteral("PropertiesChanged"),
+                  m_listener.get(),
+                  SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    return readStatistics();
+}
+
+std::optional<ByteCounters> NetworkManagerDialUp::byteCounters(ConnectionHandle handle)
+{
+    const auto tracked = m_tracked.constFind(handle.id);
+    if (handle.isNull() || tracked == m_tracked.cend())
+        return std::nullopt;
+    if (m_counted.id != handle.id ||
+        (m_counted.device.isEmpty() && ++m_counted.reads % kReadsPerStatisticsCall == 0)) {
+        // A connection whose device could not be found is asked again now
+        // and then, not on every tick.
+        if (!watchStatistics(handle.id, tracked->path))
+            return std::nullopt;
+    } else if (++m_counted.reads % kReadsPerStatisticsCall == 0) {
+        readStatistics();
+    }
+    if (!m_counted.received || !m_counted.sent)
+        return std::nullopt;
+    return ByteCounters{m_counted.device, *m_counted.received, *m_counted.sent};
 }
 
 } // namespace tallix

@@ -6,11 +6,25 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tallix {
+
+// Hears NetworkManager's notices of a device's changed statistics.
+class NetworkManagerStatisticsListener : public QObject
+{
+    Q_OBJECT
+public:
+    std::function<void(const QString& path, const QVariantMap& changed)> onChange;
+public slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated, const QDBusMessage& message);
+};
 
 // Dial-up networking through NetworkManager on the system bus. The phonebook
 // is NetworkManager's connection profiles, an entry's name the profile's id.
@@ -25,6 +39,12 @@ namespace tallix {
 // its UUID with the digits 0 to 9 written as the letters g to p as its number:
 // free of digits, so that the dialer protection never takes such a profile
 // for a dialer.
+//
+// The data volume of a connection is its first device's statistics
+// (RxBytes, TxBytes), which NetworkManager keeps only while a refresh rate is
+// set: one is set when the connection is first counted. From then on the
+// counts come from NetworkManager's change notices, with a call now and then
+// in case one was missed, so counting adds no call to the tick.
 //
 // Every call waits at most `timeoutMs`. After a call timed out, calls fail at
 // once for a while, so a hanging NetworkManager holds up one tick by one
@@ -53,6 +73,13 @@ public:
     DialUpResult<QList<PhonebookItem>> listEntries() override;
     DialUpResult<EntryNumber> entryNumber(const PhonebookItem& entry) override;
     int deletePhonebookEntry(const PhonebookItem& entry) override;
+    std::optional<ByteCounters> byteCounters(ConnectionHandle handle) override;
+
+    // The statistics' refresh rate set where NetworkManager has none (or a
+    // slower one).
+    static constexpr uint kStatisticsRefreshMs = 1000;
+    // Counts read from the notices before they are asked for again.
+    static constexpr int kReadsPerStatisticsCall = 60;
 
 private:
     using Settings = QMap<QString, QVariantMap>;
@@ -82,6 +109,19 @@ private:
     // The profile an entry as listed stands for.
     DialUpResult<Profile> findProfile(const PhonebookItem& entry);
     std::optional<qint64> trackedId(const QString& key) const;
+    // Finds the connection's device, sets its refresh rate and listens to it.
+    bool watchStatistics(qint64 id, const QString& activePath);
+    bool readStatistics();
+    void takeStatistics(const QVariantMap& properties);
+
+    // The connection whose volume is counted, and its device's counts.
+    struct Counted
+    {
+        qint64 id = 0;
+        QString device;
+        std::optional<quint64> received, sent;
+        int reads = 0;
+    };
 
     QDBusConnection m_bus;
     int m_timeoutMs;
@@ -90,6 +130,8 @@ private:
     QHash<QString, QString> m_pathOfUuid; // the same by UUID
     QHash<qint64, Tracked> m_tracked;     // by handle id
     qint64 m_nextId = 1;
+    Counted m_counted;
+    std::unique_ptr<NetworkManagerStatisticsListener> m_listener;
 };
 
 } // namespace tallix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialup/ByteCounters.h"
+
 namespace tallix {
 
 // Answers whether the computer is online as a whole. The engine holds none
@@ -9,6 +11,9 @@ class OnlineProbe
 public:
     virtual ~OnlineProbe() = default;
     virtual bool isOnline() = 0;
+    // What the way online (the default route's interface) has carried so far,
+    // as last seen by isOnline(); nullopt where nothing counts it.
+    virtual std::optional<ByteCounters> byteCounters() { return std::nullopt; }
 };
 
 } // namespace tallix

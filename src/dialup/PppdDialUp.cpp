@@ -303,7 +303,7 @@ int signalError(int error)
 } // namespace
 
 PppdDialUp::PppdDialUp(PppdPaths paths, int countryCode)
-    : m_paths(std::move(paths)), m_countryCode(countryCode)
+    : m_paths(std::move(paths)), m_countryCode(countryCode), m_statistics(m_paths.net)
 {
 }
 
@@ -575,6 +575,11 @@ bool PppdDialUp::holdsDeviceLock(qint64 pid) const
 // on demand, removes it and the interface when the link ends.
 bool PppdDialUp::ownsInterface(qint64 pid) const
 {
+    return !interfaceOf(pid).isEmpty();
+}
+
+QString PppdDialUp::interfaceOf(qint64 pid) const
+{
     for (const QByteArray& name : folderNames(m_paths.net).value_or(QList<QByteArray>())) {
         for (const QString& folder : m_paths.run) {
             QFile file;
@@ -582,10 +587,26 @@ bool PppdDialUp::ownsInterface(qint64 pid) const
             if (openRegularFile(file, folder + QLatin1Char('/') + QFile::decodeName(name) +
                                           QStringLiteral(".pid")) &&
                 file.readLine(64).trimmed().toLongLong() == pid)
-                return true;
+                return QFile::decodeName(name);
         }
     }
-    return false;
+    return {};
+}
+
+std::optional<ByteCounters> PppdDialUp::byteCounters(ConnectionHandle handle)
+{
+    if (handle.isNull())
+        return std::nullopt;
+    if (m_countedPid == handle.id && !m_countedInterface.isEmpty()) {
+        if (std::optional<ByteCounters> counters = m_statistics.read(m_countedInterface))
+            return counters;
+    }
+    // A new connection, or its interface went away: look for it again.
+    m_countedPid = handle.id;
+    m_countedInterface = interfaceOf(handle.id);
+    if (m_countedInterface.isEmpty())
+        return std::nullopt;
+    return m_statistics.read(m_countedInterface);
 }
 
 // pppd reads its own option file first, then its command line with the peer

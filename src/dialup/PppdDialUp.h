@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialup/ByteCounters.h"
 #include "dialup/DialUpApi.h"
 
 #include <QHash>
@@ -62,6 +63,10 @@ public:
     DialUpResult<EntryNumber> getEntryProperties(const QString& entry) override;
     int hangUp(ConnectionHandle handle) override;
     int deleteEntry(const QString& entry) override;
+    // The counters of the interface whose pid file names the connection's
+    // pppd. The interface is looked for once per connection; later reads
+    // only read its two open counter files.
+    std::optional<ByteCounters> byteCounters(ConnectionHandle handle) override;
 
     // Files and folders opened so far, for measuring what a listing costs.
     quint64 filesOpened() const { return m_filesOpened; }
@@ -122,6 +127,8 @@ private:
     // The process and the user who started it are root or the user running
     // the program.
     bool startedByTrustedUser(qint64 pid) const;
+    // The interface whose pid file holds `pid`; empty when none does.
+    QString interfaceOf(qint64 pid) const;
     // The process ids in the process table, in order; nullopt when unreadable.
     std::optional<std::vector<qint64>> processIds() const;
     // Names in a folder, "." and ".." left out; nullopt when unreadable.
@@ -144,6 +151,9 @@ private:
     QByteArray m_traces;
     bool m_listed = false;
     mutable quint64 m_filesOpened = 0;
+    InterfaceStatistics m_statistics;
+    qint64 m_countedPid = 0; // whose interface m_countedInterface is
+    QString m_countedInterface;
 };
 
 } // namespace tallix

@@ -204,6 +204,40 @@ int SimulatedNetwork::hangUp(ConnectionHandle handle)
     return dialup::InvalidHandle;
 }
 
+std::optional<ByteCounters> SimulatedNetwork::countersIn(const IniDocument& document,
+                                                         const QString& section)
+{
+    bool receivedOk = false, sentOk = false;
+    const quint64 received =
+        document.value(section, QStringLiteral("RxBytes")).trimmed().toULongLong(&receivedOk);
+    const quint64 sent =
+        document.value(section, QStringLiteral("TxBytes")).trimmed().toULongLong(&sentOk);
+    if (!receivedOk || !sentOk)
+        return std::nullopt;
+    return ByteCounters{section.toLower(), received, sent};
+}
+
+std::optional<ByteCounters> SimulatedNetwork::byteCounters(ConnectionHandle handle)
+{
+    const std::optional<IniDocument> document = load();
+    if (!document || handle.isNull())
+        return std::nullopt;
+    for (const Section& line : std::as_const(m_lines)) {
+        const Slot slot = m_slots.value(slotKey(line));
+        if (slot.handle == handle.id && slot.connected)
+            return countersIn(*document, line.section);
+    }
+    return std::nullopt;
+}
+
+std::optional<ByteCounters> SimulatedNetwork::byteCounters()
+{
+    const std::optional<IniDocument> document = load();
+    if (!document)
+        return std::nullopt;
+    return countersIn(*document, kInternet);
+}
+
 int SimulatedNetwork::deleteEntry(const QString& entry)
 {
     std::optional<IniDocument> document = load();

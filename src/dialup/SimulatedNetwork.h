@@ -18,6 +18,8 @@ namespace tallix {
 //
 //   [Internet]
 //   Online=1              ; the answer of the online probe
+//   RxBytes=1500000       ; bytes received and sent so far, as an interface
+//   TxBytes=80000         ; counts them (also in [Entry ...] and [Call ...])
 //
 //   [Entry NAME]          ; a phonebook entry
 //   CountryCode=49
@@ -45,6 +47,8 @@ public:
     DialUpResult<EntryNumber> getEntryProperties(const QString& entry) override;
     int hangUp(ConnectionHandle handle) override;
     int deleteEntry(const QString& entry) override;
+    std::optional<ByteCounters> byteCounters(ConnectionHandle handle) override;
+    std::optional<ByteCounters> byteCounters() override;
 
 private:
     // A section that stands for a phonebook entry or a call.
@@ -69,6 +73,9 @@ private:
     std::optional<Section> findEntry(const QString& name) const;
     static int injected(const IniDocument& document, const QString& call);
     static QString slotKey(const Section& line);
+    // RxBytes and TxBytes of a section; nullopt unless both are numbers.
+    static std::optional<ByteCounters> countersIn(const IniDocument& document,
+                                                  const QString& section);
     bool save(const IniDocument& document) const;
 
     QString m_path;

@@ -1,5 +1,7 @@
 # The dial-up networking back ends and the online probe interface.
 add_library(tallix_dialup STATIC
+    dialup/ByteCounters.cpp
+    dialup/ByteCounters.h
     dialup/DialUpApi.cpp
     dialup/DialUpApi.h
     dialup/IniDocument.cpp

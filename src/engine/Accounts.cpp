@@ -63,6 +63,7 @@ void ChargeEngine::DeleteUserCounter(int a)
     UserAccount& account = users.at(static_cast<std::size_t>(a));
     account.ActualCost = account.ActualCostBase = 0;
     account.ActualTime = account.ActualTimeBase = 0;
+    account.ActualVolume = 0;
     account.LimitReported = false;
 }
 
@@ -72,6 +73,7 @@ void ChargeEngine::DeleteUserTotal(int a)
     UserAccount& account = users.at(static_cast<std::size_t>(a));
     account.AllCost = account.AllCostBase = 0;
     account.AllTime = account.AllTimeBase = 0;
+    account.AllVolume = 0;
 }
 
 QString ChargeEngine::ClearHintText(int button) const

@@ -290,6 +290,7 @@ void ChargeEngine::TimerTimer()
             step = 7;
             if (SegmentStarted())
                 UpdateDisplay(activeIndex());
+            CountVolume();
             step = 8;
             UpdateTray(0);
             step = 20;
@@ -337,6 +338,9 @@ void ChargeEngine::beginConnection(int& step)
         // allowance or the wait already charged, and the log must have it.
         st.LastStart = st.StartTime;
         st.LastDurationBase = st.LastDuration = st.LastCostBase = st.LastCost = 0;
+        m_volumeMeter.restart();
+        st.LastVolume = st.LoggedVolume = {};
+        st.LastVolumeKnown = false;
         // With the question still to come, the reset waits for its answer:
         // it belongs to the account the connection is charged to.
         resetDue = true;
@@ -368,10 +372,16 @@ void ChargeEngine::beginConnection(int& step)
         // The start-up began this connection.
         st.LastStart = st.StartTime;
         st.LastDurationBase = st.LastDuration = st.LastCostBase = st.LastCost = 0;
+        m_volumeMeter.restart();
+        st.LastVolume = st.LoggedVolume = {};
+        st.LastVolumeKnown = false;
     }
     m_front.setLastStartText(LastStartText());
 
     step = 17;
+    // The connection's volume counts from here (or from a nested tick's
+    // reading while the question was open).
+    CountVolume();
     // Every begun interval is charged at its beginning: the first one now.
     // When the set-up allowance moves the start into another hour or day,
     // the first interval is the one in force there.
@@ -761,6 +771,52 @@ void ChargeEngine::ResetToDefaults()
 // ---------------------------------------------------------------------------
 // Display
 
+void ChargeEngine::CountVolume()
+{
+    std::optional<ByteCounters> reading;
+    if (settings.GetOnline != 0) {
+        if (m_dialUp && !st.ConnectionHandle.isNull())
+            reading = m_dialUp->byteCounters(st.ConnectionHandle);
+    } else if (m_probe) {
+        reading = m_probe->byteCounters();
+    }
+    const ByteVolume added = m_volumeMeter.take(reading);
+    st.LastVolumeKnown = m_volumeMeter.known();
+    if (added.total() == 0)
+        return;
+    st.LastVolume += added;
+    UserAccount& account = activeAccount();
+    account.ActualVolume += added.total();
+    account.AllVolume += added.total();
+}
+
+QString ChargeEngine::VolumeTipText() const
+{
+    if (!st.WasOnline || !st.LastVolumeKnown)
+        return {};
+    // The account's volume beside it, of the counter the tooltip shows.
+    quint64 account = 0;
+    switch (settings.TrayHint) {
+    case 1:
+        account = users[std::size_t(activeIndex())].AllVolume;
+        break;
+    case 2:
+        for (const UserAccount& u : users)
+            account += u.AllVolume;
+        break;
+    default:
+        account = users[std::size_t(activeIndex())].ActualVolume;
+        break;
+    }
+    const std::array<quint64, 2> of{st.LastVolume.total(), account};
+    if (of != m_volumeTipOf || m_volumeTip.isEmpty()) {
+        m_volumeTip = QStringLiteral("; Volumen: ") + formatVolume(of[0]) +
+                      QStringLiteral(" (Konto: ") + formatVolume(of[1]) + QLatin1Char(')');
+        m_volumeTipOf = of;
+    }
+    return m_volumeTip;
+}
+
 QString ChargeEngine::TrayTipText()
 {
     // Where the period is heading, as one more line.
@@ -796,7 +852,7 @@ QString ChargeEngine::CounterTipText()
 void ChargeEngine::UpdateTray(int state)
 {
     guarded(m_front, "UpdateTray", [&](int&) {
-        st.TrayTip = TrayTipText().left(kTrayTipLength);
+        st.TrayTip = (TrayTipText() + VolumeTipText()).left(kTrayTipLength);
         // A design other than 1 shows the first one, as the settings dialog
         // ticks it.
         m_front.showTray(state + (settings.TrayIconIndex == 1 ? 3 : 0), st.TrayTip);

@@ -10,6 +10,7 @@
 #include "engine/Notifier.h"
 #include "engine/Settings.h"
 #include "engine/UserAccount.h"
+#include "engine/VolumeMeter.h"
 #include "engine/Warnings.h"
 
 #include <QDate>
@@ -77,6 +78,12 @@ struct EngineState
     double AllUserLimitTime = 0;
     // The configuration existed but could not be read: never overwrite it.
     bool ConfigReadFailed = false;
+    // What the running or last connection carried; known once a reading of
+    // its counters came.
+    ByteVolume LastVolume;
+    bool LastVolumeKnown = false;
+    // How much of LastVolume the connection's records have logged so far.
+    ByteVolume LoggedVolume;
     // A fingerprint of the phonebook entries a full list could not take when
     // they were last named; empty when all were taken.
     QString LeftOutProfiles;
@@ -145,6 +152,12 @@ public:
     double SegmentDuration() const;
     // The running segment has begun (a start of 0 means none was seen).
     bool SegmentStarted() const;
+    // Reads the running connection's byte counters and adds what came since
+    // the last reading to the connection and the active account.
+    void CountVolume();
+    // The running connection's volume for the tray's tooltip ("; Volumen:
+    // 1,2 MB"); empty while nothing runs or nothing counts it.
+    QString VolumeTipText() const;
 
     // Tariffs
     ConnectEntry FreshEntry() const;
@@ -389,6 +402,11 @@ private:
     // counted by the file queue, which writes them. A new connection gets a
     // new count, so records still queued keep theirs.
     std::shared_ptr<int> m_loggedParts = std::make_shared<int>(0);
+    VolumeMeter m_volumeMeter;
+    // The tooltip's volume text as last made, and the connection's and the
+    // account's bytes it was made of: the tooltip is made on every tick.
+    mutable QString m_volumeTip;
+    mutable std::array<quint64, 2> m_volumeTipOf{~quint64(0), ~quint64(0)};
     // Last, so that it is gone (its work done) before what it reports to.
     std::unique_ptr<LogQueue> m_fileQueue = std::make_unique<LogQueue>();
 };

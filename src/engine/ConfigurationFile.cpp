@@ -34,7 +34,14 @@ struct Optional
     QString* value;
 };
 
-using Ref = std::variant<int*, bool*, double*, QString*, Truncated, TickPeriod, Optional>;
+// A count of bytes, stored as a whole number; a key that is missing or holds
+// no such number leaves it alone.
+struct Bytes
+{
+    quint64* value;
+};
+
+using Ref = std::variant<int*, bool*, double*, QString*, Truncated, TickPeriod, Optional, Bytes>;
 
 struct Field
 {
@@ -72,7 +79,7 @@ static QList<Section> settingSections(ChargeEngine& e)
     QList<Field> logFile{{"StartTable", &s.StartTable},       {"StartUser", &s.StartUser},
                          {"StartProvider", &s.StartProvider}, {"StartStatistic", &s.StartStatistic},
                          {"StartOld", &s.StartOld},           {"MWST", &s.MWST}};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < int(s.Width.size()); ++i)
         logFile.append({numbered("Width", i), &s.Width[static_cast<std::size_t>(i)]});
     QList<Field> hint{{"LastDeleted1", &s.LastDeleted[0]},
                       {"LastDeleted2", &s.LastDeleted[1]},
@@ -203,8 +210,14 @@ static QList<Field> entryFields(ConnectEntry& c)
 
 static QList<Field> userFields(UserAccount& u)
 {
-    return {{"Name", &u.Name},       {"ActualCost", &u.ActualCost}, {"ActualTime", &u.ActualTime},
-            {"AllCost", &u.AllCost}, {"AllTime", &u.AllTime},       {"Limit", &u.Limit}};
+    return {{"Name", &u.Name},
+            {"ActualCost", &u.ActualCost},
+            {"ActualTime", &u.ActualTime},
+            {"AllCost", &u.AllCost},
+            {"AllTime", &u.AllTime},
+            {"Limit", &u.Limit},
+            {"ActualVolume", Bytes{&u.ActualVolume}},
+            {"AllVolume", Bytes{&u.AllVolume}}};
 }
 
 // Reads every field, the value in memory serving as the default, so a key that
@@ -228,7 +241,12 @@ static void readFields(ChargeEngine& e, const ProfileDocument& doc, const QStrin
                     *ref.value = doc.readString(section, f.key, *ref.value);
                 else if constexpr (std::is_same_v<T, Truncated>)
                     *ref.value = doc.readInteger(section, f.key, static_cast<int>(*ref.value));
-                else
+                else if constexpr (std::is_same_v<T, Bytes>) {
+                    bool ok = false;
+                    const quint64 value = doc.readString(section, f.key).trimmed().toULongLong(&ok);
+                    if (ok)
+                        *ref.value = value;
+                } else
                     e.CheckIntervall(doc.readInteger(section, f.key, tickDefault));
             },
             f.ref);
@@ -270,6 +288,8 @@ static void writeFields(const ChargeEngine& e, ProfileDocument& doc, const QStri
                         doc.writeString(section, f.key, *ref.value);
                 } else if constexpr (std::is_same_v<T, Truncated>)
                     doc.writeInteger(section, f.key, static_cast<int>(std::trunc(*ref.value)));
+                else if constexpr (std::is_same_v<T, Bytes>)
+                    doc.writeString(section, f.key, QString::number(*ref.value));
                 else
                     doc.writeInteger(section, f.key, e.st.timerPeriodMs / 500);
             },

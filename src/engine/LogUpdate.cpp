@@ -79,6 +79,13 @@ void ChargeEngine::postLogRecord(const QString& event, const QString& user, doub
         entry.duration = SegmentDuration();
     entry.cost = cost;
     entry.unit = settings.Einheit;
+    // Each record of a connection carries what came since its last record.
+    if (st.LastVolumeKnown) {
+        const ByteVolume part = st.LastVolume - st.LoggedVolume;
+        entry.received = part.received;
+        entry.sent = part.sent;
+        st.LoggedVolume = st.LastVolume;
+    }
 
     // The check (a look at the file's name, unless it is missing) stays here:
     // a moved LogPath is then in place for the records that follow at once.

@@ -17,7 +17,8 @@ struct Settings
     // "Log-Datei"
     double StartTable = 0, StartUser = 0, StartProvider = 0, StartStatistic = 0, StartOld = 0;
     double MWST = 16.0;
-    std::array<int, 8> Width{81, 81, 81, 81, 81, 81, 81, 81};
+    // One per column of the log table; the last, the volume's, came later.
+    std::array<int, 9> Width{81, 81, 81, 81, 81, 81, 81, 81, 81};
 
     // "Limits"
     int LimitIndex = 0;

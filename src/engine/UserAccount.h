@@ -11,6 +11,9 @@ struct UserAccount
     QString Name;
     double ActualCost = 0, ActualTime = 0, AllCost = 0, AllTime = 0;
     double ActualCostBase = 0, ActualTimeBase = 0, AllCostBase = 0, AllTimeBase = 0;
+    // Bytes received and sent, beside the money and time counters and
+    // cleared with them. Counted as they come: they have no bases.
+    quint64 ActualVolume = 0, AllVolume = 0;
     double Limit = -1;
     double LimitTime = 0;
     bool LimitReported = false;

@@ -27,6 +27,7 @@ add_library(tallix_engine STATIC
     engine/Settings.h
     engine/Tariffs.cpp
     engine/UserAccount.h
+    engine/VolumeMeter.h
     engine/Warnings.cpp
     engine/Warnings.h
     engine/WindowPlacement.cpp

@@ -104,8 +104,10 @@ PieData buildPieData(const LogReader& log, qint64 beginDay, qint64 endDay, PieKe
     startProgress(progress, beginDay, endDay);
     ChartNames names;
     forEachRecord(log, beginDay, endDay, progress, [&](qint64, const LogRecord& r) {
-        names.add(key == PieKey::User ? r.userOrUnknown() : r.connectionOrUnknown(),
-                  measure == PieMeasure::Duration ? r.duration : r.cost);
+        double value = measure == PieMeasure::Duration ? r.duration : r.cost;
+        if (measure == PieMeasure::Volume)
+            value = r.received && r.sent ? double(*r.received + *r.sent) : 0.0;
+        names.add(key == PieKey::User ? r.userOrUnknown() : r.connectionOrUnknown(), value);
     });
 
     PieData pie;
@@ -118,8 +120,10 @@ PieData buildPieData(const LogReader& log, qint64 beginDay, qint64 endDay, PieKe
         s.name = name;
         s.value = value;
         s.color = color;
-        const QString valueText =
-            measure == PieMeasure::Duration ? formatDuration(value) : moneyText(value, format);
+        const QString valueText = measure == PieMeasure::Duration ? formatDuration(value)
+                                  : measure == PieMeasure::Volume
+                                      ? formatVolume(quint64(value), format.point)
+                                      : moneyText(value, format);
         s.label = name + QStringLiteral(" | ") + valueText + QStringLiteral(" | ") +
                   percentText(total != 0 ? value / total : 0, format.point);
         pie.slices.push_back(std::move(s));

@@ -62,6 +62,7 @@ enum class PieMeasure
 {
     Duration,
     Cost,
+    Volume, // bytes received and sent; records without a volume add nothing
 };
 
 struct PieSlice

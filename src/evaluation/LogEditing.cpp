@@ -18,7 +18,7 @@ namespace {
 
 const QStringView kSuffixes[] = {logkeys::Event, logkeys::Connection, logkeys::User,
                                  logkeys::Start, logkeys::Duration,   logkeys::Cost,
-                                 logkeys::Unit};
+                                 logkeys::Unit,  logkeys::RxBytes,    logkeys::TxBytes};
 
 bool hasRecord(const ProfileDocument& log, const QString& section, int n)
 {

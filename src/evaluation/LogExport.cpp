@@ -33,9 +33,17 @@ void appendCsvLine(QByteArray& out, const QStringList& fields)
 }
 
 const QString kUnitHeader = QStringLiteral("Einheit");
+const QString kVolumeHeader = QStringLiteral("Volumen (Byte)");
+constexpr int kVolumeField = 9;
 
-// The nine fields of one row: the money cells split, the cost's unit as
-// seventh.
+// The volume as a whole number of bytes, for reading on; empty when unknown.
+QString volumeField(const LogTableRow& row)
+{
+    return row.received && row.sent ? QString::number(*row.received + *row.sent) : QString();
+}
+
+// The ten fields of one row: the money cells split, the cost's unit as
+// seventh, the volume in bytes last.
 QStringList exportFields(const LogTableRow& row, const EvaluationFormat& format)
 {
     const MoneyCell net = splitMoneyCell(logTableCell(row, ColNetCost, format));
@@ -48,14 +56,15 @@ QStringList exportFields(const LogTableRow& row, const EvaluationFormat& format)
             cost.number,
             cost.unit,
             logTableCell(row, ColConnection, format),
-            logTableCell(row, ColUser, format)};
+            logTableCell(row, ColUser, format),
+            volumeField(row)};
 }
 
 QStringList exportHeaders()
 {
     const auto& h = logTableHeaders();
     return {h[ColDate], h[ColStart], h[ColEnd],        h[ColDuration], h[ColNetCost],
-            h[ColCost], kUnitHeader, h[ColConnection], h[ColUser]};
+            h[ColCost], kUnitHeader, h[ColConnection], h[ColUser],     kVolumeHeader};
 }
 
 double numberOf(const QString& text, const QString& point)
@@ -127,6 +136,10 @@ QByteArray logTableWorksheet(const LogTable& table, const QStringList& totals,
             if (c == 4 || c == 5)
                 sheet.addDoubleCell(c + 1, r, BiffWriter::acCenter,
                                     numberOf(fields[c], format.point));
+            else if (c == kVolumeField && fields[c].isEmpty())
+                continue; // unknown: the cell stays empty
+            else if (c == kVolumeField)
+                sheet.addDoubleCell(c + 1, r, BiffWriter::acCenter, fields[c].toDouble());
             else
                 sheet.addStrCell(c + 1, r, BiffWriter::acCenter, fields[c]);
         }

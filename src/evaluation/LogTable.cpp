@@ -24,7 +24,8 @@ const std::array<QString, LogColumnCount>& logTableHeaders()
                                                              QStringLiteral("Kosten (o. MwSt)"),
                                                              QStringLiteral("Kosten"),
                                                              QStringLiteral("Verbindung"),
-                                                             QStringLiteral("Benutzer")};
+                                                             QStringLiteral("Benutzer"),
+                                                             QStringLiteral("Volumen")};
     return headers;
 }
 
@@ -60,6 +61,9 @@ QString logTableCell(const LogTableRow& row, int column, const EvaluationFormat&
         return row.connection;
     case ColUser:
         return row.user;
+    case ColVolume:
+        return row.received && row.sent ? formatVolume(*row.received + *row.sent, format.point)
+                                        : QString();
     default:
         return QString();
     }
@@ -111,6 +115,8 @@ LogTable buildLogTable(const LogReader& log, const LogTableRequest& request, Log
             row.unit = std::move(r->unit);
             row.connection = r->connectionOrUnknown();
             row.user = r->userOrUnknown();
+            row.received = r->received;
+            row.sent = r->sent;
             table.totalDuration += row.duration;
             table.totalCost += row.cost;
             table.rows.push_back(std::move(row));

@@ -35,6 +35,7 @@ enum LogColumn
     ColCost,
     ColConnection,
     ColUser,
+    ColVolume, // bytes received and sent; empty where the record has none
     LogColumnCount,
 };
 
@@ -52,6 +53,8 @@ struct LogTableRow
     QString unit;
     QString connection; // "Unbekannt" when missing
     QString user;       // "Unbekannt" when missing
+    // The data volume; none for a record without it.
+    std::optional<quint64> received, sent;
 };
 
 // The text of one cell as the table shows it.

@@ -16,5 +16,7 @@ add_library(tallix_evaluation STATIC
     evaluation/LogTable.h
     evaluation/WeekdayStatistics.cpp
     evaluation/WeekdayStatistics.h
+    evaluation/VolumeTotals.cpp
+    evaluation/VolumeTotals.h
 )
 target_link_libraries(tallix_evaluation PUBLIC tallix_log)

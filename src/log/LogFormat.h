@@ -19,6 +19,11 @@ inline constexpr QStringView Start = u"_Start";
 inline constexpr QStringView Duration = u"_Duration";
 inline constexpr QStringView Cost = u"_Cost";
 inline constexpr QStringView Unit = u"_Unit";
+// The connection's data volume, after the keys above: bytes received and
+// sent in the logged time, as whole numbers. A record without them (older
+// files, or nothing counted the bytes) has no volume known.
+inline constexpr QStringView RxBytes = u"_RxBytes";
+inline constexpr QStringView TxBytes = u"_TxBytes";
 } // namespace logkeys
 
 enum class LogEvent

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -297,6 +298,12 @@ private:
                 break;
             case 'c':
                 is("cost", 4, Cost);
+                break;
+            case 'r':
+                is("rxbytes", 7, RxBytes);
+                break;
+            case 't':
+                is("txbytes", 7, TxBytes);
                 break;
             default:
                 break;
@@ -716,6 +723,18 @@ LogRecord LogReader::makeRecord(const Slot& slot, int number) const
     r.cost = number_(Cost);
     if (const QString* unit = text(Unit))
         r.unit = *unit;
+    // A volume is a whole number of bytes; anything else says nothing.
+    const auto bytes = [&](int field) -> std::optional<quint64> {
+        const Value value = slot.numbers[field - kTextFields];
+        if (value == kAbsent || value == kBadNumber)
+            return std::nullopt;
+        const double d = std::bit_cast<double>(value);
+        if (!(d >= 0) || d >= 18446744073709551616.0 || d != std::floor(d))
+            return std::nullopt;
+        return quint64(d);
+    };
+    r.received = bytes(RxBytes);
+    r.sent = bytes(TxBytes);
     return r;
 }
 

@@ -25,6 +25,9 @@ struct LogRecord
     double duration = 0;
     double cost = 0;
     QString unit;
+    // Bytes received and sent; none when the record does not say (older
+    // records) or says it in no whole number.
+    std::optional<quint64> received, sent;
     bool damaged = false;
 
     // What the table and the charts show: "Unbekannt" when absent.
@@ -100,13 +103,15 @@ private:
         Start,
         Duration,
         Cost,
+        RxBytes,
+        TxBytes,
         FieldCount,
     };
     static constexpr int kTextFields = Start;
-    // 40 bytes a record: a log of decades holds millions of them.
+    // 56 bytes a record: a log of decades holds millions of them.
     struct Slot
     {
-        Value numbers[FieldCount - kTextFields] = {kAbsent, kAbsent, kAbsent};
+        Value numbers[FieldCount - kTextFields] = {kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
         quint32 texts[kTextFields] = {kNoText, kNoText, kNoText, kNoText};
 
         bool has(int field) const

@@ -664,6 +664,10 @@ int appendLogRecord(ProfileDocument& daySection, const LogDayLookup& earlierDays
         deleteOverlappingCost(days, toSingle(entry.cost), day, point, entry.earlierParts);
     log.writeFloat(section, logKey(n, logkeys::Cost), double(cost), point);
     log.writeString(section, logKey(n, logkeys::Unit), entry.unit);
+    if (entry.received && entry.sent) {
+        log.writeString(section, logKey(n, logkeys::RxBytes), QString::number(*entry.received));
+        log.writeString(section, logKey(n, logkeys::TxBytes), QString::number(*entry.sent));
+    }
     if (writtenCost)
         *writtenCost = cost;
     return n;

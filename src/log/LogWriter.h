@@ -55,6 +55,9 @@ struct LogEntry
     // shows.
     int earlierParts = -1;
     QString unit; // Einheit
+    // Bytes received and sent in the logged time; none when nothing counted
+    // them.
+    std::optional<quint64> received, sent;
 };
 
 struct LogWriteResult

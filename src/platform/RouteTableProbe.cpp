@@ -11,7 +11,8 @@ constexpr unsigned kInterfaceUp = 0x1; // IFF_UP
 } // namespace
 
 RouteTableProbe::RouteTableProbe(QString routeTable, QString interfaces)
-    : m_routeTable(std::move(routeTable)), m_interfaces(std::move(interfaces))
+    : m_routeTable(std::move(routeTable)), m_interfaces(std::move(interfaces)),
+      m_statistics(m_interfaces)
 {
 }
 
@@ -36,9 +37,22 @@ bool RouteTableProbe::interfaceUp(const QString& name) const
 
 bool RouteTableProbe::isOnline()
 {
+    return !defaultInterface().isEmpty();
+}
+
+std::optional<ByteCounters> RouteTableProbe::byteCounters()
+{
+    if (m_defaultInterface.isEmpty())
+        return std::nullopt;
+    return m_statistics.read(m_defaultInterface);
+}
+
+QString RouteTableProbe::defaultInterface()
+{
+    m_defaultInterface.clear();
     QFile table(m_routeTable);
     if (!table.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     table.readLine(); // header
     while (!table.atEnd()) {
         const QList<QByteArray> fields = table.readLine().simplified().split(' ');
@@ -46,11 +60,13 @@ bool RouteTableProbe::isOnline()
             continue;
         bool ok = false;
         const unsigned routeFlags = fields[3].toUInt(&ok, 16);
-        if (fields[1] == "00000000" && ok && (routeFlags & kRouteUp) &&
-            interfaceUp(QString::fromLatin1(fields[0])))
-            return true;
+        const QString name = QString::fromLatin1(fields[0]);
+        if (fields[1] == "00000000" && ok && (routeFlags & kRouteUp) && interfaceUp(name)) {
+            m_defaultInterface = name;
+            return name;
+        }
     }
-    return false;
+    return {};
 }
 
 } // namespace tallix

@@ -408,8 +408,15 @@ QString TFSmallCost::connectText() const
                   .Name
             : QStringLiteral("Online");
     const double rate = m_engine.GetHourCost(hourOf(m_engine.clock().now()), TariffKind::Automatic);
-    return name + QStringLiteral("\n(") + formatGeneral(rate) + QLatin1Char(' ') + s.KleineEinheit +
-           QStringLiteral("/Min.)");
+    QString text = name + QStringLiteral("\n(") + formatGeneral(rate) + QLatin1Char(' ') +
+                   s.KleineEinheit + QStringLiteral("/Min.)");
+    // The connection's data volume and the active account's, where counted.
+    if (m_engine.st.LastVolumeKnown) {
+        const UserAccount& active = m_engine.users[std::size_t(m_engine.activeIndex())];
+        text += QStringLiteral("\nVolumen: ") + formatVolume(m_engine.st.LastVolume.total()) +
+                QStringLiteral(" (Konto: ") + formatVolume(active.ActualVolume) + QLatin1Char(')');
+    }
+    return text;
 }
 
 // The forecast line stands while the counters are cleared by day or month.
@@ -576,6 +583,15 @@ void TFSmallCost::ShowSmallWindow()
         if (m_connect->text() == text)
             return;
         if (m_engine.st.WasOnline) {
+            // The volume changes on every tick: the window is laid out anew
+            // only when the label no longer fits.
+            const QString before = m_connect->text();
+            if (before.section(QLatin1Char('\n'), 0, 1) == text.section(QLatin1Char('\n'), 0, 1) &&
+                before.count(QLatin1Char('\n')) == text.count(QLatin1Char('\n'))) {
+                m_connect->setText(text);
+                if (m_connect->sizeHint().width() <= m_connect->width())
+                    return;
+            }
             storePosition();
             m_connect->setText(text);
             SizeSmallWindow();

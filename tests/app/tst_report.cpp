@@ -62,6 +62,8 @@ private slots:
     void worksheetTooLarge();
     void currentMonthByDefault();
     void needsNoDisplay();
+    void volumeAgreesWithTheLog_data();
+    void volumeAgreesWithTheLog();
 
 private:
     struct Run
@@ -261,6 +263,11 @@ void TestReport::report()
             QCOMPARE(fields.size(), header.size());
             QJsonObject o;
             for (qsizetype c = 0; c < fields.size(); ++c) {
+                // A volume nothing counted is left empty.
+                if (header[c].endsWith(QLatin1String("bytes")) && fields[c].isEmpty()) {
+                    o.insert(header[c], QJsonValue());
+                    continue;
+                }
                 bool number = false;
                 const double value = fields[c].toDouble(&number);
                 // Numbers stand without quotes, texts within them.
@@ -665,6 +672,154 @@ void TestReport::needsNoDisplay()
     const Run e = run({"export", "--home", m_home, "--month", "2026-12", m_home + "/x.txt"}, env);
     QCOMPARE(e.exitCode, 0);
     QVERIFY(QFile::exists(m_home + "/x.txt"));
+}
+
+void TestReport::volumeAgreesWithTheLog_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"text", "csv", "json"}) {
+        for (const char* by : {"user", "provider", "day", "weekday"})
+            QTest::addRow("%s %s", by, format) << by << format;
+    }
+}
+
+// The bytes of the report against the sums of the records it was made from,
+// added up here by their own rules.
+void TestReport::volumeAgreesWithTheLog()
+{
+    QFETCH(QString, by);
+    QFETCH(QString, format);
+    struct Record
+    {
+        qint64 day;
+        QString user;
+        QString provider;
+        std::optional<quint64> received, sent;
+    };
+    using O = std::optional<quint64>;
+    const QList<Record> records{
+        {day(2026, 11, 30), "Nutzer 2", "Anbieter B", O(5), O(5)}, // outside the period
+        {day(2026, 12, 4), "Nutzer 1", "Anbieter A", O(1500000), O(20000)},
+        {day(2026, 12, 4), "Nutzer 2", "Anbieter B", O(700), O(80)},
+        {day(2026, 12, 6), "Nutzer 1", "Anbieter B", O(), O()},
+        {day(2026, 12, 7), "Nutzer 1", "Anbieter B", O(99999999999), O(1)},
+        {day(2026, 12, 8), "Nutzer 3", "Anbieter C", O(), O()},
+    };
+    LogBuilder log;
+    for (const Record& r : records) {
+        tallix::test::LogEntry e{double(r.day) + 0.5, 10 * kMinute, 1.0, r.user, r.provider};
+        e.received = r.received;
+        e.sent = r.sent;
+        log.add(e);
+    }
+    write(m_log, log.bytes());
+
+    // Sums by the key of each row; a row none of whose records has a volume
+    // stays without.
+    static const char* const weekdays[] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                           "Freitag", "Samstag",  "Sonntag"};
+    QMap<QString, std::optional<std::array<quint64, 2>>> expected;
+    for (const Record& r : records) {
+        if (r.day < day(2026, 12, 1))
+            continue;
+        QStringList keys;
+        const QDate date = dateOf(double(r.day));
+        if (by == "user")
+            keys << r.user;
+        else if (by == "provider")
+            keys << r.provider;
+        else if (by == "day")
+            keys << date.toString(format == "text" ? "dd.MM.yyyy" : "yyyy-MM-dd");
+        else
+            keys << weekdays[date.dayOfWeek() - 1]
+                 << (date.dayOfWeek() >= 6 ? QStringLiteral("Sa. + So.")
+                                           : QStringLiteral("Mo. - Fr."))
+                 << QStringLiteral("Gesamt");
+        for (const QString& key : keys) {
+            auto& sum = expected[key];
+            if (r.received && r.sent) {
+                if (!sum)
+                    sum = std::array<quint64, 2>{0, 0};
+                (*sum)[0] += *r.received;
+                (*sum)[1] += *r.sent;
+            }
+        }
+    }
+    QVERIFY(expected.size() >= 3);
+
+    const Run r =
+        run({"report", "--home", m_home, "--month", "2026-12", "--by", by, "--format", format});
+    QCOMPARE(r.exitCode, 0);
+    const QString out = QString::fromUtf8(r.out);
+    const QString keyName = by == "day" ? "date" : by;
+
+    if (format == "text") {
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.value(1).endsWith(QStringLiteral("Volumen")));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QString text = by == "weekday" ? it.key() + ':' : it.key();
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+                return l.startsWith(text + ' ');
+            });
+            QVERIFY2(line != lines.end(), qPrintable(text));
+            const QString volume = it.value()
+                                       ? formatVolume((*it.value())[0] + (*it.value())[1], ",")
+                                       : QStringLiteral("unbekannt");
+            QVERIFY2(line->endsWith(' ' + volume), qPrintable(*line + " / " + volume));
+        }
+        return;
+    }
+
+    QMap<QString, QStringList> fieldsByKey; // bytes, received, sent as written
+    if (format == "json") {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        for (const QJsonValue v : doc["rows"].toArray()) {
+            const QJsonObject o = v.toObject();
+            QStringList values;
+            for (const char* key : {"bytes", "received_bytes", "sent_bytes"}) {
+                QVERIFY(o.contains(key));
+                // Whole numbers of bytes, exact, or null.
+                QVERIFY(o[key].isNull() || (o[key].isDouble() && o[key].toInteger(-1) >= 0));
+                values << (o[key].isNull() ? QString() : QString::number(o[key].toInteger()));
+            }
+            fieldsByKey[o[keyName].toString()] = values;
+        }
+        // Written as plain integers: no fraction, no exponent.
+        for (const auto& sum : expected) {
+            if (sum)
+                QVERIFY(
+                    r.out.contains("\"received_bytes\": " + QByteArray::number((*sum)[0]) + ','));
+        }
+        QVERIFY(!QRegularExpression("_bytes\": [0-9]*[.eE]").match(out).hasMatch());
+        if (by != "weekday") {
+            const QJsonObject total = doc["total"].toObject();
+            QCOMPARE(total["received_bytes"].toInteger(), qint64(1500000 + 700 + 99999999999));
+            QCOMPARE(total["sent_bytes"].toInteger(), qint64(20000 + 80 + 1));
+        }
+    } else {
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        const QStringList header = csvFields(lines.first());
+        const qsizetype bytes = header.indexOf("bytes");
+        QVERIFY(bytes > 0);
+        QCOMPARE(header.mid(bytes), QStringList({"bytes", "received_bytes", "sent_bytes"}));
+        for (const QString& line : lines.mid(1)) {
+            const QStringList fields = csvFields(line);
+            fieldsByKey[fields.first()] = fields.mid(bytes);
+        }
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(fieldsByKey.contains(it.key()), qPrintable(it.key()));
+        const QStringList got = fieldsByKey[it.key()];
+        const QStringList want =
+            it.value()
+                ? QStringList{QString::number((*it.value())[0] + (*it.value())[1]),
+                              QString::number((*it.value())[0]), QString::number((*it.value())[1])}
+                : QStringList{QString(), QString(), QString()};
+        QCOMPARE(got, want);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReport)

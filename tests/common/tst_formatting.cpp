@@ -19,6 +19,8 @@ private slots:
     void localeTexts();
     void fourDigitYear_data();
     void fourDigitYear();
+    void volume_data();
+    void volume();
 };
 
 void TestFormatting::general_data()
@@ -126,6 +128,33 @@ void TestFormatting::fourDigitYear()
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(withFourDigitYear(format), expected);
+}
+
+void TestFormatting::volume_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << quint64(0) << "0 B";
+    QTest::newRow("bytes") << quint64(999) << "999 B";
+    QTest::newRow("one kilobyte") << quint64(1000) << "1 kB";
+    QTest::newRow("kilobytes, rounded") << quint64(1234) << "1,23 kB";
+    QTest::newRow("half rounds up") << quint64(1235) << "1,24 kB";
+    QTest::newRow("trailing zero dropped") << quint64(1200000) << "1,2 MB";
+    QTest::newRow("two decimals") << quint64(3450000000) << "3,45 GB";
+    QTest::newRow("below one unit in three digits") << quint64(999400) << "999 kB";
+    QTest::newRow("rounds into the next unit") << quint64(999500) << "1 MB";
+    QTest::newRow("rounds into the next unit, gigabytes") << quint64(999999999) << "1 GB";
+    QTest::newRow("tens") << quint64(12345678) << "12,3 MB";
+    QTest::newRow("hundreds") << quint64(120000) << "120 kB";
+    QTest::newRow("terabytes") << quint64(2500000000000) << "2,5 TB";
+    QTest::newRow("largest count") << ~quint64(0) << "18,4 EB";
+}
+
+void TestFormatting::volume()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(formatVolume(bytes, QStringLiteral(",")), text);
 }
 
 QTEST_GUILESS_MAIN(TestFormatting)

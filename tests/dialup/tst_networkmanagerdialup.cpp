@@ -43,6 +43,8 @@ private slots:
     void refusedCalls();
     void withoutNetworkManager();
     void hangingNetworkManagerIsWaitedForBriefly();
+    void deviceStatisticsCountTheConnection();
+    void deviceWithoutStatisticsCountsNothing();
 
 private:
     std::unique_ptr<NetworkManagerMock> m_mock;
@@ -479,6 +481,63 @@ void TestNetworkManagerDialUp::hangingNetworkManagerIsWaitedForBriefly()
     QCOMPARE(api.getEntryProperties("Mobilfunk").code, int(dialup::BusTimeout));
     QVERIFY(watch.mark(QStringLiteral("End")));
     QCOMPARE(watch.callsBetween(QStringLiteral("TimedOut"), QStringLiteral("End")), QStringList());
+}
+
+namespace {
+const QString kStatistics = QStringLiteral("org.freedesktop.NetworkManager.Device.Statistics");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+} // namespace
+
+void TestNetworkManagerDialUp::deviceStatisticsCountTheConnection()
+{
+    // A device that keeps no statistics until a refresh rate is set.
+    QVERIFY(m_mock->addProperty(m_device, kStatistics, "RefreshRateMs", QVariant::fromValue(0u)));
+    QVERIFY(m_mock->addProperty(m_device, kStatistics, "RxBytes",
+                                QVariant::fromValue(qulonglong(5000))));
+    QVERIFY(m_mock->addProperty(m_device, kStatistics, "TxBytes",
+                                QVariant::fromValue(qulonglong(600))));
+    m_mock->activate(m_mock->addGsmProfile("Mobilfunk", "*99#"), m_device);
+    const auto listed = m_api->enumConnections();
+    QCOMPARE(listed.value.size(), 1);
+    const ConnectionHandle handle = listed.value[0].handle;
+
+    const std::optional<ByteCounters> first = m_api->byteCounters(handle);
+    QVERIFY(first);
+    QCOMPARE(*first, (ByteCounters{m_device, 5000, 600}));
+    const QDBusMessage rate = m_mock->call(m_device, kProperties, QStringLiteral("Get"),
+                                           {kStatistics, QStringLiteral("RefreshRateMs")});
+    QCOMPARE(rate.arguments().value(0).value<QDBusVariant>().variant().toUInt(),
+             NetworkManagerDialUp::kStatisticsRefreshMs);
+
+    // NetworkManager's notices bring the new counts.
+    QVariantMap changed;
+    changed[QStringLiteral("RxBytes")] = QVariant::fromValue(qulonglong(123456789012));
+    changed[QStringLiteral("TxBytes")] = QVariant::fromValue(qulonglong(700));
+    QCOMPARE(m_mock
+                 ->call(m_device, NetworkManagerMock::kMock, QStringLiteral("UpdateProperties"),
+                        {kStatistics, changed})
+                 .type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE_WITH_TIMEOUT(m_api->byteCounters(handle).value_or(ByteCounters{}).received,
+                              quint64(123456789012), 30000);
+    QCOMPARE(m_api->byteCounters(handle)->sent, quint64(700));
+
+    // Gone with the connection.
+    QVERIFY(m_mock->deactivate(m_mock->activeConnections().value(0)));
+    QCOMPARE(m_api->getConnectStatus(handle).code, int(dialup::InvalidHandle));
+    QVERIFY(!m_api->byteCounters(handle));
+    QVERIFY(!m_api->byteCounters(ConnectionHandle{}));
+}
+
+void TestNetworkManagerDialUp::deviceWithoutStatisticsCountsNothing()
+{
+    m_mock->activate(m_mock->addGsmProfile("Mobilfunk", "*99#"), m_device);
+    const auto listed = m_api->enumConnections();
+    QCOMPARE(listed.value.size(), 1);
+    QVERIFY(!m_api->byteCounters(listed.value[0].handle));
+    // Asked again, it still answers, and the connection goes on.
+    QVERIFY(!m_api->byteCounters(listed.value[0].handle));
+    QCOMPARE(m_api->getConnectStatus(listed.value[0].handle).value, ConnectState::Connected);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManagerDialUp)

@@ -201,6 +201,7 @@ private slots:
     void deleteEntryWithoutPermission();
     void errorTexts();
     void countryCodes();
+    void byteCountersOfTheLinksInterface();
 };
 
 void TestPppdDialUp::entryNumber_data()
@@ -1090,6 +1091,47 @@ void TestPppdDialUp::countryCodes()
 {
     QCOMPARE(dialup::countryCodeFor(0), 49);
     QCOMPARE(dialup::countryCodeFor(1), 43);
+}
+
+void TestPppdDialUp::byteCountersOfTheLinksInterface()
+{
+    Tree tree;
+    tree.process(100, "pppd", 'S', 1, 9000, {"pppd", "call", "provider"});
+    tree.interface(QStringLiteral("ppp0"), 100);
+    const auto counters = [&](const QString& name, const QByteArray& rx, const QByteArray& tx) {
+        // Written in place, as the kernel's files change under an open file.
+        tree.write(QStringLiteral("net/") + name + QStringLiteral("/statistics/rx_bytes"), rx);
+        tree.write(QStringLiteral("net/") + name + QStringLiteral("/statistics/tx_bytes"), tx);
+    };
+    counters(QStringLiteral("ppp0"), "1234\n", "56\n");
+    PppdDialUp api(tree.paths());
+    const ConnectionHandle handle{100, 9000, 1};
+
+    const std::optional<ByteCounters> first = api.byteCounters(handle);
+    QVERIFY(first);
+    QCOMPARE(*first, (ByteCounters{QStringLiteral("ppp0"), 1234, 56}));
+
+    // Later reads find the interface without looking for it again.
+    const quint64 opened = api.filesOpened();
+    counters(QStringLiteral("ppp0"), "99999999999\n", "70\n");
+    QCOMPARE(*api.byteCounters(handle), (ByteCounters{QStringLiteral("ppp0"), 99999999999, 70}));
+    QCOMPARE(api.filesOpened(), opened);
+
+    // Another pppd has no interface here.
+    QVERIFY(!api.byteCounters({200, 9000, 1}));
+
+    // The interface goes away: no counters, none of the old ones.
+    tree.removeInterface(QStringLiteral("ppp0"));
+    QVERIFY(!api.byteCounters(handle));
+
+    // It comes back under another name, counting from 0 again.
+    tree.interface(QStringLiteral("ppp1"), 100);
+    counters(QStringLiteral("ppp1"), "10\n", "20\n");
+    QCOMPARE(*api.byteCounters(handle), (ByteCounters{QStringLiteral("ppp1"), 10, 20}));
+
+    // Damaged counter files count nothing.
+    counters(QStringLiteral("ppp1"), "many\n", "20\n");
+    QVERIFY(!api.byteCounters(handle));
 }
 
 QTEST_GUILESS_MAIN(TestPppdDialUp)

@@ -34,6 +34,8 @@ private slots:
     void deleteEntryWritesTheFileBack();
     void missingFileFailsEveryDialUpCall();
     void largePhonebookAnswers();
+    void byteCountersOfConnections_data();
+    void byteCountersOfConnections();
 };
 
 namespace {
@@ -458,6 +460,60 @@ void TestSimulatedNetwork::setValueKeepsTheComment()
     const IniDocument again = IniDocument::fromUtf8(doc.toUtf8());
     QCOMPARE(again.value(QStringLiteral("Call 0190"), QStringLiteral("Connected")),
              QStringLiteral("0"));
+}
+
+void TestSimulatedNetwork::byteCountersOfConnections_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name"); // empty: the status mode's [Internet]
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<quint64>("received");
+    QTest::addColumn<quint64>("sent");
+
+    const QByteArray phonebook = "[Internet]\nOnline=1\nRxBytes=700\nTxBytes=80\n"
+                                 "[Entry Arcor]\nConnected=1\nRxBytes=1500000 ; comment\n"
+                                 "TxBytes=2500\n"
+                                 "[Entry Wien]\nConnected=0\nRxBytes=5\nTxBytes=6\n"
+                                 "[Call 0190123]\nConnected=1\nrxbytes=9\nTXBYTES=10\n"
+                                 "[Entry Half]\nConnected=1\nRxBytes=5\n"
+                                 "[Entry Text]\nConnected=1\nRxBytes=viel\nTxBytes=1\n";
+    QTest::newRow("internet") << phonebook << QString() << true << quint64(700) << quint64(80);
+    QTest::newRow("entry") << phonebook << "Arcor" << true << quint64(1500000) << quint64(2500);
+    QTest::newRow("call, keys in any case")
+        << phonebook << ".0190123" << true << quint64(9) << quint64(10);
+    QTest::newRow("one key only") << phonebook << "Half" << false << quint64(0) << quint64(0);
+    QTest::newRow("no number") << phonebook << "Text" << false << quint64(0) << quint64(0);
+    QTest::newRow("largest counter")
+        << QByteArray("[Entry Big]\nConnected=1\nRxBytes=18446744073709551615\nTxBytes=0\n")
+        << "Big" << true << ~quint64(0) << quint64(0);
+    QTest::newRow("internet without keys")
+        << QByteArray("[Internet]\nOnline=1\n") << QString() << false << quint64(0) << quint64(0);
+}
+
+void TestSimulatedNetwork::byteCountersOfConnections()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(bool, counted);
+    QFETCH(quint64, received);
+    QFETCH(quint64, sent);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sim.ini");
+    QVERIFY(writeBytes(path, file));
+    SimulatedNetwork network(path);
+    std::optional<ByteCounters> counters;
+    if (name.isEmpty()) {
+        counters = network.byteCounters();
+    } else {
+        const ConnectionHandle handle = handleOf(network, name);
+        QVERIFY(!handle.isNull());
+        counters = network.byteCounters(handle);
+    }
+    QCOMPARE(counters.has_value(), counted);
+    if (counted) {
+        QCOMPARE(counters->received, received);
+        QCOMPARE(counters->sent, sent);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedNetwork)

@@ -22,6 +22,9 @@ struct LogEntry
     double cost = 0;
     std::optional<QString> user = QStringLiteral("Nutzer 1");
     std::optional<QString> connection = QStringLiteral("Eintrag 1");
+    // The data volume; none: the record has no volume keys.
+    std::optional<quint64> received = std::nullopt;
+    std::optional<quint64> sent = std::nullopt;
 };
 
 class LogBuilder
@@ -61,6 +64,10 @@ public:
                 line("_Duration", formatGeneral(e.duration, point));
                 line("_Cost", formatGeneral(e.cost, point));
                 line("_Unit", QStringLiteral("Euro"));
+                if (e.received)
+                    line("_RxBytes", QString::number(*e.received));
+                if (e.sent)
+                    line("_TxBytes", QString::number(*e.sent));
                 ++n;
             }
             out += "\r\n";

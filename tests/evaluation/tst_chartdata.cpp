@@ -78,6 +78,7 @@ void TestChartData::pieSlices_data()
 
     const int user = int(PieKey::User), connection = int(PieKey::Connection);
     const int duration = int(PieMeasure::Duration), cost = int(PieMeasure::Cost);
+    const int volume = int(PieMeasure::Volume);
 
     const QByteArray users = LogBuilder()
                                  .add(kDay + 0.5, 30 * kMinute, 1.5, QStringLiteral("Nutzer 1"))
@@ -97,6 +98,27 @@ void TestChartData::pieSlices_data()
     QTest::newRow("money pattern without decimals")
         << users << user << cost << 0
         << QStringList{"Nutzer 1 | 2 | 77,8 %", "Nutzer 2 | 1 | 22,2 %"};
+
+    // Bytes received and sent together; a record without a volume adds
+    // nothing, and a name with none has a slice of 0.
+    tallix::test::LogEntry counted{kDay + 0.5, 30 * kMinute, 1.5, QStringLiteral("Nutzer 1")};
+    counted.received = 2000000;
+    counted.sent = 400000;
+    tallix::test::LogEntry more{kDay + 1.5, 30 * kMinute, 1.5, QStringLiteral("Nutzer 1")};
+    more.received = 500000;
+    more.sent = 100000;
+    tallix::test::LogEntry other{kDay + 0.7, 30 * kMinute, 1.5, QStringLiteral("Nutzer 3")};
+    other.received = 1000000;
+    other.sent = 0;
+    QTest::newRow("volumes in decimal units")
+        << LogBuilder()
+               .add(counted)
+               .add(kDay + 0.6, 15 * kMinute, 0.5, QStringLiteral("Nutzer 2"))
+               .add(more)
+               .add(other)
+               .bytes()
+        << user << volume << 2
+        << QStringList{"Nutzer 1 | 3 MB | 75 %", "Nutzer 2 | 0 B | 0 %", "Nutzer 3 | 1 MB | 25 %"};
 
     QTest::newRow("names differing in case are two")
         << LogBuilder()

@@ -36,7 +36,7 @@ LogTable fixtureTable(qint64 begin = kFixtureFirstDay, qint64 end = kFixtureLast
 
 const QByteArray kCsvHeader = "\"Datum\",\"Verb.-Start\",\"Verb.-Ende\",\"Dauer\","
                               "\"Kosten (o. MwSt)\",\"Kosten\",\"Einheit\",\"Verbindung\","
-                              "\"Benutzer\"\r\n";
+                              "\"Benutzer\",\"Volumen (Byte)\"\r\n";
 
 // Runs a Python snippet on a file and returns what it prints as JSON.
 QJsonDocument python(const QString& script, const QString& path)
@@ -172,11 +172,11 @@ void TestLogExport::csvOfReversedTable()
     const QByteArray expected =
         kCsvHeader +
         "\"09.12.25\",\"12:00:00\",\"13:30:00\",\"01:30:00\",\"1,00\",\"1,16\",\"Euro\","
-        "\"Eintrag 1\",\"Nutzer 1\"\r\n"
+        "\"Eintrag 1\",\"Nutzer 1\",\"\"\r\n"
         "\"09.12.25\",\"18:00:00\",\"18:15:00\",\"00:15:00\",\"2,00\",\"2,32\",\"Euro\","
-        "\"Eintrag 2\",\"Nutzer 2\"\r\n"
+        "\"Eintrag 2\",\"Nutzer 2\",\"\"\r\n"
         "\"11.12.25\",\"06:00:00\",\"18:00:00\",\"36:00:00\",\"0,50\",\"0,58\",\"Euro\","
-        "\"Unbekannt\",\"Hans \"\"HH\"\" M.\"\r\n";
+        "\"Unbekannt\",\"Hans \"\"HH\"\" M.\",\"\"\r\n";
     QCOMPARE(logTableCsv(table, german()), expected);
 }
 
@@ -186,6 +186,9 @@ void TestLogExport::csvReadsBackThroughPython()
     // A two-word unit, a comma and an umlaut in names.
     table.rows[1].unit = QStringLiteral("Schweizer Franken");
     table.rows[2].user = QStringLiteral("Müller, Jörg");
+    // A volume, in bytes whatever the table shows.
+    table.rows[1].received = 99999999999;
+    table.rows[1].sent = 1;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.csv"));
     QVERIFY(writeBytes(path, logTableCsv(table, german())));
@@ -197,13 +200,13 @@ void TestLogExport::csvReadsBackThroughPython()
     QVERIFY2(json.isArray(), "Python's csv module did not read the file");
     const Rows expected{
         {"Datum", "Verb.-Start", "Verb.-Ende", "Dauer", "Kosten (o. MwSt)", "Kosten", "Einheit",
-         "Verbindung", "Benutzer"},
+         "Verbindung", "Benutzer", "Volumen (Byte)"},
         {"11.12.25", "06:00:00", "18:00:00", "36:00:00", "0,50", "0,58", "Euro", "Unbekannt",
-         "Hans \"HH\" M."},
+         "Hans \"HH\" M.", ""},
         {"09.12.25", "18:00:00", "18:15:00", "00:15:00", "2,00", "2,32", "Schweizer Franken",
-         "Eintrag 2", "Nutzer 2"},
+         "Eintrag 2", "Nutzer 2", "100000000000"},
         {"09.12.25", "12:00:00", "13:30:00", "01:30:00", "1,00", "1,16", "Euro", "Eintrag 1",
-         "Müller, Jörg"},
+         "Müller, Jörg", ""},
     };
     QCOMPARE(rowsOf(json), expected);
 }
@@ -228,6 +231,7 @@ void TestLogExport::worksheetRecordByRecord()
         label(0, 6, kCentred, "Einheit"),
         label(0, 7, kCentred, "Verbindung"),
         label(0, 8, kCentred, "Benutzer"),
+        label(0, 9, kCentred, "Volumen (Byte)"),
         label(1, 0, kCentred, "11.12.25"),
         label(1, 1, kCentred, "06:00:00"),
         label(1, 2, kCentred, "18:00:00"),
@@ -256,11 +260,11 @@ void TestLogExport::worksheetOfEmptyTable()
 {
     const QStringList totals = emptyLogTotals().lines();
     const Records records = recordsOf(logTableWorksheet(LogTable{}, totals, german()));
-    // BOF, CODEPAGE, DIMENSIONS, nine headers, five summary lines from sheet
+    // BOF, CODEPAGE, DIMENSIONS, ten headers, five summary lines from sheet
     // row 3, EOF.
-    QCOMPARE(records.size(), 3 + 9 + 5 + 1);
-    QCOMPARE(records[12], label(2, 0, kLocked, "Zusammenfassung:"));
-    QCOMPARE(records[16], label(6, 0, kLocked, "Kosten (insges.): 0"));
+    QCOMPARE(records.size(), 3 + 10 + 5 + 1);
+    QCOMPARE(records[13], label(2, 0, kLocked, "Zusammenfassung:"));
+    QCOMPARE(records[17], label(6, 0, kLocked, "Kosten (insges.): 0"));
 }
 
 void TestLogExport::worksheetReadsBackThroughXlrd()
@@ -269,6 +273,8 @@ void TestLogExport::worksheetReadsBackThroughXlrd()
     table.rows[0].user = QStringLiteral("Jörg");
     table.rows[1].unit = QStringLiteral("Schweizer Franken");
     table.rows[2].connection = QStringLiteral("Anbieter „Süd“ 5 €");
+    table.rows[1].received = 1200;
+    table.rows[1].sent = 300;
     const LogTotals totals =
         logTotals(46000, 46002, table.entryCount, table.totalDuration, table.totalCost, german());
     QTemporaryDir dir;
@@ -300,11 +306,11 @@ void TestLogExport::worksheetReadsBackThroughXlrd()
     QVERIFY2(json.isArray(), "xlrd did not read the worksheet (is python3-xlrd installed?)");
     const Rows expected{
         {"Datum", "Verb.-Start", "Verb.-Ende", "Dauer", "Kosten (o. MwSt)", "Kosten", "Einheit",
-         "Verbindung", "Benutzer"},
+         "Verbindung", "Benutzer", "Volumen (Byte)"},
         {"11.12.25", "06:00:00", "18:00:00", "36:00:00", "0.5", "0.58", "Euro", "Unbekannt",
          "Jörg"},
         {"09.12.25", "18:00:00", "18:15:00", "00:15:00", "2", "2.32", "Schweizer Franken",
-         "Eintrag 2", "Nutzer 2"},
+         "Eintrag 2", "Nutzer 2", "1500"},
         {"09.12.25", "12:00:00", "13:30:00", "01:30:00", "1", "1.16", "Euro", "Anbieter „Süd“ 5 €",
          "Nutzer 1"},
         {},

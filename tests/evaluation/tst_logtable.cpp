@@ -55,18 +55,18 @@ LogTableCells cellArray(const QStringList& cells)
     return out;
 }
 
-const QStringList kNewest = {QStringLiteral("11.12.25"),  QStringLiteral("06:00:00"),
-                             QStringLiteral("18:00:00"),  QStringLiteral("36:00:00"),
-                             QStringLiteral("0,50 Euro"), QStringLiteral("0,58 Euro"),
-                             QStringLiteral("Unbekannt"), QStringLiteral("Hans \"HH\" M.")};
-const QStringList kMiddle = {QStringLiteral("09.12.25"),  QStringLiteral("18:00:00"),
-                             QStringLiteral("18:15:00"),  QStringLiteral("00:15:00"),
-                             QStringLiteral("2,00 Euro"), QStringLiteral("2,32 Euro"),
-                             QStringLiteral("Eintrag 2"), QStringLiteral("Nutzer 2")};
-const QStringList kOldest = {QStringLiteral("09.12.25"),  QStringLiteral("12:00:00"),
-                             QStringLiteral("13:30:00"),  QStringLiteral("01:30:00"),
-                             QStringLiteral("1,00 Euro"), QStringLiteral("1,16 Euro"),
-                             QStringLiteral("Eintrag 1"), QStringLiteral("Nutzer 1")};
+const QStringList kNewest = {
+    QStringLiteral("11.12.25"),  QStringLiteral("06:00:00"),       QStringLiteral("18:00:00"),
+    QStringLiteral("36:00:00"),  QStringLiteral("0,50 Euro"),      QStringLiteral("0,58 Euro"),
+    QStringLiteral("Unbekannt"), QStringLiteral("Hans \"HH\" M."), QString()};
+const QStringList kMiddle = {
+    QStringLiteral("09.12.25"),  QStringLiteral("18:00:00"),  QStringLiteral("18:15:00"),
+    QStringLiteral("00:15:00"),  QStringLiteral("2,00 Euro"), QStringLiteral("2,32 Euro"),
+    QStringLiteral("Eintrag 2"), QStringLiteral("Nutzer 2"),  QString()};
+const QStringList kOldest = {
+    QStringLiteral("09.12.25"),  QStringLiteral("12:00:00"),  QStringLiteral("13:30:00"),
+    QStringLiteral("01:30:00"),  QStringLiteral("1,00 Euro"), QStringLiteral("1,16 Euro"),
+    QStringLiteral("Eintrag 1"), QStringLiteral("Nutzer 1"),  QString()};
 
 // One record of a day in the writer's layout.
 QByteArray record(int n, const char* start, const char* duration, const char* cost,
@@ -100,6 +100,8 @@ private slots:
     void deleteOnlyRecordOfDay();
     void deleteOneOfTwoIdentical();
     void deleteMovesLaterRecordsDown();
+    void deleteKeepsTheVolumeWithItsRecord();
+    void volumeColumn();
     void deleteMatchesSixCells_data();
     void deleteMatchesSixCells();
     void deleteEmptyRowDeletesNothing();
@@ -337,6 +339,49 @@ void TestLogTable::deleteOneOfTwoIdentical()
     QCOMPARE(log.readString(s, "1_Start"), QStringLiteral("46000,5"));
     QVERIFY(!log.hasKey(s, "2_Event"));
     QCOMPARE(log.keys(s).size(), 14);
+}
+
+void TestLogTable::deleteKeepsTheVolumeWithItsRecord()
+{
+    // Record 0 and 2 carry a volume, record 1 (older) none.
+    const QByteArray bytes =
+        "[46000]\r\n" + record(0, "46000,5", "0,01", "1") + "0_RxBytes=111\r\n0_TxBytes=11\r\n" +
+        record(1, "46000,6", "0,01", "2", "Nutzer 2") + record(2, "46000,7", "0,01", "3") +
+        "2_RxBytes=333\r\n2_TxBytes=33\r\n";
+    ProfileDocument log;
+    log.loadBytes(bytes);
+    const LogTable table = buildLogTable(readerOf(bytes), {46000, 46000});
+    QCOMPARE(table.rows.size(), size_t(3));
+    QCOMPARE(table.rows[2].record, 0);
+    LogTableCells cells;
+    for (int c = 0; c < LogColumnCount; ++c)
+        cells[size_t(c)] = logTableCell(table.rows[2], c, german());
+    QVERIFY(deleteLogEntry(log, cells, german()).deleted);
+    const QString s = QStringLiteral("46000");
+    // The record without a volume stays without one; the other keeps its.
+    QCOMPARE(log.readString(s, "0_User"), QStringLiteral("Nutzer 2"));
+    QVERIFY(!log.hasKey(s, "0_RxBytes"));
+    QVERIFY(!log.hasKey(s, "0_TxBytes"));
+    QCOMPARE(log.readString(s, "1_RxBytes"), QStringLiteral("333"));
+    QCOMPARE(log.readString(s, "1_TxBytes"), QStringLiteral("33"));
+    QVERIFY(!log.hasKey(s, "2_RxBytes"));
+    QVERIFY(!log.hasKey(s, "2_TxBytes"));
+    QCOMPARE(log.keys(s).size(), 16);
+}
+
+void TestLogTable::volumeColumn()
+{
+    const QByteArray bytes = "[46000]\r\n" + record(0, "46000,5", "0,01", "1") +
+                             "0_RxBytes=1150000\r\n0_TxBytes=50000\r\n" +
+                             record(1, "46000,6", "0,01", "2") + "1_RxBytes=0\r\n1_TxBytes=0\r\n" +
+                             record(2, "46000,7", "0,01", "3") + "2_RxBytes=5\r\n";
+    const LogTable table = buildLogTable(readerOf(bytes), {46000, 46000});
+    QCOMPARE(logTableHeaders()[ColVolume], QStringLiteral("Volumen"));
+    QCOMPARE(table.rows.size(), size_t(3));
+    // Newest first; half a volume is none.
+    QCOMPARE(logTableCell(table.rows[0], ColVolume, german()), QString());
+    QCOMPARE(logTableCell(table.rows[1], ColVolume, german()), QStringLiteral("0 B"));
+    QCOMPARE(logTableCell(table.rows[2], ColVolume, german()), QStringLiteral("1,2 MB"));
 }
 
 void TestLogTable::deleteMovesLaterRecordsDown()

@@ -67,8 +67,11 @@ int leadingRecords(const LogReader& reader)
     for (const qint64 day : reader.days()) {
         for (const LogRecord& record : reader.records(day)) {
             const LogEntry expected = killTestEntry(next);
+            // A record that survived a kill has its own volume or, where
+            // it had none, none.
             if (day != qint64(expected.start) || qAbs(record.start - expected.start) > 1e-6 ||
-                record.user != expected.user) {
+                record.user != expected.user || record.received != expected.received ||
+                record.sent != expected.sent) {
                 qWarning("record %d of day %lld is not record %d", record.number, day, next);
                 return -1;
             }

@@ -19,6 +19,7 @@ private slots:
     void defaultRoute_data();
     void defaultRoute();
     void missingTable();
+    void countersOfTheDefaultRoutesInterface();
 };
 
 void TestRouteTableProbe::defaultRoute_data()
@@ -65,6 +66,44 @@ void TestRouteTableProbe::missingTable()
     RouteTableProbe probe(QStringLiteral("/nonexistent/route"), QStringLiteral("/nonexistent"));
     QVERIFY(!probe.available());
     QVERIFY(!probe.isOnline());
+}
+
+void TestRouteTableProbe::countersOfTheDefaultRoutesInterface()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto route = [&](const QByteArray& name) {
+        write("route", kHeader + name + "\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n");
+    };
+    for (const char* name : {"eth0", "wwan0"}) {
+        write(QStringLiteral("net/%1/flags").arg(QLatin1String(name)), "0x1003\n");
+        write(QStringLiteral("net/%1/statistics/rx_bytes").arg(QLatin1String(name)),
+              name == QByteArray("eth0") ? "5000\n" : "777\n");
+        write(QStringLiteral("net/%1/statistics/tx_bytes").arg(QLatin1String(name)),
+              name == QByteArray("eth0") ? "600\n" : "88\n");
+    }
+    route("eth0");
+    RouteTableProbe probe(dir.filePath("route"), dir.filePath("net"));
+    QVERIFY(!probe.byteCounters()); // nothing looked at yet
+    QVERIFY(probe.isOnline());
+    QCOMPARE(*probe.byteCounters(), (ByteCounters{QStringLiteral("eth0"), 5000, 600}));
+    write("net/eth0/statistics/rx_bytes", "6000\n");
+    QCOMPARE(probe.byteCounters()->received, quint64(6000));
+
+    // The default route moves to another interface.
+    route("wwan0");
+    QVERIFY(probe.isOnline());
+    QCOMPARE(*probe.byteCounters(), (ByteCounters{QStringLiteral("wwan0"), 777, 88}));
+
+    // Offline: nothing counts.
+    write("route", kHeader);
+    QVERIFY(!probe.isOnline());
+    QVERIFY(!probe.byteCounters());
 }
 
 QTEST_GUILESS_MAIN(TestRouteTableProbe)

@@ -111,6 +111,9 @@ public:
         ++calls;
         return online;
     }
+    // What the way online has carried, as byteCounters() answers it.
+    std::optional<ByteCounters> counters;
+    std::optional<ByteCounters> byteCounters() override { return counters; }
 };
 
 } // namespace tallix::test

@@ -52,11 +52,20 @@ Settings fixtureSettings()
 
 // Friday: Anna over Eintrag 1, Bernd without a connection entry; Saturday:
 // Frei, free, over the entry named "Unbekannt"; Sunday: Anna over Eintrag 2.
+// Only Friday's two connections have a data volume.
 QByteArray chartLog()
 {
+    tallix::test::LogEntry anna{kFriday + 0.5, 30 * kMinute, 1.5, QStringLiteral("Anna"),
+                                QStringLiteral("Eintrag 1")};
+    anna.received = 2000000;
+    anna.sent = 400000;
+    tallix::test::LogEntry bernd{kFriday + 0.75, 15 * kMinute, 0.5, QStringLiteral("Bernd"),
+                                 std::nullopt};
+    bernd.received = 600000;
+    bernd.sent = 0;
     return LogBuilder()
-        .add(kFriday + 0.5, 30 * kMinute, 1.5, QStringLiteral("Anna"), QStringLiteral("Eintrag 1"))
-        .add(kFriday + 0.75, 15 * kMinute, 0.5, QStringLiteral("Bernd"), std::nullopt)
+        .add(anna)
+        .add(bernd)
         .add(kSaturday + 0.5, 15 * kMinute, 0, QStringLiteral("Frei"), QStringLiteral("Unbekannt"))
         .add(kSunday + 0.25, 15 * kMinute, 0.75, QStringLiteral("Anna"),
              QStringLiteral("Eintrag 2"))
@@ -228,6 +237,7 @@ void TestChartTabs::pies_data()
     QTest::addColumn<QString>("remade");
     QTest::addColumn<QStringList>("durations");
     QTest::addColumn<QStringList>("costs");
+    QTest::addColumn<QStringList>("volumes");
     QTest::addColumn<QString>("period");
 
     QTest::newRow("users") << int(TFShowLog::UserTab) << "User"
@@ -237,6 +247,8 @@ void TestChartTabs::pies_data()
                                           "Frei | 00:15:00 | 20 %"}
                            << QStringList{"Anna | 2,25 | 81,8 %", "Bernd | 0,50 | 18,2 %",
                                           "Frei | 0,00 | 0 %"}
+                           << QStringList{"Anna | 2,4 MB | 80 %", "Bernd | 600 kB | 20 %",
+                                          "Frei | 0 B | 0 %"}
                            << "(Zeitraum: 14 Tage)";
     QTest::newRow("providers") << int(TFShowLog::ProviderTab) << "Provider"
                                << "(Provider-Grafik wird erzeugt...)"
@@ -247,6 +259,8 @@ void TestChartTabs::pies_data()
                                << QStringList{"Eintrag 1 | 1,50 | 54,5 %",
                                               "Unbekannt | 0,50 | 18,2 %",
                                               "Eintrag 2 | 0,75 | 27,3 %"}
+                               << QStringList{"Eintrag 1 | 2,4 MB | 80 %",
+                                              "Unbekannt | 600 kB | 20 %", "Eintrag 2 | 0 B | 0 %"}
                                << "(Zeitraum: 13 Tage)";
 }
 
@@ -258,6 +272,7 @@ void TestChartTabs::pies()
     QFETCH(QString, remade);
     QFETCH(QStringList, durations);
     QFETCH(QStringList, costs);
+    QFETCH(QStringList, volumes);
     QFETCH(QString, period);
     Rig rig;
     const QString pie = prefix + QStringLiteral("Pie");
@@ -278,6 +293,10 @@ void TestChartTabs::pies()
     QCOMPARE(rig.window->waitSteps().constLast(), remade);
     QCOMPARE(rig.slices(pie), costs);
     QVERIFY(!rig.window->isBusy());
+    auto* volume = rig.child<QRadioButton>(QStringLiteral("R%1Volume").arg(prefix));
+    QCOMPARE(volume->text(), QStringLiteral("Volumen vergleichen"));
+    volume->click();
+    QCOMPARE(rig.slices(pie), volumes);
     rig.child<QRadioButton>(QStringLiteral("R%1Duration").arg(prefix))->click();
     QCOMPARE(rig.slices(pie), durations);
     QVERIFY(rig.script.boxes.isEmpty());

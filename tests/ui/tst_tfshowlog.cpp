@@ -58,7 +58,7 @@ Settings fixtureSettings()
     s.StartProvider = 45992.75;
     s.StartStatistic = 45993.5;
     s.StartOld = 45994.5;
-    s.Width = {70, 71, 72, 73, 74, 75, 76, 77};
+    s.Width = {70, 71, 72, 73, 74, 75, 76, 77, 78};
     return s;
 }
 
@@ -410,7 +410,7 @@ void TestTFShowLog::openingLoadsTable()
         QCOMPARE(rig.list()->columnWidth(c), 70 + c);
     }
     QCOMPARE(newest, (QStringList{"11.12.25", "06:00:00", "18:00:00", "36:00:00", "0,50 Euro",
-                                  "0,58 Euro", "Unbekannt", "Hans \"HH\" M."}));
+                                  "0,58 Euro", "Unbekannt", "Hans \"HH\" M.", ""}));
     // From 29.11.2025 12:00 to 14.12.2025 00:00.
     QCOMPARE(rig.totals(), (QStringList{"Zeitraum: 15 Tage", "Verbindungen: 3",
                                         "Dauer (insges.): 37:45:00", "Kosten (insges.): 4,06"}));
@@ -1263,7 +1263,7 @@ void TestTFShowLog::closeStoresSettings()
     QCOMPARE(rig.settings.StartProvider, 45997.25);
     QCOMPARE(rig.settings.StartStatistic, 45996.25);
     QCOMPARE(rig.settings.StartOld, 45998.75);
-    QCOMPARE(rig.settings.Width, (std::array<int, 8>{70, 71, 72, 120, 74, 75, 76, 77}));
+    QCOMPARE(rig.settings.Width, (std::array<int, 9>{70, 71, 72, 120, 74, 75, 76, 77, 78}));
 }
 
 void TestTFShowLog::standardWidths()

@@ -137,6 +137,7 @@ private slots:
     void placement();
     void keptInsideWorkArea();
     void connectionText();
+    void connectionVolume();
     void refreshKeepsFrames();
     void forecastLine();
     void labelTexts();
@@ -489,6 +490,48 @@ void TestSmallCost::connectionText()
     QCOMPARE(connectLabel->text(), QStringLiteral("Keine Verbindung"));
     QCOMPARE(small->size(), longer); // no new layout
     QVERIFY(rig.form->isOverviewShown());
+}
+
+// The running connection's volume and the account's below the rate; the
+// window grows when the text no longer fits, not on every change of it.
+void TestSmallCost::connectionVolume()
+{
+    Rig rig(switches("110000001"));
+    TFSmallCost* small = rig.open();
+    QVERIFY(small);
+    auto* connectLabel = rig.child<QLabel>("LConnect");
+    rig.engine().users[0].ActualVolume = 3450000000; // from earlier connections
+    rig.probe.online = true;
+    rig.probe.counters = ByteCounters{QStringLiteral("wwan0"), 1000, 100};
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(),
+             QStringLiteral("Online\n(3,9 Cent/Min.)\nVolumen: 0 B (Konto: 3,45 GB)"));
+    small->move(50, 60);
+
+    rig.probe.counters = ByteCounters{QStringLiteral("wwan0"), 1200000 + 1000, 100};
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(),
+             QStringLiteral("Online\n(3,9 Cent/Min.)\nVolumen: 1,2 MB (Konto: 3,45 GB)"));
+    const QSize grown = small->size();
+    QVERIFY(connectLabel->width() >= connectLabel->sizeHint().width());
+    QCOMPARE(small->pos(), QPoint(50, 60));
+
+    // A text as long: the window stays as it is.
+    rig.probe.counters = ByteCounters{QStringLiteral("wwan0"), 1300000 + 1000, 100};
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(),
+             QStringLiteral("Online\n(3,9 Cent/Min.)\nVolumen: 1,3 MB (Konto: 3,45 GB)"));
+    QCOMPARE(small->size(), grown);
+    QCOMPARE(small->pos(), QPoint(50, 60));
+
+    rig.probe.online = false;
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(), QStringLiteral("Keine Verbindung"));
+    // Nothing counts: no volume line.
+    rig.probe.online = true;
+    rig.probe.counters.reset();
+    rig.engine().TimerTimer();
+    QCOMPARE(connectLabel->text(), QStringLiteral("Online\n(3,9 Cent/Min.)"));
 }
 
 // Counters that outgrow their labels widen the labels, not the frames.

@@ -183,8 +183,11 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
     pie.duration->setChecked(true);
     pie.cost = new QRadioButton(QStringLiteral("Kosten vergleichen"), group);
     pie.cost->setObjectName(nameOf("R", prefix) + QStringLiteral("Cost"));
+    pie.volume = new QRadioButton(QStringLiteral("Volumen vergleichen"), group);
+    pie.volume->setObjectName(nameOf("R", prefix) + QStringLiteral("Volume"));
     choices->addWidget(pie.duration);
     choices->addWidget(pie.cost);
+    choices->addWidget(pie.volume);
     choices->addStretch(1);
     layout->addWidget(group);
 
@@ -211,7 +214,7 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
     pie.noData->hide();
     layout->addWidget(pie.noData);
 
-    for (QRadioButton* radio : {pie.duration, pie.cost}) {
+    for (QRadioButton* radio : {pie.duration, pie.cost, pie.volume}) {
         connect(radio, &QRadioButton::toggled, this, [this, tab](bool checked) {
             // Either choice counts as a change of the pie's end picker.
             if (checked)
@@ -417,7 +420,9 @@ void ChartTabs::BuildPieChart(int tab)
     const qint64 begin = wholeDay(m_window.m_begin[size_t(tab)]);
     const qint64 end = wholeDay(m_window.m_end[size_t(tab)]);
     const PieKey key = tab == TFShowLog::UserTab ? PieKey::User : PieKey::Connection;
-    const PieMeasure measure = pie.duration->isChecked() ? PieMeasure::Duration : PieMeasure::Cost;
+    const PieMeasure measure = pie.duration->isChecked() ? PieMeasure::Duration
+                               : pie.volume->isChecked() ? PieMeasure::Volume
+                                                         : PieMeasure::Cost;
     const EvaluationFormat format = m_window.m_format;
     PieData data;
     if (!readAndBuild(tab, [&](const LogReader& log, LogProgress* progress) {

@@ -61,6 +61,7 @@ private:
         QLabel* noData = nullptr;
         QRadioButton* duration = nullptr;
         QRadioButton* cost = nullptr;
+        QRadioButton* volume = nullptr;
     };
 
     QWidget* makePie(int tab, QWidget* page);
