@@ -166,7 +166,13 @@ LogDeletion deleteLogEntries(const QString& path, const std::vector<LogTableCell
         result.entries.clear();
         return result;
     }
-    replayTailJournal(path); // an append cut short by a crash
+    // An append cut short by a crash is completed first; a log whose
+    // journal cannot be applied is not rewritten under it.
+    if (replayTailJournal(path) == TailReplay::Failed) {
+        result.status = LogDeletion::Status::NotOpened;
+        result.entries.clear();
+        return result;
+    }
     QFile file;
     if (!file.open(fileLock.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         result.status = LogDeletion::Status::NotOpened;

@@ -390,6 +390,9 @@ enum class InPlace
     Failed, // the file could not be written; it stays as it was
 };
 
+// A day holds a few records: one of megabytes is rewritten the long way.
+constexpr qsizetype kLargestMovedSection = 16 * 1024 * 1024;
+
 // The usual append writes the record's day's section anew at the end of the
 // file: in place when it is the last section, as a new section after it when
 // the day has none, and otherwise moved to the end, its old place turned
@@ -420,7 +423,9 @@ InPlace appendInPlace(QFile& file, LogIndex& index, const LogEntry& entry, const
     if (!newDay && !isLast) {
         moved = sectionAt(file, index, *found);
         const std::optional<qsizetype> length = moved ? writtenSectionLength(*moved) : std::nullopt;
-        if (!length)
+        // The journal holds the section twice (its new place and the
+        // comments over its old one) and must stay one a reader takes.
+        if (!length || *length > kLargestMovedSection)
             return InPlace::NotTaken;
         moved->truncate(*length);
     }

@@ -159,6 +159,10 @@ bool writeTailDurably(const QString& path, qint64 offset, QByteArrayView oldTail
     const QString journalPath = tailJournalPath(path);
     {
         const QByteArray journal = tailJournal(offset, oldTail, newTail, patch);
+        // A journal larger than a reader takes would be thrown away after a
+        // crash, and the change with it.
+        if (journal.size() > kMaxJournalSize)
+            return false;
         Fd fd(::open(QFile::encodeName(journalPath).constData(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.ok())

@@ -5,6 +5,8 @@
 #include "log/LogReader.h"
 #include "log/LogWriter.h"
 #include "storage/ProfileDocument.h"
+#include "storage/TailJournal.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -107,6 +109,7 @@ private slots:
     void deleteEmptyRowDeletesNothing();
     void deleteFileAtomicallyAndOnce();
     void deleteFromMissingFile();
+    void deleteWaitsForAnUnappliedJournal();
     void deleteWaitsForAppendInFlight();
 };
 
@@ -495,6 +498,35 @@ void TestLogTable::deleteFromMissingFile()
         deleteLogEntries(dir.filePath(QStringLiteral("none.LOG")), {cellArray(kNewest)}, german());
     QCOMPARE(result.status, LogDeletion::Status::NotOpened);
     QVERIFY(result.entries.empty());
+}
+
+// An append cut short left its journal, and it cannot be applied now (the
+// disk is full): the deletion writes nothing, and the journal's record is
+// still there once it can be applied.
+void TestLogTable::deleteWaitsForAnUnappliedJournal()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    const QByteArray before = fixtureLog();
+    QVERIFY(writeBytes(path, before));
+    const QByteArray appended("[46002]\r\n0_Event=Event_Offline\r\n0_Start=46002,5\r\n"
+                              "0_Cost=1,5\r\n\r\n");
+    const QByteArray journal = tailJournal(before.size(), QByteArrayView(), appended);
+    QVERIFY(writeBytes(tailJournalPath(path), journal));
+    {
+        FileSizeLimit limit(rlim_t(before.size()));
+        QVERIFY(limit.ok());
+        const LogDeletion result = deleteLogEntries(path, {cellArray(kNewest)}, german());
+        QCOMPARE(result.status, LogDeletion::Status::NotOpened);
+    }
+    QCOMPARE(readBytes(path), before);
+    QCOMPARE(readBytes(tailJournalPath(path)), journal);
+
+    const LogDeletion result = deleteLogEntries(path, {cellArray(kNewest)}, german());
+    QCOMPARE(result.status, LogDeletion::Status::Done);
+    QVERIFY(result.entries[0].deleted);
+    QVERIFY(readBytes(path).endsWith(appended));
+    QVERIFY(!QFile::exists(tailJournalPath(path)));
 }
 
 // Records are appended on another thread of the program while the log

@@ -112,6 +112,7 @@ private slots:
     void replay_data();
     void replay();
     void failedReplayStopsTheAppend();
+    void journalTooLargeToReplayIsNotWritten();
     void movedSection_data();
     void movedSection();
     void killedWhileAppending();
@@ -252,6 +253,24 @@ void TestLogJournal::failedReplayStopsTheAppend()
 
     QVERIFY(updateLogFile(path, path, killTestEntry(22), kPoint).ok());
     QCOMPARE(readBytes(path), appendedTheLongWay(after, killTestEntry(22)));
+}
+
+// A journal larger than replay takes would be thrown away after a crash,
+// the change with it: such a change is refused before anything is written.
+void TestLogJournal::journalTooLargeToReplayIsNotWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Tallix.LOG"));
+    const QByteArray before = logOf(3);
+    QVERIFY(writeBytes(path, before));
+    const QByteArray huge(65 * 1024 * 1024, 'x');
+    QVERIFY(!writeTailDurably(path, before.size(), QByteArrayView(), huge));
+    QCOMPARE(readBytes(path), before);
+    QVERIFY(!QFile::exists(tailJournalPath(path)));
+    // A change of an ordinary size goes in.
+    QVERIFY(writeTailDurably(path, before.size(), QByteArrayView(), QByteArray("\r\n")));
+    QCOMPARE(readBytes(path), before + "\r\n");
 }
 
 // The record's day is not the last section (a later day stands after it):
