@@ -21,6 +21,7 @@ PageDialer::PageDialer(ChargeEngine& engine, SettingsState& state, QWidget* pare
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("IDialer"));
     m_picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    m_picture->setAccessibleName(QStringLiteral("Warnung"));
     auto* intro = new QLabel(QStringLiteral("Wenn Sie oder ein Dialer-Programm sich über das "
                                             "DFÜ-Netzwerk einwählt, dann wird die gewählte "
                                             "Nummer automatisch auf teuere Vorwahlen überprüft."),

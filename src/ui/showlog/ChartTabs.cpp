@@ -197,6 +197,9 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
     pie.view = new QChartView(chart, area);
     pie.view->setObjectName(nameOf("", prefix) + QStringLiteral("Chart"));
     pie.view->setRenderHint(QPainter::Antialiasing);
+    pie.view->setAccessibleName(tab == TFShowLog::UserTab
+                                    ? QStringLiteral("Tortendiagramm der Benutzer")
+                                    : QStringLiteral("Tortendiagramm der Provider"));
     layout->addWidget(pie.view, 1);
 
     pie.noData = new QLabel(kNoData, area);
@@ -270,6 +273,7 @@ QWidget* ChartTabs::makeDayChart(QWidget* page)
     m_dayView = new QChartView(chart, page);
     m_dayView->setObjectName(QStringLiteral("DayChart"));
     m_dayView->setRenderHint(QPainter::Antialiasing);
+    m_dayView->setAccessibleName(QStringLiteral("Balkendiagramm der Kosten je Tag"));
     // No legend entries until a series has a value.
     for (QLegendMarker* marker : chart->legend()->markers(m_dayBars))
         marker->setVisible(false);
