@@ -1,6 +1,7 @@
 #include "ui/settings/PageDialer.h"
 
 #include "engine/ChargeEngine.h"
+#include "ui/Contrast.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>
@@ -37,7 +38,14 @@ PageDialer::PageDialer(ChargeEngine& engine, SettingsState& state, QWidget* pare
                              this);
     fixed->setObjectName(QStringLiteral("LFixedNumbers"));
     fixed->setWordWrap(true);
-    fixed->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    QFont bold = fixed->font();
+    bold.setBold(true);
+    fixed->setFont(bold);
+    // Red, in a shade that reads on the desktop's background.
+    QPalette red = fixed->palette();
+    red.setColor(QPalette::WindowText,
+                 readableShadeOn(red.color(QPalette::Window), QColor(Qt::red), kRoomyTextContrast));
+    fixed->setPalette(red);
     layout->addWidget(fixed);
 
     auto* numbersLabel = new QLabel(

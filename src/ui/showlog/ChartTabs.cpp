@@ -6,6 +6,7 @@
 #include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
+#include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
 #include "ui/showlog/PeriodPicker.h"
 #include "ui/showlog/PrintDialogs.h"
@@ -208,7 +209,8 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
     bold.setBold(true);
     pie.noData->setFont(bold);
     QPalette red = pie.noData->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText,
+                 readableShadeOn(red.color(QPalette::Window), QColor(Qt::red), kRoomyTextContrast));
     pie.noData->setPalette(red);
     pie.noData->setAlignment(Qt::AlignCenter);
     pie.noData->hide();
