@@ -78,17 +78,25 @@ void walk(QAccessibleInterface* node, QStringList& names, QStringList& findings,
         return;
     if (isControl(node->role())) {
         // A label's colon is read along; a name of nothing but one is none.
-        QString name = node->text(QAccessible::Name).trimmed();
+        const QString given = node->text(QAccessible::Name).trimmed();
+        QString name = given;
         if (name.endsWith(QLatin1Char(':')))
             name = name.chopped(1).trimmed();
         const QString what = QStringLiteral("%1 (%2)").arg(
             node->object() ? node->object()->objectName() : QStringLiteral("?"),
             QString::number(node->role(), 16));
-        if (name.isEmpty())
-            findings << QStringLiteral("%1 has no name ('%2')").arg(what, name);
+        // Qt falls back to the title of the group a control lies in: that
+        // says which group, not which control.
+        bool groupTitle = false;
+        for (QAccessibleInterface* up = node->parent(); up && !groupTitle; up = up->parent())
+            groupTitle = up->role() == QAccessible::Grouping &&
+                         up->text(QAccessible::Name).trimmed() == given;
+        const bool inComboBox = node->parent() && node->parent()->role() == QAccessible::ComboBox;
+        if (name.isEmpty() || groupTitle)
+            findings << QStringLiteral("%1 has no name ('%2')").arg(what, given);
         // The field of an editable drop-down list goes by the list's name.
         else if (names.contains(name) &&
-                 !(node->parent() && node->parent()->text(QAccessible::Name) == name))
+                 !(inComboBox && node->parent()->text(QAccessible::Name) == given))
             findings << QStringLiteral("%1 shares the name '%2'").arg(what, name);
         names << name;
     }

@@ -149,7 +149,7 @@ class CostWindowOverAtSpi(unittest.TestCase):
         }
         findings, names, seen = [], {}, 0
 
-        def walk(node, depth=0):
+        def walk(node, groups=(), depth=0):
             nonlocal seen
             if node is None or depth > 40:
                 return
@@ -157,18 +157,23 @@ class CostWindowOverAtSpi(unittest.TestCase):
             if not states.contains(pyatspi.STATE_SHOWING):
                 return
             role = node.getRole()
+            given = (node.name or "").strip()
             if role in controls:
                 seen += 1
-                # A label's colon is read along; a name of nothing but one is none.
-                name = (node.name or "").strip().rstrip(":").strip()
+                # A label's colon is read along; a name of nothing but one is
+                # none, and neither is the title of the group the control lies
+                # in, which Qt falls back to.
+                name = given.rstrip(":").strip()
                 what = "%s (%s)" % (node.getRoleName(), node.description or "")
-                if not name:
-                    findings.append("%s has no name ('%s')" % (what, name))
+                if not name or given in groups:
+                    findings.append("%s has no name ('%s')" % (what, given))
                 elif name in names:
                     findings.append("%s shares the name '%s'" % (what, name))
                 names[name] = role
+            if role in (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING) and given:
+                groups = groups + (given,)
             for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
+                walk(node.getChildAtIndex(i), groups, depth + 1)
 
         walk(window)
         # The fifteen counters and four clear buttons at least were read.
