@@ -8,6 +8,8 @@
 #include "ui/TFInfo.h"
 #include "ui/TFSmallCost.h"
 #include "ui/TMainForm.h"
+#include "ui/editor/TFFeiertage.h"
+#include "ui/editor/TFWeekend.h"
 #include "ui/editor/TNewConnect.h"
 #include "ui/settings/TFSettings.h"
 #include "ui/showlog/TFShowLog.h"
@@ -308,6 +310,16 @@ void TestAccessibleNames::connectionEditor()
     const QStringList findings =
         findingsOnEveryPage(&editor, editor.findChild<QTabWidget*>(QStringLiteral("PageControl")));
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+    // The weekend's tariffs and the holidays, opened from the editor.
+    TFWeekend weekend(rig.engine, request);
+    weekend.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&weekend));
+    QStringList more = findingsIn(&weekend);
+    TFFeiertage holidays(rig.engine, request);
+    holidays.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holidays));
+    more << findingsIn(&holidays);
+    QVERIFY2(more.isEmpty(), qPrintable(more.join(QLatin1Char('\n'))));
     // The rates say which band they are for.
     QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("CNoChange"))),
              QStringLiteral("Gebühr für den ganzen Tag"));
