@@ -8,6 +8,7 @@ TALLIX_PACKAGES=(
     libbenchmark-dev
     xvfb x11-utils trayer weston qt6-wayland
     dbus-daemon python3-dbusmock
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     python3 python3-xlrd
     desktop-file-utils appstream libxml2-utils groff-base man-db binutils
     dpkg-dev fakeroot file

@@ -25,6 +25,8 @@ inline double contrastRatio(const QColor& a, const QColor& b)
 
 constexpr double kTextContrast = 4.5;
 constexpr double kLargeTextContrast = 3.0; // large text, and what sets a colour apart
+// With room for the lighter or darker face a style gives pages and frames.
+constexpr double kRoomyTextContrast = 7.0;
 
 // `wanted` when it reads on `background`, otherwise black or white,
 // whichever reads better.
@@ -35,6 +37,27 @@ inline QColor readableOn(const QColor& background, const QColor& wanted)
     return contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background)
                ? QColor(Qt::black)
                : QColor(Qt::white);
+}
+
+// `wanted` darkened on a light background or lightened on a dark one just
+// enough to read on it (`contrast`): a warning stays red, only deeper or paler.
+inline QColor readableShadeOn(const QColor& background, const QColor& wanted,
+                              double contrast = kTextContrast)
+{
+    const QColor towards =
+        contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background)
+            ? QColor(Qt::black)
+            : QColor(Qt::white);
+    for (int step = 0; step <= 20; ++step) {
+        const double share = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(
+            static_cast<float>(wanted.redF() + (towards.redF() - wanted.redF()) * share),
+            static_cast<float>(wanted.greenF() + (towards.greenF() - wanted.greenF()) * share),
+            static_cast<float>(wanted.blueF() + (towards.blueF() - wanted.blueF()) * share));
+        if (contrastRatio(mixed, background) >= contrast)
+            return mixed;
+    }
+    return towards;
 }
 
 } // namespace tallix

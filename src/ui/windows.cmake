@@ -5,6 +5,8 @@ target_sources(tallix_ui PRIVATE
     ui/TFAbout.h
     ui/TFInfo.cpp
     ui/TFInfo.h
+    ui/AccessibleNames.cpp
+    ui/AccessibleNames.h
     ui/TFWait.cpp
     ui/TFWait.h
     ui/UrlOpener.cpp

@@ -1,3 +1,6 @@
+#include "engine/ChargeEngine.h"
+#include "evaluation/Fixture.h"
+#include "support/FakeFrontEnd.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 #include "ui/MessageBoxes.h"
@@ -5,10 +8,16 @@
 #include "ui/TFInfo.h"
 #include "ui/TFSmallCost.h"
 #include "ui/TMainForm.h"
+#include "ui/editor/TFFeiertage.h"
+#include "ui/editor/TFWeekend.h"
+#include "ui/editor/TNewConnect.h"
+#include "ui/settings/TFSettings.h"
+#include "ui/showlog/TFShowLog.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +36,12 @@ private slots:
     void costWindow();
     void costWindowNamesFollowTheAccounts();
     void smallWindows();
+    void settingsPages();
+    void settingsNames_data();
+    void settingsNames();
+    void limitFieldsKeepTheirValue();
+    void connectionEditor();
+    void logEvaluation();
 };
 
 namespace {
@@ -47,6 +62,7 @@ bool isControl(QAccessible::Role role)
     case QAccessible::PageTab:
     case QAccessible::ProgressBar:
     case QAccessible::Graphic:
+    case QAccessible::Chart:
         return true;
     default:
         return false;
@@ -63,13 +79,26 @@ void walk(QAccessibleInterface* node, QStringList& names, QStringList& findings,
     if (state.invisible)
         return;
     if (isControl(node->role())) {
-        const QString name = node->text(QAccessible::Name).trimmed();
+        // A label's colon is read along; a name of nothing but one is none.
+        const QString given = node->text(QAccessible::Name).trimmed();
+        QString name = given;
+        if (name.endsWith(QLatin1Char(':')))
+            name = name.chopped(1).trimmed();
         const QString what = QStringLiteral("%1 (%2)").arg(
             node->object() ? node->object()->objectName() : QStringLiteral("?"),
             QString::number(node->role(), 16));
-        if (name.isEmpty() || name.endsWith(QLatin1Char(':')))
-            findings << QStringLiteral("%1 has no name ('%2')").arg(what, name);
-        else if (names.contains(name))
+        // Qt falls back to the title of the group a control lies in: that
+        // says which group, not which control.
+        bool groupTitle = false;
+        for (QAccessibleInterface* up = node->parent(); up && !groupTitle; up = up->parent())
+            groupTitle = up->role() == QAccessible::Grouping &&
+                         up->text(QAccessible::Name).trimmed() == given;
+        const bool inComboBox = node->parent() && node->parent()->role() == QAccessible::ComboBox;
+        if (name.isEmpty() || groupTitle)
+            findings << QStringLiteral("%1 has no name ('%2')").arg(what, given);
+        // The field of an editable drop-down list goes by the list's name.
+        else if (names.contains(name) &&
+                 !(inComboBox && node->parent()->text(QAccessible::Name) == given))
             findings << QStringLiteral("%1 shares the name '%2'").arg(what, name);
         names << name;
     }
@@ -112,6 +141,49 @@ QString accessibleName(QWidget* widget)
 {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
+
+// The findings of every page of a window whose pages are tabs, page by page.
+QStringList findingsOnEveryPage(QWidget* window, QTabWidget* pages)
+{
+    QStringList findings;
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        for (const QString& finding : findingsIn(window))
+            findings << pages->tabText(i).remove(QLatin1Char('&')) + QStringLiteral(": ") + finding;
+    }
+    return findings;
+}
+
+// An engine with two named accounts and two connections, for the dialogs.
+struct EngineRig
+{
+    QTemporaryDir dir;
+    VirtualClock clock;
+    FakeFrontEnd front;
+    ChargeEngine engine{clock, front, nullptr};
+    EngineRig()
+    {
+        engine.ResetToDefaults();
+        engine.settings.LogPath = dir.filePath(QStringLiteral("Tallix.LOG"));
+        engine.users[0].Name = QStringLiteral("Anna");
+        engine.users[1].Name = QStringLiteral("Ben");
+        engine.users[2].Name.clear();
+        for (const QString& name : {QStringLiteral("Arcor"), QStringLiteral("Mobil")}) {
+            ConnectEntry entry = engine.FreshEntry();
+            entry.Name = name;
+            entry.Number = QStringLiteral("0191%1").arg(engine.connections.count);
+            engine.connections.entries[static_cast<std::size_t>(engine.connections.count++)] =
+                entry;
+        }
+        engine.tempConnections = engine.connections;
+    }
+    AutostartTarget autostart() const
+    {
+        return {dir.filePath(QStringLiteral("autostart/tallix.desktop")),
+                QStringLiteral("/usr/bin/tallix"), QString()};
+    }
+};
 
 } // namespace
 
@@ -164,6 +236,124 @@ void TestAccessibleNames::smallWindows()
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     findings << findingsIn(&info);
     QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+}
+
+void TestAccessibleNames::settingsPages()
+{
+    EngineRig rig;
+    TFSettings dialog(rig.engine, rig.autostart());
+    dialog.show();
+    dialog.FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList findings =
+        findingsOnEveryPage(&dialog, dialog.findChild<QTabWidget*>(QStringLiteral("PageControl")));
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+}
+
+// A few names as a screen reader reads them: what a field limits or shows,
+// and whose it is; never its value.
+void TestAccessibleNames::settingsNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("limit of the first account")
+        << "CAccount1" << QStringLiteral("Limit von Konto 1 (Anna)");
+    QTest::newRow("limit of an account without a name")
+        << "CAccount3" << QStringLiteral("Limit von Konto 3");
+    QTest::newRow("limit of all accounts") << "CAccountAll" << QStringLiteral("Limit aller Konten");
+    QTest::newRow("overview: cost of the adjustable counter")
+        << "CSmallActualCost" << QStringLiteral("Einstellbarer Zähler: Kosten");
+    QTest::newRow("overview: duration of the last connection")
+        << "CSmallLastDuration" << QStringLiteral("Letzte Verbindung: Dauer");
+    QTest::newRow("kind of the limits") << "LimitUnit" << QStringLiteral("Limit-Art");
+    QTest::newRow("first icon set") << "RIcon1" << QStringLiteral("Symbol 1");
+    QTest::newRow("connection list") << "LDFU" << QStringLiteral("Verbindungen");
+}
+
+void TestAccessibleNames::settingsNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    EngineRig rig;
+    TFSettings dialog(rig.engine, rig.autostart());
+    dialog.FormShow();
+    auto* widget = dialog.findChild<QWidget*>(control);
+    QVERIFY2(widget, qPrintable(control));
+    QCOMPARE(accessibleName(widget), name);
+}
+
+// A limit field's value is still there to be read, as its value.
+void TestAccessibleNames::limitFieldsKeepTheirValue()
+{
+    EngineRig rig;
+    rig.engine.users[0].Limit = 20;
+    TFSettings dialog(rig.engine, rig.autostart());
+    dialog.FormShow();
+    auto* field = dialog.findChild<QWidget*>(QStringLiteral("CAccount1"));
+    QVERIFY(field);
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(field);
+    QCOMPARE(readable->role(), QAccessible::ComboBox);
+    QCOMPARE(readable->text(QAccessible::Value), QStringLiteral("20"));
+    QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("Limit von Konto 1 (Anna)"));
+}
+
+void TestAccessibleNames::connectionEditor()
+{
+    EngineRig rig;
+    EditorRequest request;
+    request.showTariffPage = [] {};
+    request.country = [] { return 0; };
+    request.chooseCountry = [](int) {};
+    TNewConnect editor(rig.engine, request);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QStringList findings =
+        findingsOnEveryPage(&editor, editor.findChild<QTabWidget*>(QStringLiteral("PageControl")));
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+    // The weekend's tariffs and the holidays, opened from the editor.
+    TFWeekend weekend(rig.engine, request);
+    weekend.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&weekend));
+    QStringList more = findingsIn(&weekend);
+    TFFeiertage holidays(rig.engine, request);
+    holidays.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holidays));
+    more << findingsIn(&holidays);
+    QVERIFY2(more.isEmpty(), qPrintable(more.join(QLatin1Char('\n'))));
+    // The rates say which band they are for.
+    QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("CNoChange"))),
+             QStringLiteral("Gebühr für den ganzen Tag"));
+    QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("CCost1"))),
+             QStringLiteral("Tarifzeit 1: Gebühr ab 00.00 Uhr"));
+}
+
+void TestAccessibleNames::logEvaluation()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("Tallix.LOG"));
+    QVERIFY(writeBytes(log, fixtureLog()));
+    MessageBoxes::setAnswerer([](const MessageBox&) { return MessageAnswer::Ok; });
+    Settings settings;
+    TFShowLog window(settings, log, 46005.4);
+    window.show();
+    window.FormShow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList findings =
+        findingsOnEveryPage(&window, window.findChild<QTabWidget*>(QStringLiteral("PCLog")));
+    MessageBoxes::setAnswerer({});
+    QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+    // The charts are drawn, not made of controls: each has a name of its own.
+    QStringList chartNames;
+    for (const char* chart : {"UserChart", "ProviderChart", "DayChart"}) {
+        auto* view = window.findChild<QWidget*>(QLatin1String(chart));
+        QVERIFY2(view, chart);
+        chartNames << accessibleName(view);
+        QVERIFY2(!chartNames.last().isEmpty(), chart);
+    }
+    chartNames.removeDuplicates();
+    QCOMPARE(chartNames.size(), 3);
+    QCOMPARE(accessibleName(window.findChild<QWidget*>(QStringLiteral("LogList"))),
+             QStringLiteral("Log-Einträge"));
 }
 
 QTEST_MAIN(TestAccessibleNames)

@@ -3,6 +3,7 @@
 #include "evaluation/LogBuilder.h"
 #include "log/LogFormat.h"
 #include "support/TestFiles.h"
+#include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
 #include "ui/showlog/ChartTabs.h"
 #include "ui/showlog/PrintDialogs.h"
@@ -208,7 +209,11 @@ void TestChartTabs::look()
             QStringLiteral("In diesem Zeitbereich sind keine Daten zur Auswertung vorhanden."));
         QVERIFY(noData->isHidden());
         QVERIFY(noData->font().bold());
-        QCOMPARE(noData->palette().color(QPalette::WindowText), QColor(Qt::red));
+        // Red, in a shade that reads on the window.
+        const QColor red = noData->palette().color(QPalette::WindowText);
+        QCOMPARE(red.hue(), 0);
+        QVERIFY(red.saturation() > 0);
+        QVERIFY(contrastRatio(red, noData->palette().color(QPalette::Window)) >= kTextContrast);
         QVERIFY(noData->alignment() & Qt::AlignHCenter);
         auto* duration = rig.child<QRadioButton>(QStringLiteral("R%1Duration").arg(prefix));
         auto* cost = rig.child<QRadioButton>(QStringLiteral("R%1Cost").arg(prefix));

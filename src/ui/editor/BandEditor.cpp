@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "engine/ChargeEngine.h"
 #include "engine/SettingRanges.h"
+#include "ui/AccessibleNames.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QButtonGroup>
@@ -67,6 +68,7 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
     choice->addButton(m_noChange);
     choice->addButton(m_change);
     m_noChangeCost = rateField(QStringLiteral("CNoChange"));
+    m_noChangeCost->setAccessibleName(QStringLiteral("Gebühr für den ganzen Tag"));
     const QString unit = engine.settings.KleineEinheit + QStringLiteral("/Min.");
     for (int i = 0; i < 6; ++i) {
         m_unit[static_cast<std::size_t>(i)] = new QLabel(unit, this);
@@ -104,6 +106,7 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
 
     m_interval = new QComboBox(this);
     m_interval->setObjectName(QStringLiteral("CIntervall"));
+    setAccessibleComboName(m_interval, QStringLiteral("Abrechnungsintervall"));
     m_interval->addItems({QStringLiteral("1 Sekunde"), QStringLiteral("10 Sekunden"),
                           QStringLiteral("1 Minute"), QStringLiteral("3 Minuten")});
 
@@ -191,8 +194,26 @@ void BandEditor::rowChanged(int row)
     applyRowEnabling();
 }
 
+// A screen reader reads each row's fields by the hours of their band.
+void BandEditor::nameRows()
+{
+    QString start = QStringLiteral("00.00");
+    for (std::size_t i = 0; i < 5; ++i) {
+        const int band = static_cast<int>(i) + 1;
+        const QString end = m_to[i]->currentText();
+        setAccessibleComboName(m_to[i], QStringLiteral("Tarifzeit %1: Ende (Uhr)").arg(band));
+        QString name = QStringLiteral("Tarifzeit %1: Gebühr").arg(band);
+        if (!start.isEmpty())
+            name += end.isEmpty() ? QStringLiteral(" ab %1 Uhr").arg(start)
+                                  : QStringLiteral(" von %1 bis %2 Uhr").arg(start, end);
+        m_cost[i]->setAccessibleName(name);
+        start = end == kWholeDay ? QString() : end;
+    }
+}
+
 void BandEditor::applyRowEnabling()
 {
+    nameRows();
     const bool change = m_change->isChecked();
     m_noChangeCost->setEnabled(!change);
     m_unit[5]->setEnabled(!change);

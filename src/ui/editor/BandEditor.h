@@ -45,6 +45,7 @@ public:
 
 private:
     void rowChanged(int row);
+    void nameRows();
     void showError(const QString& title, const QString& text);
     bool parseRate(const QString& text, double& rate);
 

@@ -31,6 +31,7 @@ TFFeiertage::TFFeiertage(ChargeEngine& engine, EditorRequest request, QWidget* p
     auto* grid = new QGridLayout(box);
     m_list = new QListWidget(box);
     m_list->setObjectName(QStringLiteral("LFeiertage"));
+    m_list->setAccessibleName(QStringLiteral("Berücksichtigte Feiertage"));
     grid->addWidget(m_list, 0, 0, 1, 2);
     auto* germany = new QPushButton(QStringLiteral("&Deutschland (Standard)"), box);
     germany->setObjectName(QStringLiteral("BGermany"));

@@ -93,6 +93,7 @@ TNewConnect::TNewConnect(ChargeEngine& engine, EditorRequest request, QWidget* p
     m_dialImg = new QLabel(watchBox);
     m_dialImg->setObjectName(QStringLiteral("DialImg"));
     m_dialImg->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    m_dialImg->setAccessibleName(QStringLiteral("Warnung"));
     watchGrid->addWidget(m_detect, 0, 0);
     watchGrid->addWidget(m_dialerSave, 1, 0);
     watchGrid->addWidget(m_dialImg, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);

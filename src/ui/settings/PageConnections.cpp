@@ -31,6 +31,7 @@ PageConnections::PageConnections(ChargeEngine& engine, SettingsState& state, QWi
     auto* grid = new QGridLayout(listBox);
     m_list = new QListWidget(listBox);
     m_list->setObjectName(QStringLiteral("LDFU"));
+    m_list->setAccessibleName(QStringLiteral("Verbindungen"));
     m_list->installEventFilter(this);
     m_list->setContextMenuPolicy(Qt::DefaultContextMenu);
     m_list->viewport()->installEventFilter(this);

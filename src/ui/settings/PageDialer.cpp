@@ -1,6 +1,7 @@
 #include "ui/settings/PageDialer.h"
 
 #include "engine/ChargeEngine.h"
+#include "ui/Contrast.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@ PageDialer::PageDialer(ChargeEngine& engine, SettingsState& state, QWidget* pare
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("IDialer"));
     m_picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    m_picture->setAccessibleName(QStringLiteral("Warnung"));
     auto* intro = new QLabel(QStringLiteral("Wenn Sie oder ein Dialer-Programm sich über das "
                                             "DFÜ-Netzwerk einwählt, dann wird die gewählte "
                                             "Nummer automatisch auf teuere Vorwahlen überprüft."),
@@ -36,7 +38,14 @@ PageDialer::PageDialer(ChargeEngine& engine, SettingsState& state, QWidget* pare
                              this);
     fixed->setObjectName(QStringLiteral("LFixedNumbers"));
     fixed->setWordWrap(true);
-    fixed->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    QFont bold = fixed->font();
+    bold.setBold(true);
+    fixed->setFont(bold);
+    // Red, in a shade that reads on the desktop's background.
+    QPalette red = fixed->palette();
+    red.setColor(QPalette::WindowText,
+                 readableShadeOn(red.color(QPalette::Window), QColor(Qt::red), kRoomyTextContrast));
+    fixed->setPalette(red);
     layout->addWidget(fixed);
 
     auto* numbersLabel = new QLabel(

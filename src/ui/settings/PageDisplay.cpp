@@ -47,9 +47,11 @@ PageDisplay::PageDisplay(ChargeEngine& engine, SettingsState& state, QWidget* pa
     for (int i = 0; i < 2; ++i) {
         auto* radio = new QRadioButton(designBox);
         radio->setObjectName(QStringLiteral("RIcon%1").arg(i + 1));
+        radio->setAccessibleName(QStringLiteral("Symbol %1").arg(i + 1));
         m_design->addButton(radio, i);
         m_pictures[i] = new QLabel(designBox);
         m_pictures[i]->setObjectName(QStringLiteral("Icon%1").arg(i + 1));
+        m_pictures[i]->setAccessibleName(QStringLiteral("Bild von Symbol %1").arg(i + 1));
         m_pictures[i]->installEventFilter(this);
         designRow->addWidget(radio);
         designRow->addWidget(m_pictures[i]);

@@ -88,6 +88,7 @@ PageGeneral::PageGeneral(ChargeEngine& engine, SettingsState& state, AutostartTa
     auto* logLayout = new QVBoxLayout(logBox);
     m_logFile = new QLineEdit(logBox);
     m_logFile->setObjectName(QStringLiteral("ELogFile"));
+    m_logFile->setAccessibleName(QStringLiteral("Pfad der Log-Datei"));
     m_logFile->setReadOnly(true);
     m_logFile->installEventFilter(this);
     auto* filter = new KeyFilter(m_logFile, KeyFilter::Kind::ReadOnly);

@@ -2,6 +2,7 @@
 
 #include "common/Formatting.h"
 #include "engine/ChargeEngine.h"
+#include "ui/AccessibleNames.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QButtonGroup>
@@ -88,6 +89,7 @@ PageIntern::PageIntern(ChargeEngine& engine, SettingsState& state, QWidget* pare
     auto* hintRow = new QHBoxLayout(hintBox);
     m_hintPage = new QComboBox(hintBox);
     m_hintPage->setObjectName(QStringLiteral("CShowInfo"));
+    setAccessibleComboName(m_hintPage, QStringLiteral("Hinweis-Fenster"));
     m_hintPage->addItems(
         {QStringLiteral("\"Minimieren\"-Hinweis"), QStringLiteral("\"Dialer\"-Hinweis")});
     m_hintShown = new QCheckBox(QStringLiteral("Dieses Hinweis-Fenster anzeigen."), hintBox);

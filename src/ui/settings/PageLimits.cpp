@@ -3,6 +3,7 @@
 #include "common/Formatting.h"
 #include "common/Messages.h"
 #include "engine/ChargeEngine.h"
+#include "ui/AccessibleNames.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@ PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* pare
     m_unit->setObjectName(QStringLiteral("LimitUnit"));
     m_unit->addItems({QStringLiteral("Geldbetrag"), QStringLiteral("Zeitdauer")});
     unitLabel->setBuddy(m_unit);
+    setAccessibleComboName(m_unit, QStringLiteral("Limit-Art"));
     unitRow->addWidget(unitLabel);
     unitRow->addWidget(m_unit);
     unitRow->addStretch();
@@ -87,6 +89,7 @@ PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* pare
     m_disconnectTime = new QLineEdit(reactionBox);
     m_disconnectTime->setObjectName(QStringLiteral("EDisconnect"));
     m_disconnectTime->setMaxLength(2);
+    m_disconnectTime->setAccessibleName(QStringLiteral("Sekunden bis zur Trennung"));
     m_disconnectTime->setFixedWidth(
         m_disconnectTime->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
     m_disconnectTime->setToolTip(QStringLiteral("Die Trennung der Verbindung kann während "
@@ -151,9 +154,17 @@ void PageLimits::load()
 {
     const Settings& s = m_engine.settings;
     m_unit->setCurrentIndex(s.LimitIndex == 1 ? 1 : 0);
-    for (int i = 0; i < 3; ++i)
-        m_limits[i]->setEditText(limitFieldText(m_engine.users[static_cast<std::size_t>(i)].Limit));
+    for (int i = 0; i < 3; ++i) {
+        const UserAccount& account = m_engine.users[static_cast<std::size_t>(i)];
+        m_limits[i]->setEditText(limitFieldText(account.Limit));
+        // A screen reader names the field by its account, not by its value.
+        QString name = QStringLiteral("Limit von Konto %1").arg(i + 1);
+        if (!account.Name.isEmpty())
+            name += QStringLiteral(" (%1)").arg(account.Name);
+        setAccessibleComboName(m_limits[i], name);
+    }
     m_limits[3]->setEditText(limitFieldText(s.AllUserLimit));
+    setAccessibleComboName(m_limits[3], QStringLiteral("Limit aller Konten"));
     showUnit();
     m_showCost->setChecked(s.LimitShowCost);
     m_sendMessage->setChecked(s.LimitMessage);

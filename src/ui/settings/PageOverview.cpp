@@ -56,6 +56,10 @@ PageOverview::PageOverview(ChargeEngine& engine, SettingsState& state, QWidget* 
         QStringLiteral("Gesamtzähler aller Benutzer:"), QStringLiteral("Letzte Verbindung:")};
     for (int r = 0; r < 4; ++r) {
         grid->addWidget(new QLabel(rows[r], shown), r, 0);
+        // "Kosten" and "Dauer" alone do not say which counter they show.
+        const QString counter = rows[r].chopped(1);
+        m_boxes[2 + 2 * r]->setAccessibleName(counter + QStringLiteral(": Kosten"));
+        m_boxes[3 + 2 * r]->setAccessibleName(counter + QStringLiteral(": Dauer"));
         grid->addWidget(m_boxes[2 + 2 * r], r, 1);
         grid->addWidget(m_boxes[3 + 2 * r], r, 2);
     }

@@ -2,6 +2,7 @@
 
 #include "common/DayNumber.h"
 #include "engine/ChargeEngine.h"
+#include "ui/AccessibleNames.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -52,6 +53,7 @@ PageReset::PageReset(ChargeEngine& engine, SettingsState& state, QWidget* parent
         row->addWidget(radio);
         m_day = new QComboBox(box);
         m_day->setObjectName(QStringLiteral("CDayOfMonth"));
+        setAccessibleComboName(m_day, QStringLiteral("Tag des Monats"));
         for (int d = 1; d <= 31; ++d)
             m_day->addItem(QStringLiteral("%1. des Monats").arg(d, 2));
         row->addWidget(m_day);

@@ -5,6 +5,7 @@
 #include "engine/ChargeEngine.h"
 #include "engine/SettingRanges.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -120,6 +121,21 @@ UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent)
         if (ok && value >= m_minimum && value <= m_maximum)
             m_position = value;
     });
+}
+
+// The arrows say which field they change, by the name the field goes by.
+void UpDown::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QString field;
+    if (QAccessibleInterface* buddy = QAccessible::queryAccessibleInterface(m_buddy))
+        field = buddy->text(QAccessible::Name).trimmed();
+    if (field.endsWith(QLatin1Char(':')))
+        field.chop(1);
+    m_up->setAccessibleName(field.isEmpty() ? QStringLiteral("Höher")
+                                            : field + QStringLiteral(": höher"));
+    m_down->setAccessibleName(field.isEmpty() ? QStringLiteral("Niedriger")
+                                              : field + QStringLiteral(": niedriger"));
 }
 
 void UpDown::setPosition(int position)

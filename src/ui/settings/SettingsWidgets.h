@@ -61,6 +61,9 @@ public:
     int position() const { return m_position; }
     void setPosition(int position);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void step(int delta);
 

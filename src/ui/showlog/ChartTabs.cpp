@@ -6,6 +6,7 @@
 #include "log/LogFileLock.h"
 #include "log/LogFormat.h"
 #include "log/LogReader.h"
+#include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
 #include "ui/showlog/PeriodPicker.h"
 #include "ui/showlog/PrintDialogs.h"
@@ -200,6 +201,9 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
     pie.view = new QChartView(chart, area);
     pie.view->setObjectName(nameOf("", prefix) + QStringLiteral("Chart"));
     pie.view->setRenderHint(QPainter::Antialiasing);
+    pie.view->setAccessibleName(tab == TFShowLog::UserTab
+                                    ? QStringLiteral("Tortendiagramm der Benutzer")
+                                    : QStringLiteral("Tortendiagramm der Provider"));
     layout->addWidget(pie.view, 1);
 
     pie.noData = new QLabel(kNoData, area);
@@ -208,7 +212,8 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
     bold.setBold(true);
     pie.noData->setFont(bold);
     QPalette red = pie.noData->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText,
+                 readableShadeOn(red.color(QPalette::Window), QColor(Qt::red), kRoomyTextContrast));
     pie.noData->setPalette(red);
     pie.noData->setAlignment(Qt::AlignCenter);
     pie.noData->hide();
@@ -273,6 +278,7 @@ QWidget* ChartTabs::makeDayChart(QWidget* page)
     m_dayView = new QChartView(chart, page);
     m_dayView->setObjectName(QStringLiteral("DayChart"));
     m_dayView->setRenderHint(QPainter::Antialiasing);
+    m_dayView->setAccessibleName(QStringLiteral("Balkendiagramm der Kosten je Tag"));
     // No legend entries until a series has a value.
     for (QLegendMarker* marker : chart->legend()->markers(m_dayBars))
         marker->setVisible(false);

@@ -229,6 +229,8 @@ void TFShowLog::addPickers(QWidget* page, QGridLayout* grid, Tab tab, double beg
     };
     m_begin[size_t(tab)] = picker(info.begin, begin, beginMax);
     m_end[size_t(tab)] = picker(info.end, end, end);
+    m_begin[size_t(tab)]->setAccessibleName(QStringLiteral("Beginn des Zeitraums"));
+    m_end[size_t(tab)]->setAccessibleName(QStringLiteral("Ende des Zeitraums"));
     auto* beginLabel = new QLabel(QStringLiteral("Be&ginn:"), page);
     beginLabel->setBuddy(m_begin[size_t(tab)]);
     auto* endLabel = new QLabel(QStringLiteral("&Ende:"), page);
@@ -241,6 +243,7 @@ void TFShowLog::addPickers(QWidget* page, QGridLayout* grid, Tab tab, double beg
     auto* gauge = new QProgressBar(page);
     gauge->setObjectName(QLatin1String(info.gauge));
     gauge->setTextVisible(false);
+    gauge->setAccessibleName(QStringLiteral("Fortschritt"));
     gauge->setRange(0, 1);
     gauge->setValue(0);
     gauge->setFixedSize(150, 14);
@@ -268,6 +271,7 @@ QWidget* TFShowLog::buildTableTab()
     m_model = new LogTableModel(m_format, this);
     m_list = new QTableView(page);
     m_list->setObjectName(QStringLiteral("LogList"));
+    m_list->setAccessibleName(QStringLiteral("Log-Einträge"));
     m_header = new LogTableHeader(m_list);
     m_list->setHorizontalHeader(m_header);
     m_list->setModel(m_model);
@@ -388,6 +392,7 @@ QWidget* TFShowLog::buildOldTab()
     m_old = new QPlainTextEdit(page);
     m_old->setObjectName(QStringLiteral("ROld"));
     m_old->setReadOnly(true);
+    m_old->setAccessibleName(QStringLiteral("Einträge im früheren Log-Dateiformat"));
     m_old->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_old->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_old->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
