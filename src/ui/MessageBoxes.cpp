@@ -120,6 +120,12 @@ MessageAnswer MessageBoxes::show(QWidget* parent, const MessageBox& box)
         toStandardError(box);
     if (!windows)
         return question ? box.answerOnQuit : MessageAnswer::Ok;
+    // Over the dialog that is open (the one that raised it, or the wait
+    // window of a load that failed), not behind it; one that deletes itself
+    // on closing could take the box with it.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && !modal->testAttribute(Qt::WA_DeleteOnClose))
+        parent = modal;
     QMessageBox dialog(iconOf(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
     if (box.buttons == MessageButtons::YesNo) {
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -197,6 +197,7 @@ private slots:
     void hiddenWindowCatchesUpWhenShown_data();
     void hiddenWindowCatchesUpWhenShown();
     void trayIsToldOnlyChanges();
+    void messageOverTheOpenDialog();
     void logEvaluationOpens_data();
     void logEvaluationOpens();
     void quitDuringDialerQuestionChangesNothing_data();
@@ -1050,6 +1051,33 @@ void TestMainForm::hiddenWindowCatchesUpWhenShown()
     rig.form->comeForward();
     QVERIFY(!scroll->isActive());
     QCOMPARE(rig.child<QLabel>("Status")->text(), QStringLiteral("Offline"));
+    rig.form->shutdown();
+}
+
+// A message raised while a dialog is open belongs to that dialog: it is
+// centred over it and stays above it, not over the cost window.
+void TestMainForm::messageOverTheOpenDialog()
+{
+    Rig rig;
+    rig.form->start();
+    rig.form->PCostClick();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    MessageBoxes::setAnswerer({}); // real boxes
+    QDialog dialog(rig.form.get());
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            owner = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
+        rig.form->showMessage(MessageBox{QStringLiteral("Tallix - Information"),
+                                         QStringLiteral("Text"), MessageIcon::Information});
+        dialog.accept();
+    });
+    dialog.exec();
+    QCOMPARE(owner, &dialog);
     rig.form->shutdown();
 }
 
