@@ -1292,10 +1292,10 @@ void TestTFShowLog::standardWidths()
     // OK with nothing changed stores the standard width, not what it
     // measured in this font.
     QTest::mouseClick(standard.child<QPushButton>("BClose"), Qt::LeftButton);
-    QCOMPARE(standard.settings.Width, (std::array<int, 8>{81, 81, 81, 81, 81, 81, 81, 81}));
+    QCOMPARE(standard.settings.Width, (std::array<int, 9>{81, 81, 81, 81, 81, 81, 81, 81, 81}));
     // So does OK after "Standard".
     QTest::mouseClick(rig.child<QPushButton>("BClose"), Qt::LeftButton);
-    QCOMPARE(rig.settings.Width, (std::array<int, 8>{81, 81, 81, 81, 81, 81, 81, 81}));
+    QCOMPARE(rig.settings.Width, (std::array<int, 9>{81, 81, 81, 81, 81, 81, 81, 81, 81}));
 }
 
 void TestTFShowLog::helpKeywords()
