@@ -14,23 +14,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from desktop import WAIT, start_xvfb, wait_for  # noqa: E402
 
 TALLIX = None
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 WINDOW_TITLE = "Tallix - Kosten-Fenster"
-WAIT = 60  # seconds; generous for a busy machine
 
-
-def wait_for(what, condition, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.3)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class CostWindowOverAtSpi(unittest.TestCase):
@@ -41,14 +34,8 @@ class CostWindowOverAtSpi(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.processes = []
 
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
+        xvfb, number = start_xvfb()
         self.processes.append(xvfb)
-        with os.fdopen(read) as pipe:
-            number = pipe.readline().strip()
         self.assertTrue(number, "Xvfb gave no display")
 
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],

@@ -16,25 +16,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import dbus
 import dbusmock
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from desktop import WAIT, start_xvfb, wait_for  # noqa: E402
+
 TALLIX = None
 WINDOW_TITLE = "Tallix - Kosten-Fenster"
-WAIT = 60  # seconds; generous for a busy machine
-
-
-def wait_for(what, condition, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class TrayCase(dbusmock.DBusTestCase):
@@ -48,13 +40,7 @@ class TrayCase(dbusmock.DBusTestCase):
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            number = pipe.readline().strip()
+        self.xvfb, number = start_xvfb()
         self.assertTrue(number, "Xvfb gave no display")
         self.env = dict(os.environ)
         self.env.update(DISPLAY=":" + number, QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8",

@@ -21,25 +21,18 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import dbus
 import dbusmock
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from desktop import WAIT, wait_for  # noqa: E402
+
 TALLIX = None
-WAIT = 60  # seconds; generous for a busy machine
 TITLE = re.compile(r'xdg_toplevel@\d+\.set_title\("([^"]*)"\)')
 
-
-def wait_for(what, condition, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class WaylandCase(dbusmock.DBusTestCase):
