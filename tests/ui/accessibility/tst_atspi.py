@@ -3,13 +3,14 @@
 
   tst_atspi.py TALLIX
 
-Starts its own Xvfb, its own D-Bus session bus and at-spi2-core's bus
-launcher on it, then the program with a data folder of its own and
+Starts its own Xvfb and its own D-Bus session bus, which starts
+at-spi2-core's bus launcher, then the program with a data folder of its own and
 accessibility switched on. Walks the cost window's accessible tree through
 pyatspi, as Orca does, and fails on a control or picture without a name, or
 on two controls that share one.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from desktop import WAIT, start_xvfb, wait_for  # noqa: E402
 
 TALLIX = None
-BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"  # started by the session bus
 WINDOW_TITLE = "Tallix - Kosten-Fenster"
 
 
@@ -44,24 +45,24 @@ class CostWindowOverAtSpi(unittest.TestCase):
         address = bus.stdout.readline().strip()
         self.assertTrue(address, "no session bus")
 
-        # pyatspi finds the accessibility bus through these, so they belong
-        # to this process as well; the bus's socket goes to a folder of this
-        # test's own.
+        # Exactly one accessibility bus: the session bus starts at-spi2-core's
+        # launcher when its address is first asked for, and the address goes
+        # to this process (pyatspi) and to the program alike. A launcher of
+        # the test's own beside the one the bus starts made two buses, and
+        # the program and pyatspi could each end up on another.
         runtime = os.path.join(self.dir.name, "runtime")
         os.mkdir(runtime, 0o700)
         os.environ.update(DISPLAY=":" + number, DBUS_SESSION_BUS_ADDRESS=address,
                           XDG_RUNTIME_DIR=runtime)
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         self.env = dict(os.environ)
+        a11y_address = wait_for("the accessibility bus", self.a11y_bus_address)
+        os.environ["AT_SPI_BUS_ADDRESS"] = a11y_address
         self.env.update(QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8", HOME=self.dir.name,
                         XDG_CONFIG_HOME=self.dir.name + "/config",
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
         for key in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "WAYLAND_DISPLAY", "LC_ALL"):
             self.env.pop(key, None)
-
-        self.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-        wait_for("the accessibility bus", self.a11y_bus_up)
 
         self.home = os.path.join(self.dir.name, "daten")
         os.makedirs(self.home)
@@ -90,16 +91,19 @@ class CostWindowOverAtSpi(unittest.TestCase):
         self.processes.append(process)
         return process
 
-    def a11y_bus_up(self):
+    def a11y_bus_address(self):
         answer = subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
              "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True, text=True)
-        return answer.returncode == 0 and "unix:" in answer.stdout
+        found = re.search(r'string "(unix:[^"]+)"', answer.stdout)
+        return found.group(1) if answer.returncode == 0 and found else None
 
     def test_every_control_of_the_cost_window_is_named(self):
         # Without a tray the program shows the cost window at start.
+        errors = open(os.path.join(self.dir.name, "tallix.err"), "w+")
+        self.addCleanup(errors.close)
         tallix = self.start([TALLIX, "--home", self.home, "--simulate", self.simulation],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=errors)
         import pyatspi
 
         def cost_window():
@@ -125,7 +129,10 @@ class CostWindowOverAtSpi(unittest.TestCase):
                 if app is not None:
                     seen_apps.append("%s (%s): %s" % (app.name, app.get_process_id(),
                                                       [w.name for w in app if w is not None]))
-            raise AssertionError("no cost window; on the bus: %s" % seen_apps)
+            errors.seek(0)
+            raise AssertionError("no cost window; on the bus: %s; the program %s; it said: %s"
+                                 % (seen_apps, "runs" if tallix.poll() is None else
+                                    "ended with %s" % tallix.returncode, errors.read()))
         controls = {
             pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
             pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY,
