@@ -46,10 +46,10 @@ class CostWindowOverAtSpi(unittest.TestCase):
         self.assertTrue(address, "no session bus")
 
         # Exactly one accessibility bus: the session bus starts at-spi2-core's
-        # launcher when its address is first asked for, and the address goes
-        # to this process (pyatspi) and to the program alike. A launcher of
-        # the test's own beside the one the bus starts made two buses, and
-        # the program and pyatspi could each end up on another.
+        # launcher when its address is first asked for; pyatspi is given that
+        # address, and the program asks the session bus for it as Qt does. A
+        # launcher of the test's own beside the one the bus starts made two
+        # buses, and the program and pyatspi could each end up on another.
         runtime = os.path.join(self.dir.name, "runtime")
         os.mkdir(runtime, 0o700)
         os.environ.update(DISPLAY=":" + number, DBUS_SESSION_BUS_ADDRESS=address,
