@@ -717,16 +717,55 @@ std::optional<std::vector<qint64>> PppdDialUp::processIds() const
     return pids;
 }
 
+std::optional<qint64> PppdDialUp::newestProcessId() const
+{
+    // "0.20 0.18 0.12 1/80 11206": read in one go, it is a few bytes.
+    ++m_filesOpened;
+    const int fd = ::open(QFile::encodeName(m_paths.proc + QStringLiteral("/loadavg")).constData(),
+                          O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[128];
+    const ssize_t size = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (size <= 0)
+        return std::nullopt;
+    text[size] = '\0';
+    const char* end = text + size;
+    while (end > text && (end[-1] == '\n' || end[-1] == ' '))
+        --end;
+    const char* begin = end;
+    while (begin > text && begin[-1] >= '0' && begin[-1] <= '9')
+        --begin;
+    if (begin == end || end - begin > 12 || begin == text || begin[-1] != ' ')
+        return std::nullopt;
+    qint64 pid = 0;
+    for (const char* c = begin; c < end; ++c)
+        pid = pid * 10 + (*c - '0');
+    return pid;
+}
+
 DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
 {
-    std::optional<std::vector<qint64>> listed = processIds();
-    if (!listed)
-        return {dialup::ConnectionsUnreadable, {}};
-    const std::vector<qint64>& pids = *listed;
-
     // A new interface, pid file or lock may belong to a pppd not yet known.
     const QByteArray traces = linkTraces();
     const bool readAll = !m_listed || traces != m_traces;
+
+    // The table is listed again only when it may hold a process it did not:
+    // one was made since the last listing (the kernel's newest id moved on),
+    // or pppd left a new trace. The processes of the last listing that are
+    // pppd, or new enough to become it by exec, are read in any case.
+    const std::optional<qint64> newest = newestProcessId();
+    const bool unchanged =
+        m_listed && !readAll && newest && m_newestPid && *newest == *m_newestPid;
+    std::optional<std::vector<qint64>> listed;
+    if (!unchanged) {
+        listed = processIds();
+        if (!listed)
+            return {dialup::ConnectionsUnreadable, {}};
+        m_newestPid = newest;
+    }
+    const std::vector<qint64>& pids = listed ? *listed : m_pids;
     m_listed = true;
     m_traces = traces;
 
@@ -763,7 +802,8 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
             connections << ActiveConnection{
                 ConnectionHandle{pid, process->startTime, link}, connectionName(*arguments), {}};
     }
-    m_pids = std::move(*listed);
+    if (listed)
+        m_pids = std::move(*listed);
     for (auto it = m_links.begin(); it != m_links.end();)
         it = running.contains(it.key()) ? std::next(it) : m_links.erase(it);
     return {dialup::Success, connections};

@@ -131,6 +131,9 @@ private:
     QString interfaceOf(qint64 pid) const;
     // The process ids in the process table, in order; nullopt when unreadable.
     std::optional<std::vector<qint64>> processIds() const;
+    // The id the kernel gave the newest process or thread (the last field of
+    // the process table's "loadavg"); nullopt when it cannot be read.
+    std::optional<qint64> newestProcessId() const;
     // Names in a folder, "." and ".." left out; nullopt when unreadable.
     std::optional<QList<QByteArray>> folderNames(const QString& folder) const;
     // What pppd leaves outside the process table, as one text to compare.
@@ -148,6 +151,7 @@ private:
     QHash<qint64, Links> m_links; // by process id
     QHash<qint64, Seen> m_seen;   // by process id
     std::vector<qint64> m_pids;   // as the last listing found them
+    std::optional<qint64> m_newestPid; // the kernel's, when the last listing began
     QByteArray m_traces;
     bool m_listed = false;
     mutable quint64 m_filesOpened = 0;

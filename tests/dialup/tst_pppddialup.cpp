@@ -825,23 +825,38 @@ void TestPppdDialUp::newPppdIsFound_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("foundAtOnce"); // else once its interface is up
-    QTest::newRow("started, dialling") << "new" << true;
-    QTest::newRow("a new script execs it") << "young exec" << true;
-    QTest::newRow("an old process execs it, device locked") << "old exec, lock" << true;
-    QTest::newRow("an old process execs it, no lock") << "old exec" << false;
+    // With the kernel's newest process id at hand, the table is listed only
+    // after a process was made; the fixture makes none in the exec cases.
+    QTest::addColumn<bool>("newestId");
+    for (const bool newestId : {false, true}) {
+        const char* with = newestId ? ", newest id known" : "";
+        QTest::addRow("started, dialling%s", with) << "new" << true << newestId;
+        QTest::addRow("a new script execs it%s", with) << "young exec" << true << newestId;
+        QTest::addRow("an old process execs it, device locked%s", with)
+            << "old exec, lock" << true << newestId;
+        QTest::addRow("an old process execs it, no lock%s", with) << "old exec" << false << newestId;
+    }
 }
 
 void TestPppdDialUp::newPppdIsFound()
 {
     QFETCH(QString, how);
     QFETCH(bool, foundAtOnce);
+    QFETCH(bool, newestId);
     Tree tree;
+    qint64 newest = 2000;
+    const auto made = [&] { // a process was made: the kernel's newest id moves on
+        if (newestId)
+            tree.write(QStringLiteral("proc/loadavg"),
+                       "0.08 0.12 0.10 1/120 " + QByteArray::number(++newest) + '\n');
+    };
     tree.write(QStringLiteral("peers/provider"), "connect \"chat '' ATDT0191011 CONNECT ''\"\n");
     tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
     for (int i = 0; i < 100; ++i)
         tree.process(1000 + i, "bash", 'S', 1, 6000 + i, {"/bin/bash"});
     if (how.startsWith(QLatin1String("old")))
         tree.process(300, "pon", 'S', 1, 8000, {"/bin/sh", "/usr/bin/pon"});
+    made();
     PppdDialUp api(tree.paths());
     const auto listed = [&] { return api.enumConnections().value; };
     for (int i = 0; i < PppdDialUp::kYoungListings + 1; ++i)
@@ -850,11 +865,15 @@ void TestPppdDialUp::newPppdIsFound()
     const QList<QByteArray> pppd = {"/usr/sbin/pppd", "call", "provider"};
     if (how == QLatin1String("young exec")) {
         tree.process(300, "pon", 'S', 1, 8000, {"/bin/sh", "/usr/bin/pon"});
+        made();
         QVERIFY(listed().isEmpty());
     }
     // pppd takes the place of the process, or comes as a new one, and dials.
     tree.process(300, "pppd", 'S', 1, 8000, pppd);
+    if (how == QLatin1String("new"))
+        made();
     tree.process(301, "chat", 'S', 300, 8001, {"chat", "", "ATDT0191011"});
+    made();
     if (how.contains(QLatin1String("lock")))
         tree.lock(QStringLiteral("ttyS0"), 300);
     const quint64 before = api.filesOpened();
