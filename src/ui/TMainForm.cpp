@@ -82,6 +82,15 @@ void paintField(QLineEdit* edit, const QColor& colour)
     edit->setPalette(palette);
 }
 
+// A counter field changes on every tick. Filled with the colour around it
+// before it paints itself, it covers what lies beneath, so the frame it sits
+// in is not painted again with it.
+void fillUnderField(QLineEdit* edit)
+{
+    edit->setBackgroundRole(QPalette::Window);
+    edit->setAutoFillBackground(true);
+}
+
 // A field wide enough for `sample` in its font, frame and margins included.
 int fieldWidthFor(QLineEdit* edit, const QString& sample)
 {
@@ -164,6 +173,7 @@ void TMainForm::buildControls()
         edit->setFocusPolicy(Qt::NoFocus);
         edit->setAlignment(Qt::AlignRight);
         paintField(edit, Qt::white);
+        fillUnderField(edit);
         edit->setFixedWidth(std::max(width, fieldWidthFor(edit, largest)));
         return edit;
     };
@@ -233,6 +243,9 @@ void TMainForm::buildControls()
     m_unit = new QProgressBar(status);
     named(m_unit, "PUnit");
     m_unit->setTextVisible(false);
+    // Its style sheet fills all of it, on every tick: what lies beneath need
+    // not be painted first.
+    m_unit->setAttribute(Qt::WA_OpaquePaintEvent);
     m_unit->setFixedSize(129, 11);
     m_unit->setRange(0, 1);
     m_unit->setValue(0);
@@ -268,6 +281,7 @@ void TMainForm::buildControls()
         // Blue text on white; greyed with the rest while busy.
         lastEdits[i]->setProperty("textColour", QColor(Qt::blue));
         paintField(lastEdits[i], Qt::white);
+        fillUnderField(lastEdits[i]);
         lastGrid->addWidget(lastEdits[i], i, 1);
     }
     m_lastStart = lastEdits[0];
@@ -701,30 +715,52 @@ void TMainForm::updateLabels()
         m_small->ShowSmallWindow();
 }
 
+void TMainForm::showMoney(QLineEdit* field, CounterText& shown, double value)
+{
+    const int round = m_engine.settings.Round;
+    if (shown.value == value && shown.round == round && shown.unit == m_engine.settings.Einheit)
+        return;
+    shown = {value, round, m_engine.settings.Einheit};
+    setText(field, m_engine.MoneyText(value));
+}
+
+void TMainForm::showTime(QLineEdit* field, CounterText& shown, double value)
+{
+    if (shown.value == value)
+        return;
+    shown.value = value;
+    setText(field, m_engine.GetTimeString(value));
+}
+
 void TMainForm::refreshLabels()
 {
     m_labelsStale = false;
     const auto& users = m_engine.users;
     double allCost = 0, allTime = 0;
     for (int i = 0; i < 3; ++i) {
-        const UserAccount& u = users[static_cast<std::size_t>(i)];
-        m_userNames[static_cast<std::size_t>(i)] = u.Name.isEmpty() ? kNoUser : u.Name;
+        const auto a = static_cast<std::size_t>(i);
+        const UserAccount& u = users[a];
+        m_userNames[a] = u.Name.isEmpty() ? kNoUser : u.Name;
         showUserName(i);
-        setText(m_userCost[i], m_engine.MoneyText(u.ActualCost));
-        setText(m_userTime[i], m_engine.GetTimeString(u.ActualTime));
-        setText(m_totalCost[i], m_engine.MoneyText(u.AllCost));
-        setText(m_totalTime[i], m_engine.GetTimeString(u.AllTime));
+        showMoney(m_userCost[i], m_shownCounters[a], u.ActualCost);
+        showTime(m_userTime[i], m_shownCounters[3 + a], u.ActualTime);
+        showMoney(m_totalCost[i], m_shownCounters[6 + a], u.AllCost);
+        showTime(m_totalTime[i], m_shownCounters[9 + a], u.AllTime);
         allCost += u.AllCost;
         allTime += u.AllTime;
     }
-    setText(m_allCost, m_engine.MoneyText(allCost));
-    setText(m_allTime, m_engine.GetTimeString(allTime));
-    setText(m_lastDuration, m_engine.GetTimeString(m_engine.st.LastDuration));
-    setText(m_lastCost, m_engine.MoneyText(m_engine.st.LastCost));
+    showMoney(m_allCost, m_shownCounters[12], allCost);
+    showTime(m_allTime, m_shownCounters[13], allTime);
+    showTime(m_lastDuration, m_shownCounters[14], m_engine.st.LastDuration);
+    showMoney(m_lastCost, m_shownCounters[15], m_engine.st.LastCost);
 
     // Each account's share of the sum, as a tooltip; none while the sum is 0.
     const auto shareHints = [](const std::array<QLineEdit*, 3>& fields,
-                               const std::array<double, 3>& values) {
+                               const std::array<double, 3>& values,
+                               std::array<double, 3>& hinted) {
+        if (values == hinted)
+            return;
+        hinted = values;
         const double sum = values[0] + values[1] + values[2];
         for (std::size_t i = 0; i < 3; ++i) {
             const QString hint = sum != 0
@@ -738,10 +774,10 @@ void TMainForm::refreshLabels()
     const auto column = [&](double UserAccount::*counter) {
         return std::array<double, 3>{users[0].*counter, users[1].*counter, users[2].*counter};
     };
-    shareHints(m_userCost, column(&UserAccount::ActualCost));
-    shareHints(m_userTime, column(&UserAccount::ActualTime));
-    shareHints(m_totalCost, column(&UserAccount::AllCost));
-    shareHints(m_totalTime, column(&UserAccount::AllTime));
+    shareHints(m_userCost, column(&UserAccount::ActualCost), m_hintedShares[0]);
+    shareHints(m_userTime, column(&UserAccount::ActualTime), m_hintedShares[1]);
+    shareHints(m_totalCost, column(&UserAccount::AllCost), m_hintedShares[2]);
+    shareHints(m_totalTime, column(&UserAccount::AllTime), m_hintedShares[3]);
 }
 
 void TMainForm::markActiveUser(int account)
@@ -761,10 +797,14 @@ void TMainForm::showUserName(int account)
 {
     QLabel* label = m_userLabels[account];
     const QString& name = m_userNames[static_cast<std::size_t>(account)];
-    const QString shown =
-        label->fontMetrics().elidedText(name, Qt::ElideRight, label->contentsRect().width());
-    setText(label, shown);
-    const QString hint = shown == name ? QString() : name;
+    ShownName& shown = m_shownNames[static_cast<std::size_t>(account)];
+    const int width = label->contentsRect().width();
+    if (shown.name == name && shown.width == width && shown.font == label->font())
+        return;
+    shown = {name, width, label->font()};
+    const QString elided = label->fontMetrics().elidedText(name, Qt::ElideRight, width);
+    setText(label, elided);
+    const QString hint = elided == name ? QString() : name;
     if (label->toolTip() != hint)
         label->setToolTip(hint);
     nameAccountControls(account);

@@ -3,12 +3,14 @@
 #include "engine/ChargeEngine.h"
 
 #include <QEventLoop>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QAction;
@@ -120,6 +122,17 @@ private:
     void noTrayAtStart();
     void nameAccountControls(int account);
 
+    // What a counter field shows, made again only when the value or the
+    // money settings it was made with changed: most ticks change a few.
+    struct CounterText
+    {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        int round = -1;
+        QString unit;
+    };
+    void showMoney(QLineEdit* field, CounterText& shown, double value);
+    void showTime(QLineEdit* field, CounterText& shown, double value);
+
     EngineFiles m_files;
     ChargeEngine m_engine;
     bool m_terminating = false;
@@ -132,6 +145,18 @@ private:
     std::array<QLineEdit*, 3> m_userCost{}, m_userTime{}, m_totalCost{}, m_totalTime{};
     QLineEdit* m_allCost = nullptr;
     QLineEdit* m_allTime = nullptr;
+    // Shown in the fields above, in their order, then the last connection's two.
+    std::array<CounterText, 16> m_shownCounters{};
+    // The sums the share hints were made for, per column of fields.
+    std::array<std::array<double, 3>, 4> m_hintedShares{};
+    // What each account's label was cut for: name, width and font.
+    struct ShownName
+    {
+        QString name;
+        int width = -1;
+        QFont font;
+    };
+    std::array<ShownName, 3> m_shownNames{};
     QProgressBar* m_unit = nullptr;
     QLineEdit* m_lastStart = nullptr;
     QLineEdit* m_lastDuration = nullptr;
