@@ -71,8 +71,8 @@ int main(int argc, char** argv)
     const QString proc = root + QStringLiteral("/proc");
     if (!realProc) {
         // An idle machine: no process made between ticks.
-        write(proc + QStringLiteral("/loadavg"), "0.08 0.12 0.10 1/" +
-                                                     QByteArray::number(processes) + " 4000\n");
+        write(proc + QStringLiteral("/loadavg"),
+              "0.08 0.12 0.10 1/" + QByteArray::number(processes) + " 4000\n");
         process(proc, 1, "systemd", 0, {"/sbin/init"});
         for (int i = 0; i < processes - 1; ++i)
             process(proc, 200 + i, "bash", 1, {"/bin/bash"});

@@ -663,19 +663,31 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
         result.errors << note;
 
     if (options.subcommand == Subcommand::Export) {
-        QByteArray bytes;
+        // CSV and the old layout go into the file as they are made, a line
+        // or a few records at a time; the worksheet is small (it holds at
+        // most worksheetMaxEntries() entries) and is made whole. Nothing is
+        // kept of a file that would hold no entry.
+        AtomicFileWriter out(options.file);
         int entries = 0;
         if (target == Target::OldLog) {
-            const OldLog old = buildOldLog(log, period->begin, period->end, settings->format);
-            entries = old.entries;
-            bytes = textFileBytes(old.lines);
+            OldLogBuilder builder(log, period->begin, period->end, settings->format);
+            QStringList lines;
+            QByteArray bytes;
+            while (builder.next(200, lines)) {
+                bytes.clear();
+                for (const QString& line : std::as_const(lines))
+                    appendTextFileLine(bytes, line);
+                lines.clear();
+                out.write(bytes);
+            }
+            entries = builder.sums().entries;
         } else {
             LogTableRequest request;
             request.beginDay = period->begin;
             request.endDay = period->end;
             const LogTable table = buildLogTable(log, request);
             entries = table.entryCount;
-            if (target == Target::Worksheet && !worksheetHolds(entries)) {
+            if (target == Target::Worksheet && entries > 0 && !worksheetHolds(entries)) {
                 // Nothing rather than a sheet that readers cut or refuse.
                 QString csvFile = options.file;
                 csvFile.chop(4);
@@ -686,13 +698,16 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
                                          .arg(csvFile + QStringLiteral(".csv"));
                 return result;
             }
-            if (target == Target::Csv) {
-                bytes = logTableCsv(table, settings->format);
+            if (entries == 0) {
+                // told below
+            } else if (target == Target::Csv) {
+                writeLogTableCsv(table, settings->format,
+                                 [&out](QByteArrayView line) { out.write(line); });
             } else {
                 const LogTotals totals =
                     logTotals(double(period->begin), double(period->end), table.entryCount,
                               table.totalDuration, table.totalCost, settings->format);
-                bytes = logTableWorksheet(table, totals.lines(), settings->format);
+                out.write(logTableWorksheet(table, totals.lines(), settings->format));
             }
         }
         if (entries == 0) {
@@ -700,7 +715,7 @@ SubcommandResult runSubcommand(const CommandLine& options, double now)
             result.errors << noRecordsText(*period) + QStringLiteral(" Nichts geschrieben.");
             return result;
         }
-        if (!writeFileAtomically(options.file, {bytes})) {
+        if (!out.commit()) {
             result.exitCode = 2;
             result.errors
                 << QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(options.file);

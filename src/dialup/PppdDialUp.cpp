@@ -756,8 +756,7 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
     // or pppd left a new trace. The processes of the last listing that are
     // pppd, or new enough to become it by exec, are read in any case.
     const std::optional<qint64> newest = newestProcessId();
-    const bool unchanged =
-        m_listed && !readAll && newest && m_newestPid && *newest == *m_newestPid;
+    const bool unchanged = m_listed && !readAll && newest && m_newestPid && *newest == *m_newestPid;
     std::optional<std::vector<qint64>> listed;
     if (!unchanged) {
         listed = processIds();

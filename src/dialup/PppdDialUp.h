@@ -148,9 +148,9 @@ private:
 
     PppdPaths m_paths;
     int m_countryCode;
-    QHash<qint64, Links> m_links; // by process id
-    QHash<qint64, Seen> m_seen;   // by process id
-    std::vector<qint64> m_pids;   // as the last listing found them
+    QHash<qint64, Links> m_links;      // by process id
+    QHash<qint64, Seen> m_seen;        // by process id
+    std::vector<qint64> m_pids;        // as the last listing found them
     std::optional<qint64> m_newestPid; // the kernel's, when the last listing began
     QByteArray m_traces;
     bool m_listed = false;

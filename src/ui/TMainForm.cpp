@@ -756,8 +756,7 @@ void TMainForm::refreshLabels()
 
     // Each account's share of the sum, as a tooltip; none while the sum is 0.
     const auto shareHints = [](const std::array<QLineEdit*, 3>& fields,
-                               const std::array<double, 3>& values,
-                               std::array<double, 3>& hinted) {
+                               const std::array<double, 3>& values, std::array<double, 3>& hinted) {
         if (values == hinted)
             return;
         hinted = values;

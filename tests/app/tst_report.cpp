@@ -52,6 +52,7 @@ private slots:
     void badUsage();
     void exportBytes_data();
     void exportBytes();
+    void longExportsWrittenInPieces();
     void whichLog_data();
     void whichLog();
     void logThatIsNoFile_data();
@@ -604,6 +605,33 @@ void TestReport::durationsAgree()
     // 59.9996 s reads 00:01:00, 59.9994 s 00:00:59, half seconds are cut.
     if (by == "user") {
         QCOMPARE(fromJson.mid(0, 7), (QList<qint64>{0, 0, 0, 59, 59, 60, 3599}));
+    }
+}
+
+// Records enough for many of the pieces CSV and the old layout are written
+// in: the file holds what the whole text would be.
+void TestReport::longExportsWrittenInPieces()
+{
+    LogBuilder records;
+    for (int n = 0; n < 2500; ++n)
+        records.add(day(2026, 12, 1 + n % 28) + 0.5 + n / 28 * (1.0 / 86400), 60.0 / 86400, 0.01);
+    write(m_log, records.bytes());
+    EvaluationFormat format;
+    format.decimals = 3;
+    format.mwst = 19;
+    LogReader log(format.point);
+    QCOMPARE(log.load(m_log), LogReader::Status::Loaded);
+    const qint64 begin = day(2026, 12, 1);
+    const qint64 end = day(2026, 12, 31);
+    for (const char* file : {"lang.txt", "lang.csv"}) {
+        const Run r = run({"export", "--home", m_home, "--month", "2026-12", m_home + "/" + file});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains("2500 Einträge"));
+        const QByteArray expected =
+            QByteArray(file).endsWith(".txt")
+                ? textFileBytes(buildOldLog(log, begin, end, format).lines)
+                : logTableCsv(buildLogTable(log, {begin, end, false}), format);
+        QCOMPARE(read(m_home + "/" + file), expected);
     }
 }
 

@@ -834,7 +834,8 @@ void TestPppdDialUp::newPppdIsFound_data()
         QTest::addRow("a new script execs it%s", with) << "young exec" << true << newestId;
         QTest::addRow("an old process execs it, device locked%s", with)
             << "old exec, lock" << true << newestId;
-        QTest::addRow("an old process execs it, no lock%s", with) << "old exec" << false << newestId;
+        QTest::addRow("an old process execs it, no lock%s", with)
+            << "old exec" << false << newestId;
     }
 }
 
