@@ -783,10 +783,10 @@ void TFShowLog::fillOldLog()
 {
     if (!m_oldBuilder)
         return;
-    // A piece ends after some 10 ms of work, or after 1000 records at most:
+    // A piece ends after some 10 ms of work, or after 200 records at most:
     // with the text box taking it in, a pass stays well below 50 ms.
     constexpr int kRecordsAtATime = 100;
-    constexpr int kMostRecords = 1000;
+    constexpr int kMostRecords = 200;
     QElapsedTimer clock;
     clock.start();
     QStringList lines;
