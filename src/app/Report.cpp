@@ -48,6 +48,7 @@ struct ReportSettings
     {
         QString name;
         double cost = 0, time = 0, lastCleared = 0;
+        quint64 volume = 0; // bytes received and sent
     };
     std::array<Account, 3> accounts{};
     int deleteDayCounter = 1;
@@ -101,6 +102,11 @@ std::optional<ReportSettings> readSettings(const DataDirectory& data, Failure& f
                                           QStringLiteral("Nutzer %1").arg(a + 1));
             account.cost = doc.readFloat(section, QStringLiteral("ActualCost"), 0);
             account.time = doc.readFloat(section, QStringLiteral("ActualTime"), 0);
+            // A counter that does not parse counts as none, as the program reads it.
+            bool ok = false;
+            const quint64 volume =
+                doc.readString(section, QStringLiteral("ActualVolume")).trimmed().toULongLong(&ok);
+            account.volume = ok ? volume : 0;
             account.lastCleared = doc.readFloat(QStringLiteral("Hint"),
                                                 QStringLiteral("LastDeleted%1").arg(a + 1), 0);
         }
@@ -504,24 +510,34 @@ std::optional<ForecastReport> forecastReport(const ReportSettings& settings, dou
     ForecastReport out;
     out.period = *period;
     Report& r = out.report;
-    r.headers = {QStringLiteral("Benutzer"), QStringLiteral("Kosten bisher"),
-                 QStringLiteral("Dauer bisher"), QStringLiteral("Prognose Kosten"),
-                 QStringLiteral("Prognose Dauer")};
-    r.keys = {QStringLiteral("user"), QStringLiteral("cost"), QStringLiteral("duration"),
-              QStringLiteral("forecast_cost"), QStringLiteral("forecast_duration")};
+    r.headers = {QStringLiteral("Benutzer"),        QStringLiteral("Kosten bisher"),
+                 QStringLiteral("Dauer bisher"),    QStringLiteral("Volumen bisher"),
+                 QStringLiteral("Prognose Kosten"), QStringLiteral("Prognose Dauer"),
+                 QStringLiteral("Prognose Volumen")};
+    r.keys = {QStringLiteral("user"),          QStringLiteral("cost"),
+              QStringLiteral("duration"),      QStringLiteral("bytes"),
+              QStringLiteral("forecast_cost"), QStringLiteral("forecast_duration"),
+              QStringLiteral("forecast_bytes")};
     const auto add = [&](const QString& name, CounterFigures current, double since, bool sums) {
         const std::optional<Forecast> f =
             forecastToPeriodEnd(current, current, since, now, *period);
         // Too early in the period for a pace: the forecast stays open.
         const QString open = QStringLiteral("offen");
-        const QStringList texts{name, moneyText(current.cost, settings.format) + unitSuffix,
+        const quint64 bytes = wholeBytes(current.volume);
+        const quint64 projectedBytes = f ? wholeBytes(f->projected.volume) : 0;
+        const QStringList texts{name,
+                                moneyText(current.cost, settings.format) + unitSuffix,
                                 formatDuration(current.time),
+                                formatVolume(bytes, settings.format.point),
                                 f ? moneyText(f->projected.cost, settings.format) + unitSuffix
                                   : open,
-                                f ? formatDuration(f->projected.time) : open};
-        QList<Value> values{name, money(current.cost, settings.format), seconds(current.time)};
+                                f ? formatDuration(f->projected.time) : open,
+                                f ? formatVolume(projectedBytes, settings.format.point) : open};
+        QList<Value> values{name, money(current.cost, settings.format), seconds(current.time),
+                            qint64(bytes)};
         values << (f ? Value(money(f->projected.cost, settings.format)) : Value(QString()));
         values << (f ? Value(seconds(f->projected.time)) : Value(QString()));
+        values << (f ? Value(qint64(projectedBytes)) : Value(QString()));
         r.rows << texts;
         if (sums)
             r.total = values;
@@ -534,9 +550,11 @@ std::optional<ForecastReport> forecastReport(const ReportSettings& settings, dou
     for (const ReportSettings::Account& account : settings.accounts) {
         all.cost += account.cost;
         all.time += account.time;
+        all.volume += double(account.volume);
         earliest = std::min(earliest, account.lastCleared);
         if (!account.name.isEmpty())
-            add(account.name, {account.cost, account.time}, account.lastCleared, false);
+            add(account.name, {account.cost, account.time, double(account.volume)},
+                account.lastCleared, false);
     }
     add(QStringLiteral("Alle Benutzer"), all, earliest, true);
     return out;

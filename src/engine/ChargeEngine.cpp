@@ -819,9 +819,18 @@ QString ChargeEngine::VolumeTipText() const
 
 QString ChargeEngine::TrayTipText()
 {
-    // Where the period is heading, as one more line.
-    const QString forecast = ForecastText(settings.TrayHint == 2 ? kUserCount : activeIndex());
-    return forecast.isEmpty() ? CounterTipText() : CounterTipText() + QLatin1Char('\n') + forecast;
+    QString tip = (CounterTipText() + VolumeTipText()).left(kTrayTipLength);
+    // Where the period is heading, as one more line: a part that does not
+    // fit whole is left out rather than cut.
+    const QStringList forecast = ForecastParts(settings.TrayHint == 2 ? kUserCount : activeIndex());
+    if (forecast.isEmpty() || tip.size() + 1 + forecast[0].size() > kTrayTipLength)
+        return tip;
+    tip += QLatin1Char('\n') + forecast[0];
+    for (qsizetype i = 1; i < forecast.size(); ++i) {
+        if (tip.size() + 2 + forecast[i].size() <= kTrayTipLength)
+            tip += QStringLiteral("; ") + forecast[i];
+    }
+    return tip;
 }
 
 QString ChargeEngine::CounterTipText()
@@ -852,7 +861,7 @@ QString ChargeEngine::CounterTipText()
 void ChargeEngine::UpdateTray(int state)
 {
     guarded(m_front, "UpdateTray", [&](int&) {
-        st.TrayTip = (TrayTipText() + VolumeTipText()).left(kTrayTipLength);
+        st.TrayTip = TrayTipText();
         // A design other than 1 shows the first one, as the settings dialog
         // ticks it.
         m_front.showTray(state + (settings.TrayIconIndex == 1 ? 3 : 0), st.TrayTip);

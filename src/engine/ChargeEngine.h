@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <deque>
@@ -219,8 +220,11 @@ public:
     // projected to the end of the reset period; none without a period or
     // before enough of it has passed.
     std::optional<Forecast> CounterForecast(int account) const;
-    // "Prognose bis 31.12.: 12,34 Euro"; empty without a forecast.
+    // "Prognose bis 31.12.: 12,34 Euro; 15:30:00; 3,45 GB" (the volume where
+    // one was counted); empty without a forecast.
     QString ForecastText(int account) const;
+    // The same in its parts: the date and cost, the time, the volume.
+    QStringList ForecastParts(int account) const;
     // Thresholds and forecasts against each limit; each warns once a period.
     void CheckWarnings();
     // Where warnings and passed limits are told; without one they are not.
@@ -297,6 +301,9 @@ public:
 
     // Display
     void UpdateTray(int state);
+    // The tooltip: the counters (and the running connection's volume), cut
+    // to 127 characters, then the forecast line as far as its parts fit
+    // whole.
     QString TrayTipText();
     QString CounterTipText(); // the tooltip's first line
     void UpdateStatus(const QString& state);

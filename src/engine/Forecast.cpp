@@ -43,6 +43,16 @@ double projectFigure(double current, double added, double since, double now, dou
     return current + added * (end - now) / elapsed;
 }
 
+quint64 wholeBytes(double bytes)
+{
+    if (!(bytes > 0))
+        return 0;
+    // 2^64 and beyond: what the counters hold at most.
+    if (bytes >= 18446744073709551616.0)
+        return ~quint64(0);
+    return quint64(std::floor(bytes + 0.5));
+}
+
 std::optional<Forecast> forecastToPeriodEnd(const CounterFigures& current,
                                             const CounterFigures& added, double since, double now,
                                             const ResetPeriod& period)
@@ -57,6 +67,7 @@ std::optional<Forecast> forecastToPeriodEnd(const CounterFigures& current,
     f.periodEnd = period.end;
     f.projected.cost = projectFigure(current.cost, added.cost, since, now, period.end);
     f.projected.time = projectFigure(current.time, added.time, since, now, period.end);
+    f.projected.volume = projectFigure(current.volume, added.volume, since, now, period.end);
     return f;
 }
 

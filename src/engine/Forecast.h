@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <optional>
 
 namespace tallix {
@@ -20,11 +21,11 @@ std::optional<ResetPeriod> resetPeriod(int deleteDayCounter, double delDay, doub
 
 // What a counter group holds now and what of it the period has added (for
 // an adjustable counter the two are the same; a total counter holds more).
-// Further measures (volume) join as further members.
 struct CounterFigures
 {
     double cost = 0;
     double time = 0;
+    double volume = 0; // bytes received and sent
 };
 
 // The counters at the end of the period if they go on growing at the pace
@@ -44,6 +45,9 @@ constexpr double kForecastWarmUp = 1.0 / 24.0;
 std::optional<Forecast> forecastToPeriodEnd(const CounterFigures& current,
                                             const CounterFigures& added, double since, double now,
                                             const ResetPeriod& period);
+
+// A projected volume in whole bytes, rounded half up.
+quint64 wholeBytes(double bytes);
 
 // One figure projected to `end`: current + added × (end − now) / (now − since).
 double projectFigure(double current, double added, double since, double now, double end);

@@ -92,25 +92,37 @@ std::optional<Forecast> ChargeEngine::CounterForecast(int account) const
     double since = 0;
     if (account >= 0 && account < kUserCount) {
         const UserAccount& u = users[static_cast<std::size_t>(account)];
-        current = {u.ActualCost, u.ActualTime};
+        current = {u.ActualCost, u.ActualTime, double(u.ActualVolume)};
         since = settings.LastDeleted[static_cast<std::size_t>(account)];
     } else {
         for (const UserAccount& u : users) {
             current.cost += u.ActualCost;
             current.time += u.ActualTime;
+            current.volume += double(u.ActualVolume);
         }
         since = earliestClear(settings);
     }
     return forecastToPeriodEnd(current, current, since, m_clock.now(), *period);
 }
 
-QString ChargeEngine::ForecastText(int account) const
+QStringList ChargeEngine::ForecastParts(int account) const
 {
     const std::optional<Forecast> f = CounterForecast(account);
     if (!f)
         return {};
-    return QStringLiteral("Prognose bis ") + dayAndMonth(f->periodEnd - 1) + QStringLiteral(": ") +
-           MoneyText(f->projected.cost) + QStringLiteral("; ") + GetTimeString(f->projected.time);
+    QStringList parts{QStringLiteral("Prognose bis ") + dayAndMonth(f->periodEnd - 1) +
+                          QStringLiteral(": ") + MoneyText(f->projected.cost),
+                      GetTimeString(f->projected.time)};
+    // A back end without byte counters counts none: then nothing is said
+    // of the volume.
+    if (f->projected.volume > 0)
+        parts << formatVolume(wholeBytes(f->projected.volume));
+    return parts;
+}
+
+QString ChargeEngine::ForecastText(int account) const
+{
+    return ForecastParts(account).join(QStringLiteral("; "));
 }
 
 void ChargeEngine::notify(const QString& summary, const QString& body, NoticeUrgency urgency)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tallix {
 
@@ -136,7 +137,7 @@ PieData buildPieData(const LogReader& log, qint64 beginDay, qint64 endDay, PieKe
 }
 
 DayChartData buildDayChartData(const LogReader& log, qint64 beginDay, qint64 endDay,
-                               LogProgress* progress)
+                               DayMeasure measure, LogProgress* progress)
 {
     startProgress(progress, beginDay, endDay);
     DayChartData chart;
@@ -164,11 +165,24 @@ DayChartData buildDayChartData(const LogReader& log, qint64 beginDay, qint64 end
     forEachRecord(log, beginDay, endDay, progress, [&](qint64 day, const LogRecord& r) {
         while (current < day)
             closeDay(current++);
-        names.add(r.userOrUnknown(), r.cost);
+        double value = r.cost;
+        if (measure == DayMeasure::Volume)
+            value = r.received && r.sent ? double(*r.received + *r.sent) : 0.0;
+        names.add(r.userOrUnknown(), value);
     });
     while (current <= endDay)
         closeDay(current++);
     return chart;
+}
+
+VolumeUnit volumeAxisUnit(double topBytes)
+{
+    static const char* const kNames[] = {"B", "kB", "MB", "GB", "TB"};
+    VolumeUnit unit{QStringLiteral("B"), 1};
+    double bytes = 1000;
+    for (size_t i = 1; i < std::size(kNames) && topBytes >= bytes; ++i, bytes *= 1000)
+        unit = {QLatin1String(kNames[i]), bytes};
+    return unit;
 }
 
 QString chartPeriod(qint64 beginDay, qint64 endDay)

@@ -107,8 +107,26 @@ struct DayChartData
     std::array<DaySeries, kSeriesCount> series;
 };
 
+// What the daily chart stacks: each record's cost, or its bytes received and
+// sent (a record without a volume adds nothing).
+enum class DayMeasure
+{
+    Cost,
+    Volume,
+};
+
 DayChartData buildDayChartData(const LogReader& log, qint64 beginDay, qint64 endDay,
+                               DayMeasure measure = DayMeasure::Cost,
                                LogProgress* progress = nullptr);
+
+// The decimal unit a volume axis counts in: the largest one that `topBytes`
+// (the highest bar) reaches, bytes below a kilobyte.
+struct VolumeUnit
+{
+    QString name; // "B", "kB", "MB", "GB", "TB"
+    double bytes = 1;
+};
+VolumeUnit volumeAxisUnit(double topBytes);
 
 // "(Zeitraum: n Tage)"
 QString chartPeriod(qint64 beginDay, qint64 endDay);

@@ -568,13 +568,19 @@ void TFSmallCost::ShowSmallWindow()
             }
         }
         step = 3;
-        // The line comes and goes with the reset rule; its text only grows its label.
+        // The line comes and goes with the reset rule; its text grows its label.
         if (forecastShown() != m_forecastLaidOut) {
             storePosition();
             SizeSmallWindow();
             ResetSmallWindow();
         } else if (m_forecastLaidOut && setText(m_forecast, forecastText())) {
             autoSize(m_forecast);
+            // A longer line (a volume joined it) is laid out anew.
+            if (m_forecast->x() + m_forecast->width() + 6 > width()) {
+                storePosition();
+                SizeSmallWindow();
+                ResetSmallWindow();
+            }
         }
         if (!s.OvConnect)
             return;

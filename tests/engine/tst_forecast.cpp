@@ -102,6 +102,11 @@ private slots:
     void forecastWarning();
     void passedLimitIsCritical();
     void forecastText();
+    void forecastTextWithVolume();
+    void trayTipKeepsWholeParts_data();
+    void trayTipKeepsWholeParts();
+    void wholeBytes_data();
+    void wholeBytes();
 };
 
 // The span between two clears, for each reset rule.
@@ -156,37 +161,48 @@ void TestForecast::projection_data()
     QTest::addColumn<double>("hours");
     QTest::addColumn<double>("expectedCost"); // -1: no forecast
     QTest::addColumn<double>("expectedHours");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<quint64>("expectedBytes");
 
     const double jan1 = day(2025, 1, 1);
     const double dec1 = day(2024, 12, 1);
     // 10 days gone, 21 to come: 10 + 10 × 2.1.
     QTest::newRow("month, a third gone")
-        << 7 << jan1 << dec1 << day(2024, 12, 11) << 10.0 << 5.0 << 31.0 << 15.5;
+        << 7 << jan1 << dec1 << day(2024, 12, 11) << 10.0 << 5.0 << 31.0 << 15.5
+        << quint64(1000000000) << quint64(3100000000);
     // From 15 December to 15 January: 5.5 days gone, 25.5 to come.
-    QTest::newRow("month on the 15th") << 21 << day(2025, 1, 15) << day(2024, 12, 15)
-                                       << day(2024, 12, 20, 12) << 11.0 << 2.2 << 62.0 << 12.4;
+    QTest::newRow("month on the 15th")
+        << 21 << day(2025, 1, 15) << day(2024, 12, 15) << day(2024, 12, 20, 12) << 11.0 << 2.2
+        << 62.0 << 12.4 << quint64(11000000) << quint64(62000000);
     // Cleared by hand on the 21st: its pace counts from there. 5 days gone, 6 to come.
     QTest::newRow("cleared by hand in the month")
-        << 7 << jan1 << day(2024, 12, 21) << day(2024, 12, 26) << 5.0 << 1.0 << 11.0 << 2.2;
+        << 7 << jan1 << day(2024, 12, 21) << day(2024, 12, 26) << 5.0 << 1.0 << 11.0 << 2.2
+        << quint64(5) << quint64(11);
     // Cleared last before the period began: the period's start counts.
     QTest::newRow("last cleared long before")
-        << 7 << jan1 << day(2024, 10, 3) << day(2024, 12, 11) << 10.0 << 5.0 << 31.0 << 15.5;
+        << 7 << jan1 << day(2024, 10, 3) << day(2024, 12, 11) << 10.0 << 5.0 << 31.0 << 15.5
+        << quint64(1000000000) << quint64(3100000000);
     // 18 hours gone, 6 to come.
     QTest::newRow("day at 18:00") << 4 << 0.0 << day(2024, 12, 11) << day(2024, 12, 11, 18) << 3.0
-                                  << 1.5 << 4.0 << 2.0;
-    QTest::newRow("nothing spent")
-        << 7 << jan1 << dec1 << day(2024, 12, 11) << 0.0 << 0.0 << 0.0 << 0.0;
+                                  << 1.5 << 4.0 << 2.0 << quint64(3000000) << quint64(4000000);
+    // 7 + 7 × 2.1 = 21.7 bytes: whole bytes, rounded.
+    QTest::newRow("a few bytes") << 7 << jan1 << dec1 << day(2024, 12, 11) << 0.0 << 0.0 << 0.0
+                                 << 0.0 << quint64(7) << quint64(22);
+    QTest::newRow("nothing spent") << 7 << jan1 << dec1 << day(2024, 12, 11) << 0.0 << 0.0 << 0.0
+                                   << 0.0 << quint64(0) << quint64(0);
     // Less than a twenty-fourth of the period gone: no pace yet.
     QTest::newRow("day at 00:30") << 4 << 0.0 << day(2024, 12, 11) << day(2024, 12, 11, 0.5) << 1.0
-                                  << 0.1 << -1.0 << 0.0;
-    QTest::newRow("month, first day")
-        << 7 << jan1 << dec1 << day(2024, 12, 1, 20) << 1.0 << 0.1 << -1.0 << 0.0;
+                                  << 0.1 << -1.0 << 0.0 << quint64(100) << quint64(0);
+    QTest::newRow("month, first day") << 7 << jan1 << dec1 << day(2024, 12, 1, 20) << 1.0 << 0.1
+                                      << -1.0 << 0.0 << quint64(100) << quint64(0);
     QTest::newRow("just cleared by hand")
-        << 7 << jan1 << day(2024, 12, 26) << day(2024, 12, 26, 12) << 1.0 << 0.1 << -1.0 << 0.0;
+        << 7 << jan1 << day(2024, 12, 26) << day(2024, 12, 26, 12) << 1.0 << 0.1 << -1.0 << 0.0
+        << quint64(100) << quint64(0);
     QTest::newRow("never cleared automatically")
-        << 1 << 0.0 << dec1 << day(2024, 12, 11) << 10.0 << 5.0 << -1.0 << 0.0;
-    QTest::newRow("before every connection")
-        << 3 << 0.0 << dec1 << day(2024, 12, 11) << 10.0 << 5.0 << -1.0 << 0.0;
+        << 1 << 0.0 << dec1 << day(2024, 12, 11) << 10.0 << 5.0 << -1.0 << 0.0 << quint64(100)
+        << quint64(0);
+    QTest::newRow("before every connection") << 3 << 0.0 << dec1 << day(2024, 12, 11) << 10.0 << 5.0
+                                             << -1.0 << 0.0 << quint64(100) << quint64(0);
 }
 
 void TestForecast::projection()
@@ -199,6 +215,8 @@ void TestForecast::projection()
     QFETCH(double, hours);
     QFETCH(double, expectedCost);
     QFETCH(double, expectedHours);
+    QFETCH(quint64, bytes);
+    QFETCH(quint64, expectedBytes);
 
     Rig rig;
     rig.clock.setDayNumber(now);
@@ -207,12 +225,14 @@ void TestForecast::projection()
     rig.engine.settings.LastDeleted[1] = lastCleared;
     rig.user(1).ActualCost = cost;
     rig.user(1).ActualTime = hours * kHour;
+    rig.user(1).ActualVolume = bytes;
     const std::optional<Forecast> f = rig.engine.CounterForecast(1);
     QCOMPARE(f.has_value(), expectedCost >= 0);
     if (!f)
         return;
     QCOMPARE(f->projected.cost, expectedCost);
     QCOMPARE(f->projected.time * 24, expectedHours);
+    QCOMPARE(tallix::wholeBytes(f->projected.volume), expectedBytes);
 }
 
 // All users: the three adjustable counters together, from the earliest clear.
@@ -222,10 +242,13 @@ void TestForecast::allUsersAddUp()
     rig.user(0).ActualCost = 4;
     rig.user(1).ActualCost = 5;
     rig.user(2).ActualCost = 1;
+    rig.user(0).ActualVolume = 600000;
+    rig.user(2).ActualVolume = 400000;
     rig.engine.settings.LastDeleted[2] = day(2024, 12, 5);
     const std::optional<Forecast> f = rig.engine.CounterForecast(3);
     QVERIFY(f);
     QCOMPARE(f->projected.cost, 31.0);
+    QCOMPARE(tallix::wholeBytes(f->projected.volume), quint64(3100000));
     QCOMPARE(f->periodEnd, day(2025, 1, 1));
 }
 
@@ -499,6 +522,95 @@ void TestForecast::forecastText()
     rig.engine.settings.DeleteDayCounter = 1;
     QCOMPARE(rig.engine.ForecastText(0), QString());
     QVERIFY(!rig.engine.TrayTipText().contains(QLatin1Char('\n')));
+}
+
+// The volume joins the line where the period counted one: decimal units.
+void TestForecast::forecastTextWithVolume()
+{
+    Rig rig;
+    rig.user(0).ActualCost = 10;
+    rig.user(0).ActualTime = 5 * kHour;
+    rig.user(0).ActualVolume = 1000000000;
+    QCOMPARE(rig.engine.ForecastText(0),
+             QStringLiteral("Prognose bis 31.12.: 31,00 Euro; 15:30:00; 3,1 GB"));
+    QCOMPARE(rig.engine.ForecastParts(0),
+             (QStringList{"Prognose bis 31.12.: 31,00 Euro", "15:30:00", "3,1 GB"}));
+    // All users: 1 GB and 450 MB so far, 3,1 × as much by the end.
+    rig.user(1).ActualVolume = 450000000;
+    QCOMPARE(rig.engine.ForecastText(3),
+             QStringLiteral("Prognose bis 31.12.: 31,00 Euro; 15:30:00; 4,5 GB"));
+    // Nothing counted: no volume.
+    rig.user(0).ActualVolume = 0;
+    QCOMPARE(rig.engine.ForecastText(0),
+             QStringLiteral("Prognose bis 31.12.: 31,00 Euro; 15:30:00"));
+}
+
+// The tooltip holds 127 characters: the counters come first; of the forecast
+// line only whole parts, each left out when it does not fit.
+void TestForecast::trayTipKeepsWholeParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("offline: the whole line")
+        << "Anna" << false
+        << "Benutzer: Anna; Kosten: 10,00 Euro; Zeit: 05:00:00\n"
+           "Prognose bis 31.12.: 31,00 Euro; 15:30:00; 3,1 GB";
+    // 123 characters with the time; the volume would make 131.
+    QTest::newRow("online: the volume left out")
+        << "Anna" << true
+        << "Benutzer: Anna; Kosten: 10,00 Euro; Zeit: 05:00:00; Volumen: 1,2 MB (Konto: 1 GB)\n"
+           "Prognose bis 31.12.: 31,00 Euro; 15:30:00";
+    // 118 characters up to the cost: the time does not fit, the volume does.
+    QTest::newRow("online: the time left out")
+        << "Anna Lena" << true
+        << "Benutzer: Anna Lena; Kosten: 10,00 Euro; Zeit: 05:00:00; Volumen: 1,2 MB (Konto: 1 "
+           "GB)\nPrognose bis 31.12.: 31,00 Euro; 3,1 GB";
+    const QString longName(60, QLatin1Char('x'));
+    QTest::newRow("a long name: the counters cut, no forecast")
+        << longName << true
+        << QString(QStringLiteral("Benutzer: ") + longName +
+                   QStringLiteral("; Kosten: 10,00 Euro; Zeit: 05:00:00; Volumen: 1,2 MB (Konto: "
+                                  "1 GB)"))
+               .left(127);
+}
+
+void TestForecast::trayTipKeepsWholeParts()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, online);
+    QFETCH(QString, tip);
+    Rig rig;
+    rig.user(0).Name = name;
+    rig.user(0).ActualCost = 10;
+    rig.user(0).ActualTime = 5 * kHour;
+    rig.user(0).ActualVolume = 1000000000;
+    rig.engine.st.WasOnline = online;
+    rig.engine.st.LastVolumeKnown = online;
+    rig.engine.st.LastVolume = {1000000, 200000};
+    const QString got = rig.engine.TrayTipText();
+    QCOMPARE(got, tip);
+    QVERIFY(got.size() <= 127);
+}
+
+void TestForecast::wholeBytes_data()
+{
+    QTest::addColumn<double>("bytes");
+    QTest::addColumn<quint64>("whole");
+    QTest::newRow("nothing") << 0.0 << quint64(0);
+    QTest::newRow("below nothing") << -3.0 << quint64(0);
+    QTest::newRow("half rounds up") << 2.5 << quint64(3);
+    QTest::newRow("below half rounds down") << 2.49 << quint64(2);
+    QTest::newRow("beyond 2^53") << 9007199254740994.0 << quint64(9007199254740994);
+    QTest::newRow("2^64 and more") << 3e19 << ~quint64(0);
+}
+
+void TestForecast::wholeBytes()
+{
+    QFETCH(double, bytes);
+    QFETCH(quint64, whole);
+    QCOMPARE(tallix::wholeBytes(bytes), whole);
 }
 
 QTEST_GUILESS_MAIN(TestForecast)

@@ -40,7 +40,7 @@ QString pointsOf(const DaySeries& s)
 {
     QStringList out;
     for (const std::optional<double>& p : s.points)
-        out << (p ? QString::number(*p) : QStringLiteral("-"));
+        out << (p ? QString::number(*p, 'g', 15) : QStringLiteral("-"));
     return out.join(QLatin1Char(' '));
 }
 
@@ -62,6 +62,10 @@ private slots:
     void dayChartUserWithOnlyZeroCosts();
     void dayChartDrawsTwentyUsers();
     void dayChartOfThirtyOneDays();
+    void dayChartMeasures_data();
+    void dayChartMeasures();
+    void volumeAxisUnit_data();
+    void volumeAxisUnit();
     void seriesColors();
     void pickerRules_data();
     void pickerRules();
@@ -303,7 +307,7 @@ void TestChartData::dayChartStacksUsersPerDay()
                                           .add(kDay + 3.3, kMinute, 3.0, std::nullopt)
                                           .bytes());
     LogProgress progress;
-    const DayChartData day = buildDayChartData(reader, kDay, kDay + 3, &progress);
+    const DayChartData day = buildDayChartData(reader, kDay, kDay + 3, DayMeasure::Cost, &progress);
     QCOMPARE(day.labels.size(), size_t(4));
     QCOMPARE(day.labels.back(), QStringLiteral("12.12.2025"));
     QCOMPARE(day.series[0].title, QStringLiteral("Anna"));
@@ -361,6 +365,109 @@ void TestChartData::dayChartOfThirtyOneDays()
     QCOMPARE(*day.series[0].points.front(), 1.0);
     QCOMPARE(*day.series[0].points.back(), 2.0);
     QCOMPARE(day.labels.back(), QStringLiteral("09.01.2026"));
+}
+
+namespace {
+
+tallix::test::LogEntry withVolume(double start, double cost, const QString& user,
+                                  std::optional<quint64> received, std::optional<quint64> sent)
+{
+    tallix::test::LogEntry e{start, kMinute, cost, user};
+    e.received = received;
+    e.sent = sent;
+    return e;
+}
+
+} // namespace
+
+// The same records stacked by cost or by volume. Each expected series is
+// "title: points"; the series after them are empty.
+void TestChartData::dayChartMeasures_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("measure");
+    QTest::addColumn<QStringList>("series");
+
+    const int cost = int(DayMeasure::Cost), volume = int(DayMeasure::Volume);
+    // Anna twice on the first day, Bernd on the second; Carl's record on the
+    // second day has no volume keys; Dora's says 0 bytes.
+    const QByteArray mixed =
+        LogBuilder()
+            .add(withVolume(kDay + 0.2, 1.0, QStringLiteral("Anna"), 2000000, 400000))
+            .add(withVolume(kDay + 0.3, 0.5, QStringLiteral("Anna"), 100000, 0))
+            .add(withVolume(kDay + 1.1, 0.25, QStringLiteral("Carl"), std::nullopt, std::nullopt))
+            .add(withVolume(kDay + 1.2, 2.0, QStringLiteral("Bernd"), 1000000, 1000))
+            .add(withVolume(kDay + 2.2, 0.0, QStringLiteral("Dora"), 0, 0))
+            .bytes();
+    QTest::newRow("costs of records with volumes")
+        << mixed << cost
+        << QStringList{"Anna: 1.5 - -", "Carl: - 0.25 -", "Bernd: - 2 -", ": - - -"};
+    // Received and sent together; Carl and Dora take their series but have
+    // nothing to draw and stay out of the legend.
+    QTest::newRow("bytes received and sent")
+        << mixed << volume
+        << QStringList{"Anna: 2500000 - -", ": - - -", "Bernd: - 1001000 -", ": - - -"};
+    QTest::newRow("a record without volume adds nothing to its day")
+        << LogBuilder()
+               .add(withVolume(kDay + 0.2, 1.0, QStringLiteral("Anna"), 5000, 7))
+               .add(withVolume(kDay + 0.4, 1.0, QStringLiteral("Anna"), std::nullopt, std::nullopt))
+               .add(withVolume(kDay + 2.4, 1.0, QStringLiteral("Anna"), std::nullopt, std::nullopt))
+               .bytes()
+        << volume << QStringList{"Anna: 5007 - -"};
+    // Counters beyond 2^32 bytes add up without loss.
+    QTest::newRow("volumes beyond four gigabytes")
+        << LogBuilder()
+               .add(withVolume(kDay + 0.2, 1.0, QStringLiteral("Anna"), 5000000000, 1))
+               .add(withVolume(kDay + 2.2, 1.0, QStringLiteral("Anna"), 4294967296, 4294967296))
+               .bytes()
+        << volume << QStringList{"Anna: 5000000001 - 8589934592"};
+    QTest::newRow("a log without volumes")
+        << LogBuilder().add(kDay + 0.5, kMinute, 1.0).add(kDay + 1.5, kMinute, 2.0).bytes()
+        << volume << QStringList{};
+}
+
+void TestChartData::dayChartMeasures()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(int, measure);
+    QFETCH(QStringList, series);
+    const DayChartData day = buildDayChartData(readerOf(log), kDay, kDay + 2, DayMeasure(measure));
+    QCOMPARE(day.labels.size(), size_t(3));
+    QStringList got;
+    for (size_t i = 0; i < size_t(series.size()); ++i) {
+        got << day.series[i].title + QStringLiteral(": ") + pointsOf(day.series[i]);
+        QCOMPARE(day.series[i].inLegend, !day.series[i].title.isEmpty());
+    }
+    QCOMPARE(got, series);
+    for (size_t i = size_t(series.size()); i < day.series.size(); ++i) {
+        QVERIFY(!day.series[i].inLegend);
+        QCOMPARE(pointsOf(day.series[i]), QStringLiteral("- - -"));
+    }
+}
+
+void TestChartData::volumeAxisUnit_data()
+{
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("bytes");
+    QTest::newRow("nothing") << 0.0 << "B" << 1.0;
+    QTest::newRow("below a kilobyte") << 999.0 << "B" << 1.0;
+    QTest::newRow("a kilobyte") << 1000.0 << "kB" << 1e3;
+    QTest::newRow("just below a megabyte") << 999999.0 << "kB" << 1e3;
+    QTest::newRow("megabytes") << 2.5e6 << "MB" << 1e6;
+    QTest::newRow("gigabytes") << 1e9 << "GB" << 1e9;
+    QTest::newRow("terabytes") << 5e12 << "TB" << 1e12;
+    QTest::newRow("beyond: still terabytes") << 5e15 << "TB" << 1e12;
+}
+
+void TestChartData::volumeAxisUnit()
+{
+    QFETCH(double, top);
+    QFETCH(QString, name);
+    QFETCH(double, bytes);
+    const VolumeUnit unit = tallix::volumeAxisUnit(top);
+    QCOMPARE(unit.name, name);
+    QCOMPARE(unit.bytes, bytes);
 }
 
 void TestChartData::seriesColors()

@@ -190,6 +190,7 @@ private slots:
     void unreadableLog();
     void dayChart();
     void dayChartPeriodOfThirtyOneDays();
+    void dayChartShowsVolume();
     void printsLandscapeKeepingProportions();
     void fitKeepingProportions_data();
     void fitKeepingProportions();
@@ -548,6 +549,56 @@ void TestChartTabs::dayChartPeriodOfThirtyOneDays()
     auto* axisX = rig.child<QBarCategoryAxis>(QStringLiteral("DayAxis"));
     QCOMPARE(axisX->count(), 32);
     QCOMPARE(axisX->at(31), QStringLiteral("14.12.2025"));
+}
+
+// The bars stack the bytes received and sent, on an axis in the unit of the
+// highest stack; the choice counts as a change of the end picker.
+void TestChartTabs::dayChartShowsVolume()
+{
+    Rig rig;
+    auto* costs = rig.child<QRadioButton>(QStringLiteral("RDayCost"));
+    auto* volumes = rig.child<QRadioButton>(QStringLiteral("RDayVolume"));
+    QCOMPARE(costs->text(), QStringLiteral("Kosten anzeigen"));
+    QCOMPARE(volumes->text(), QStringLiteral("Volumen anzeigen"));
+    QVERIFY(costs->isChecked());
+    auto* axisY = rig.child<QValueAxis>(QStringLiteral("CostAxis"));
+    rig.select(TFShowLog::DayTab);
+    QCOMPARE(rig.set(0)->at(26), 1.5);
+
+    volumes->click();
+    QCOMPARE(rig.window->waitSteps().constLast(),
+             QStringLiteral("(Tages-Grafik wird erstellt...)"));
+    QVERIFY(!rig.window->isBusy());
+    QCOMPARE(rig.label(QStringLiteral("LDayPeriod")), QStringLiteral("(Zeitraum: 28 Tage)"));
+    // Friday: Anna 2,4 MB, Bernd 600 kB; Sunday's record has no volume.
+    QList<qreal> anna(29, 0.0), bernd(29, 0.0);
+    anna[26] = 2.4;
+    bernd[26] = 0.6;
+    QCOMPARE(valuesOf(rig.set(0)), anna);
+    QCOMPARE(rig.set(0)->label(), QStringLiteral("Anna"));
+    QCOMPARE(valuesOf(rig.set(1)), bernd);
+    QCOMPARE(rig.set(1)->label(), QStringLiteral("Bernd"));
+    QCOMPARE(valuesOf(rig.set(2)), QList<qreal>(29, 0.0));
+    const QList<QLegendMarker*> markers = rig.markers();
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(markers[i]->isVisible(), i < 2);
+    QCOMPARE(axisY->titleText(), QStringLiteral("Volumen in MB"));
+    QVERIFY(axisY->max() >= 3.0);
+    QCOMPARE(axisY->min(), 0.0);
+    QCOMPARE(rig.child<QChartView>(QStringLiteral("DayChart"))->accessibleName(),
+             QStringLiteral("Balkendiagramm des Volumens je Tag"));
+
+    // A picker keeps the choice.
+    rig.pick(QStringLiteral("DayBegin"), kFriday);
+    QCOMPARE(valuesOf(rig.set(0)), (QList<qreal>{2.4, 0, 0}));
+    QCOMPARE(valuesOf(rig.set(1)), (QList<qreal>{0.6, 0, 0}));
+    QCOMPARE(axisY->titleText(), QStringLiteral("Volumen in MB"));
+
+    costs->click();
+    QCOMPARE(valuesOf(rig.set(0)), (QList<qreal>{1.5, 0, 0.75}));
+    QCOMPARE(valuesOf(rig.set(1)), (QList<qreal>{0.5, 0, 0}));
+    QCOMPARE(axisY->titleText(), QStringLiteral("Kosten in DM"));
+    QVERIFY(rig.script.boxes.isEmpty());
 }
 
 void TestChartTabs::printsLandscapeKeepingProportions()

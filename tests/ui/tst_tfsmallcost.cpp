@@ -581,6 +581,14 @@ void TestSmallCost::forecastLine()
     QCOMPARE(line->text(), QStringLiteral("Prognose bis 06.03.: 6,00 Euro; 00:00:00"));
     QCOMPARE(small->height(), withLine);
 
+    // A volume counted: 1,5 MB by noon, 3 MB by midnight, and the line
+    // still shows whole.
+    rig.engine().users[0].ActualVolume = 1500000;
+    rig.engine().UpdateLabels();
+    QCOMPARE(line->text(), QStringLiteral("Prognose bis 06.03.: 6,00 Euro; 00:00:00; 3 MB"));
+    QVERIFY(line->width() >= line->sizeHint().width());
+    QVERIFY(line->geometry().right() < small->width());
+
     // No period, no line: the window is laid out without it.
     rig.engine().settings.DeleteDayCounter = 1;
     rig.engine().UpdateLabels();

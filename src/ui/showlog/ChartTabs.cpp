@@ -231,6 +231,30 @@ QWidget* ChartTabs::makePie(int tab, QWidget* page)
 
 QWidget* ChartTabs::makeDayChart(QWidget* page)
 {
+    auto* area = new QWidget(page);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // What the bars stack, chosen as the pies choose what they compare.
+    auto* group = new QGroupBox(QStringLiteral("Anzeige: "), area);
+    auto* choices = new QHBoxLayout(group);
+    m_dayCost = new QRadioButton(QStringLiteral("Kosten anzeigen"), group);
+    m_dayCost->setObjectName(QStringLiteral("RDayCost"));
+    m_dayCost->setChecked(true);
+    m_dayVolume = new QRadioButton(QStringLiteral("Volumen anzeigen"), group);
+    m_dayVolume->setObjectName(QStringLiteral("RDayVolume"));
+    choices->addWidget(m_dayCost);
+    choices->addWidget(m_dayVolume);
+    choices->addStretch(1);
+    layout->addWidget(group);
+    for (QRadioButton* radio : {m_dayCost, m_dayVolume}) {
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            // Either choice counts as a change of the end picker.
+            if (checked)
+                pickerChanged(TFShowLog::DayTab, false);
+        });
+    }
+
     QChart* chart = plainChart();
     // Within the axes a soft shade stands in for a background picture.
     QLinearGradient shade(0, 0, 0, 1);
@@ -275,14 +299,15 @@ QWidget* ChartTabs::makeDayChart(QWidget* page)
     chart->addAxis(m_costAxis, Qt::AlignLeft);
     m_dayBars->attachAxis(m_costAxis);
 
-    m_dayView = new QChartView(chart, page);
+    m_dayView = new QChartView(chart, area);
     m_dayView->setObjectName(QStringLiteral("DayChart"));
     m_dayView->setRenderHint(QPainter::Antialiasing);
     m_dayView->setAccessibleName(QStringLiteral("Balkendiagramm der Kosten je Tag"));
     // No legend entries until a series has a value.
     for (QLegendMarker* marker : chart->legend()->markers(m_dayBars))
         marker->setVisible(false);
-    return m_dayView;
+    layout->addWidget(m_dayView, 1);
+    return area;
 }
 
 QWidget* ChartTabs::makeStatistic(QWidget* page)
@@ -456,9 +481,10 @@ void ChartTabs::BuildDayChart()
         return;
     const qint64 begin = wholeDay(m_window.m_begin[size_t(tab)]);
     const qint64 end = wholeDay(m_window.m_end[size_t(tab)]);
+    const DayMeasure measure = m_dayVolume->isChecked() ? DayMeasure::Volume : DayMeasure::Cost;
     DayChartData data;
     if (!readAndBuild(tab, [&](const LogReader& log, LogProgress* progress) {
-            data = buildDayChartData(log, begin, end, progress);
+            data = buildDayChartData(log, begin, end, measure, progress);
         }))
         return;
     m_periods[size_t(tab)]->setText(chartPeriod(begin, end));
@@ -473,7 +499,28 @@ void ChartTabs::BuildDayChart()
     m_dayAxis->setCategories(categories);
     m_dayAxis->setRange(categories.constFirst(), categories.at(kSlots - 1));
 
+    // The highest stack sets the axis and, for volumes, its unit.
     std::vector<double> totals(data.labels.size(), 0.0);
+    for (const DaySeries& series : data.series) {
+        for (size_t d = 0; d < series.points.size(); ++d)
+            totals[d] += series.points[d].value_or(0.0);
+    }
+    double top = 0;
+    for (double t : totals)
+        top = qMax(top, t);
+    double scale = 1;
+    if (measure == DayMeasure::Volume) {
+        // Bytes in the unit of the highest stack: "Volumen in MB".
+        const VolumeUnit unit = volumeAxisUnit(top);
+        scale = unit.bytes;
+        top /= unit.bytes;
+        m_costAxis->setTitleText(QStringLiteral("Volumen in ") + unit.name);
+        m_dayView->setAccessibleName(QStringLiteral("Balkendiagramm des Volumens je Tag"));
+    } else {
+        m_costAxis->setTitleText(QStringLiteral("Kosten in ") + m_window.m_settings.Einheit);
+        m_dayView->setAccessibleName(QStringLiteral("Balkendiagramm der Kosten je Tag"));
+    }
+
     const QList<QLegendMarker*> markers = m_dayView->chart()->legend()->markers(m_dayBars);
     for (size_t i = 0; i < m_daySets.size(); ++i) {
         const DaySeries& series = data.series[i];
@@ -482,18 +529,13 @@ void ChartTabs::BuildDayChart()
         set->setLabel(series.title);
         QList<qreal> values;
         values.reserve(qsizetype(series.points.size()));
-        for (size_t d = 0; d < series.points.size(); ++d) {
-            // Bars know no null point: a day without a value is a bar of 0.
-            values << series.points[d].value_or(0.0);
-            totals[d] += series.points[d].value_or(0.0);
-        }
+        // Bars know no null point: a day without a value is a bar of 0.
+        for (const std::optional<double>& point : series.points)
+            values << point.value_or(0.0) / scale;
         set->append(values);
         if (qsizetype(i) < markers.size())
             markers[qsizetype(i)]->setVisible(series.inLegend);
     }
-    double top = 0;
-    for (double t : totals)
-        top = qMax(top, t);
     const double step = costStep(top);
     m_costAxis->setTickInterval(step);
     m_costAxis->setRange(0, qMax(step, std::ceil(top / step - 1e-9) * step));

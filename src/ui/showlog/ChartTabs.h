@@ -84,7 +84,10 @@ private:
     QStackedBarSeries* m_dayBars = nullptr;
     std::array<QBarSet*, DayChartData::kSeriesCount> m_daySets{};
     QBarCategoryAxis* m_dayAxis = nullptr;
+    // The value axis: costs, or volumes in the unit of the highest bar.
     QValueAxis* m_costAxis = nullptr;
+    QRadioButton* m_dayCost = nullptr;
+    QRadioButton* m_dayVolume = nullptr;
     std::array<std::array<QLabel*, StatisticColumnCount>, WeekdayRowCount + 1> m_statistic{};
 };
 
