@@ -276,7 +276,8 @@ int main(int argc, char** argv)
         file.close();
         form.engine().settings.StartTable = 46350.5;
         form.engine().settings.StartOld = 46360;
-        form.engine().settings.Width = {62, 70, 70, 64, 110, 80, 80, 80};
+        // Every column at its standard width.
+        form.engine().settings.Width.fill(81);
         TFShowLog showLog(form.engine().settings, logPath, clock.now());
         showLog.show();
         showLog.FormShow();

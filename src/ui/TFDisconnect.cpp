@@ -2,6 +2,8 @@
 
 #include "engine/ChargeEngine.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,7 +14,26 @@ namespace tallix {
 
 namespace {
 constexpr int kTicksPerSecond = 8; // 125 ms each
+constexpr int kClientWidth = 265;
+
+// The width the window manager needs for the whole caption: it writes it
+// in the desktop's title font, often bold; at least as wide as the caption
+// in the dialog's own font. Beside it room for the window's icon at the left
+// and the frame's ends.
+int captionWidth(const QWidget& dialog)
+{
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    QFont own = dialog.font();
+    own.setBold(true);
+    int width = 0;
+    for (const QFont& font : {title, own}) {
+        const QFontMetrics metrics(font);
+        width = qMax(width, metrics.horizontalAdvance(dialog.windowTitle()) + 3 * metrics.height());
+    }
+    return width;
 }
+} // namespace
 
 TFDisconnect::TFDisconnect(ChargeEngine& engine, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -21,21 +42,24 @@ TFDisconnect::TFDisconnect(ChargeEngine& engine, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFDisconnect"));
     setWindowTitle(QStringLiteral("Tallix - Limit überschritten..."));
-    setFixedSize(265, 92);
+    // Wide enough for the window manager to show the whole caption; the
+    // text and the gauge span the width, the button stays in the middle.
+    const int width = qMax(kClientWidth, captionWidth(*this));
+    setFixedSize(width, 92);
     setModal(true);
 
     m_info = new QLabel(this);
     m_info->setObjectName(QStringLiteral("LInfo"));
-    m_info->setGeometry(8, 8, 249, 33);
+    m_info->setGeometry(8, 8, width - 16, 33);
     m_info->setAlignment(Qt::AlignCenter);
     m_info->setWordWrap(true);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
-    m_progress->setGeometry(8, 48, 249, 11);
+    m_progress->setGeometry(8, 48, width - 16, 11);
     m_progress->setTextVisible(false);
     m_cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     m_cancel->setObjectName(QStringLiteral("BCancel"));
-    m_cancel->setGeometry(68, 66, 129, 22);
+    m_cancel->setGeometry((width - 129) / 2, 66, 129, 22);
     connect(m_cancel, &QPushButton::clicked, this, &TFDisconnect::BCancelClick);
 
     m_timer.setObjectName(QStringLiteral("Timer"));

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +28,40 @@
 namespace tallix {
 
 namespace {
+
+// The overview stays on top of all other windows, and so would lie over a
+// dialog or message the program opens while the cost window is hidden (the
+// settings from its own menu or the tray's, a question, a countdown). Such a
+// window, opened without an owner, is made the overview's own: the window
+// manager keeps a window above the one it belongs to.
+class StrayDialogKeeper : public QObject
+{
+public:
+    explicit StrayDialogKeeper(QWidget* overview) : QObject(overview), m_overview(overview)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~StrayDialogKeeper() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Shown before the window system maps the window: it comes up
+        // belonging to the overview.
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || dialog->parentWidget() || !m_overview->isVisible() ||
+            !m_overview->windowHandle())
+            return false;
+        QWindow* window = dialog->windowHandle();
+        if (window && !window->transientParent())
+            window->setTransientParent(m_overview->windowHandle());
+        return false;
+    }
+
+private:
+    QWidget* m_overview;
+};
 
 TFSmallCost::Mover& mover()
 {
@@ -149,6 +184,7 @@ TFSmallCost::TFSmallCost(ChargeEngine& engine, QWidget* parent)
     // The tray's current picture once there is one.
     setWindowIcon(QApplication::windowIcon().isNull() ? programIcon() : QApplication::windowIcon());
     setAttribute(Qt::WA_DeleteOnClose);
+    new StrayDialogKeeper(this);
     QFont base = font();
     base.setPixelSize(11);
     setFont(base);

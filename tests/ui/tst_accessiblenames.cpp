@@ -14,8 +14,10 @@
 #include "ui/settings/TFSettings.h"
 #include "ui/showlog/TFShowLog.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -40,6 +42,8 @@ private slots:
     void settingsNames_data();
     void settingsNames();
     void limitFieldsKeepTheirValue();
+    void limitNamesFollowTheAccountsPage_data();
+    void limitNamesFollowTheAccountsPage();
     void connectionEditor();
     void logEvaluation();
 };
@@ -295,6 +299,55 @@ void TestAccessibleNames::limitFieldsKeepTheirValue()
     QCOMPARE(readable->role(), QAccessible::ComboBox);
     QCOMPARE(readable->text(QAccessible::Value), QStringLiteral("20"));
     QCOMPARE(readable->text(QAccessible::Name), QStringLiteral("Limit von Konto 1 (Anna)"));
+}
+
+// A name changed on "&Konten" names the limit field at once, as a screen
+// reader reads it, not only at the next opening of the dialog.
+void TestAccessibleNames::limitNamesFollowTheAccountsPage_data()
+{
+    QTest::addColumn<int>("account");
+    QTest::addColumn<QString>("typed"); // empty: "Konto n löschen" pressed
+    QTest::addColumn<QString>("name");
+    QTest::newRow("renamed") << 1 << QStringLiteral("Bert")
+                             << QStringLiteral("Limit von Konto 1 (Bert)");
+    QTest::newRow("named") << 3 << QStringLiteral("Carla")
+                           << QStringLiteral("Limit von Konto 3 (Carla)");
+    QTest::newRow("cleared by its button") << 2 << QString() << QStringLiteral("Limit von Konto 2");
+    // Blanks are no name: the account goes on saving.
+    QTest::newRow("blanked") << 1 << QStringLiteral(" ") << QStringLiteral("Limit von Konto 1");
+}
+
+void TestAccessibleNames::limitNamesFollowTheAccountsPage()
+{
+    QFETCH(int, account);
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    EngineRig rig;
+    TFSettings dialog(rig.engine, rig.autostart());
+    dialog.FormShow();
+    dialog.setCurrentPage(TFSettings::Accounts);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("Account%1").arg(account));
+    auto* limit = dialog.findChild<QComboBox*>(QStringLiteral("CAccount%1").arg(account));
+    QVERIFY(nameField && limit);
+    // The accessible reading of the field, made before the change.
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(limit);
+    QVERIFY(readable);
+    if (typed.isEmpty()) {
+        auto* clear = dialog.findChild<QAbstractButton*>(QStringLiteral("BAccount%1").arg(account));
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+    } else {
+        nameField->setFocus();
+        nameField->selectAll();
+        QTest::keyClicks(nameField, typed);
+    }
+    QCOMPARE(readable->text(QAccessible::Name), name);
+    // The field inside, which takes the keys, goes by the same name.
+    QLineEdit* field = limit->lineEdit();
+    QVERIFY(field);
+    QCOMPARE(accessibleName(field), name);
 }
 
 void TestAccessibleNames::connectionEditor()

@@ -147,6 +147,16 @@ struct Rig
             out << s->label();
         return out;
     }
+    // The labels of a pie that are shown.
+    QStringList labelledSlices(const QString& pie) const
+    {
+        QStringList out;
+        for (const QPieSlice* s : child<QPieSeries>(pie)->slices()) {
+            if (s->isLabelVisible())
+                out << s->label();
+        }
+        return out;
+    }
     QBarSet* set(int i) const { return child<QBarSet>(QStringLiteral("User%1").arg(i + 1)); }
     QList<QLegendMarker*> markers() const
     {
@@ -162,6 +172,17 @@ struct Rig
         return out;
     }
 };
+
+// The slices of a pie whose share is not 0 %.
+QStringList withoutZeroSlices(const QStringList& slices)
+{
+    QStringList out;
+    for (const QString& slice : slices) {
+        if (!slice.endsWith(QLatin1String(" | 0 %")))
+            out << slice;
+    }
+    return out;
+}
 
 QList<qreal> valuesOf(const QBarSet* set)
 {
@@ -289,20 +310,22 @@ void TestChartTabs::pies()
     QCOMPARE(rig.label(QStringLiteral("L%1Period").arg(prefix)), period);
     QVERIFY(rig.child<QLabel>(QStringLiteral("LNo%1Data").arg(prefix))->isHidden());
     const QList<QPieSlice*> slices = rig.child<QPieSeries>(pie)->slices();
-    for (qsizetype j = 0; j < slices.size(); ++j) {
+    for (qsizetype j = 0; j < slices.size(); ++j)
         QCOMPARE(slices[j]->color().rgb() & 0xFFFFFF, sliceColors()[size_t(j)]);
-        QVERIFY(slices[j]->isLabelVisible());
-    }
+    QCOMPARE(rig.labelledSlices(pie), durations);
 
     // The other comparison counts as a change of the end picker.
     rig.child<QRadioButton>(QStringLiteral("R%1Cost").arg(prefix))->click();
     QCOMPARE(rig.window->waitSteps().constLast(), remade);
     QCOMPARE(rig.slices(pie), costs);
+    // A slice of nothing shows no label: it would lie on its neighbour's.
+    QCOMPARE(rig.labelledSlices(pie), withoutZeroSlices(costs));
     QVERIFY(!rig.window->isBusy());
     auto* volume = rig.child<QRadioButton>(QStringLiteral("R%1Volume").arg(prefix));
     QCOMPARE(volume->text(), QStringLiteral("Volumen vergleichen"));
     volume->click();
     QCOMPARE(rig.slices(pie), volumes);
+    QCOMPARE(rig.labelledSlices(pie), withoutZeroSlices(volumes));
     rig.child<QRadioButton>(QStringLiteral("R%1Duration").arg(prefix))->click();
     QCOMPARE(rig.slices(pie), durations);
     QVERIFY(rig.script.boxes.isEmpty());

@@ -3,9 +3,13 @@
 #include "support/VirtualClock.h"
 #include "ui/TFDisconnect.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tallix;
@@ -40,7 +44,55 @@ private slots:
     void countdown();
     void connectionEndsByItself();
     void cancelKeepsConnection();
+    void wholeCaptionFits_data();
+    void wholeCaptionFits();
 };
+
+// The window manager shows the whole caption, which it writes in the
+// desktop's title font: the window is wider than the caption in bold, in
+// that font and in the dialog's own, with room for the window's icon; the
+// button stays in the middle.
+void TestDisconnect::wholeCaptionFits_data()
+{
+    QTest::addColumn<int>("pixelSize"); // of the application's font; 0: as it is
+    QTest::newRow("the desktop's font") << 0;
+    QTest::newRow("large font") << 20;
+    QTest::newRow("very large font") << 32;
+}
+
+void TestDisconnect::wholeCaptionFits()
+{
+    QFETCH(int, pixelSize);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    if (pixelSize > 0) {
+        QFont large = before;
+        large.setPixelSize(pixelSize);
+        QApplication::setFont(large);
+    }
+    Rig rig;
+    TFDisconnect dialog(rig.engine);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Tallix - Limit überschritten..."));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.height(), 92);
+    QVERIFY(dialog.width() >= 265);
+    for (QFont font : {QFontDatabase::systemFont(QFontDatabase::TitleFont), dialog.font()}) {
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const int needed = metrics.horizontalAdvance(dialog.windowTitle()) + metrics.height();
+        QVERIFY2(dialog.minimumWidth() >= needed,
+                 qPrintable(QStringLiteral("%1 pixels for a caption of %2 in %3")
+                                .arg(dialog.minimumWidth())
+                                .arg(needed)
+                                .arg(font.toString())));
+    }
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("BCancel"));
+    QVERIFY(qAbs(2 * cancel->x() + cancel->width() - dialog.width()) <= 1);
+    for (const char* name : {"LInfo", "Progress"}) {
+        const QRect area = dialog.findChild<QWidget*>(QLatin1String(name))->geometry();
+        QVERIFY(area.left() >= 8 && area.right() < dialog.width() - 7);
+    }
+}
 
 void TestDisconnect::countdown()
 {

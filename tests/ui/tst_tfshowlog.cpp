@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -235,6 +236,21 @@ private:
     QPointer<QWidget> m_last;
 };
 
+// Counts the wait windows that come on screen.
+class WaitWatcher : public QObject
+{
+public:
+    int shown = 0;
+    WaitWatcher() { qApp->installEventFilter(this); }
+    ~WaitWatcher() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TFWait*>(watched))
+            ++shown;
+        return false;
+    }
+};
+
 // The names of the files in a folder, or the names given, in one order.
 QStringList filesIn(const QString& dir)
 {
@@ -297,6 +313,9 @@ private slots:
     void oldLogFilledInPieces();
     void closeStoresSettings();
     void standardWidths();
+    void standardWidthsInSight();
+    void failedLoadToldWithoutWaitWindow_data();
+    void failedLoadToldWithoutWaitWindow();
     void helpKeywords();
 };
 
@@ -312,7 +331,10 @@ void TestTFShowLog::look()
     Rig rig;
     TFShowLog& w = *rig.window;
     QCOMPARE(w.windowTitle(), QStringLiteral("Tallix - Auswertung der Log-Datei"));
-    QCOMPARE(w.size(), QSize(690, 502));
+    // Wider than it was for eight columns: the ninth, "Volumen", is in sight.
+    QCOMPARE(w.height(), 502);
+    QVERIFY(w.width() >= 690 && w.width() < 770);
+    QCOMPARE(w.minimumSize(), w.maximumSize());
     auto* tabs = rig.child<QTabWidget>("PCLog");
     const QStringList captions{
         "&Log-Tabelle",     "&Benutzer-Vergleich",      "&Provider-Vergleich",
@@ -1275,11 +1297,15 @@ void TestTFShowLog::standardWidths()
     for (int c = 0; c < LogColumnCount; ++c) {
         const int width = rig.list()->columnWidth(c);
         const int text = metrics.horizontalAdvance(logTableHeaders()[size_t(c)]);
-        // 81 pixels unless the header needs more; never wider than that.
-        QVERIFY2(width >= 81 && width >= text, qPrintable(logTableHeaders()[size_t(c)]));
-        QVERIFY(width == 81 || width <= text + 40);
+        // The whole header; no more room than it and the column's usual
+        // texts need.
+        QVERIFY2(width >= text && width <= qMax(81, text) + 40,
+                 qPrintable(logTableHeaders()[size_t(c)]));
     }
-    // "Kosten (o. MwSt)" does not fit 81 pixels in the test's font either.
+    // The names keep 81 pixels; "Kosten (o. MwSt)" needs more in the test's
+    // font too.
+    QCOMPARE(rig.list()->columnWidth(ColConnection), 81);
+    QCOMPARE(rig.list()->columnWidth(ColUser), 81);
     QVERIFY(rig.list()->columnWidth(ColNetCost) > 81);
     QCOMPARE(rig.settings.Width[0], 70); // kept only by OK
 
@@ -1296,6 +1322,97 @@ void TestTFShowLog::standardWidths()
     // So does OK after "Standard".
     QTest::mouseClick(rig.child<QPushButton>("BClose"), Qt::LeftButton);
     QCOMPARE(rig.settings.Width, (std::array<int, 9>{81, 81, 81, 81, 81, 81, 81, 81, 81}));
+}
+
+// At the standard widths every column of the table is in sight, beside the
+// scroll bar of a log longer than the table: no sideways scrolling.
+void TestTFShowLog::standardWidthsInSight()
+{
+    LogBuilder log;
+    for (int i = 0; i < 60; ++i)
+        log.add(45995 + i / 6 + (i % 6) * 0.1 + 0.05, 0.01, 0.25);
+    Rig rig(log.bytes());
+    rig.settings.Width.fill(81);
+    rig.open();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QTableView* table = rig.list();
+    QCOMPARE(table->model()->rowCount(), 61);
+    QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+    const QHeaderView* header = table->horizontalHeader();
+    const int last = LogColumnCount - 1;
+    QVERIFY2(header->sectionViewportPosition(last) + header->sectionSize(last) <=
+                 table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2 pixels")
+                            .arg(table->viewport()->width())
+                            .arg(header->length())));
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // Each text is whole in its column, the room a cell keeps beside it
+    // counted.
+    const QFontMetrics metrics(table->font());
+    for (int c = 0; c < LogColumnCount; ++c) {
+        const QString text = table->model()->index(0, c).data().toString();
+        QVERIFY2(metrics.horizontalAdvance(text) + 6 <= table->columnWidth(c), qPrintable(text));
+    }
+    // Still a window of fixed size, inside the screen the test has.
+    QCOMPARE(rig.window->minimumSize(), rig.window->maximumSize());
+    QCOMPARE(rig.window->height(), 502);
+}
+
+// A load that fails is told with the wait window gone: that window stays on
+// top of all others and would lie over the box.
+void TestTFShowLog::failedLoadToldWithoutWaitWindow_data()
+{
+    QTest::addColumn<QString>("load");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("opening") << "opening" << QStringLiteral("Tallix - Fehlercode 1278");
+    QTest::newRow("table tab") << "table" << QStringLiteral("Tallix - Fehlercode 1278");
+    QTest::newRow("old layout tab") << "old" << QStringLiteral("Tallix - Fehlercode 1059");
+    QTest::newRow("deleting") << "delete" << QStringLiteral("Tallix - Fehlercode 1298");
+}
+
+void TestTFShowLog::failedLoadToldWithoutWaitWindow()
+{
+    QFETCH(QString, load);
+    QFETCH(QString, title);
+    Rig rig;
+    QStringList underWait; // boxes that came while a wait window was shown
+    WaitWatcher watcher;
+    rig.script.duringBox = [&] {
+        const auto* wait = rig.window->findChild<TFWait*>();
+        if (wait && wait->isVisible())
+            underWait << rig.script.boxes.constLast().title;
+    };
+    const auto unreadable = [&] {
+        QFile::remove(rig.log);
+        QVERIFY(QDir().mkdir(rig.log));
+    };
+    auto* tabs = rig.child<QTabWidget>("PCLog");
+    if (load == QLatin1String("opening")) {
+        unreadable();
+        rig.open();
+    } else {
+        rig.open();
+        // The wait window shows only while no date is being typed.
+        rig.list()->setFocus();
+        if (load == QLatin1String("table"))
+            tabs->setCurrentIndex(TFShowLog::StatisticTab);
+        unreadable();
+        if (load == QLatin1String("table")) {
+            tabs->setCurrentIndex(TFShowLog::TableTab);
+        } else if (load == QLatin1String("old")) {
+            tabs->setCurrentIndex(TFShowLog::OldTab);
+        } else {
+            rig.selectRows(0, 0);
+            rig.window->DeleteEntryClick();
+        }
+    }
+    QVERIFY(!rig.script.boxes.isEmpty());
+    QCOMPARE(rig.script.boxes.constLast().title, title);
+    QVERIFY(watcher.shown > 0);
+    QVERIFY2(underWait.isEmpty(), qPrintable(underWait.join(QLatin1String(", "))));
+    QVERIFY(!rig.window->isBusy());
+    QVERIFY(!rig.window->findChild<TFWait*>());
 }
 
 void TestTFShowLog::helpKeywords()

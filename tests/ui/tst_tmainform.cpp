@@ -4,6 +4,7 @@
 #include "support/VirtualClock.h"
 #include "ui/Contrast.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TFSmallCost.h"
 #include "ui/TMainForm.h"
 #include "ui/UrlOpener.h"
 #include "ui/showlog/TFShowLog.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
@@ -198,6 +200,8 @@ private slots:
     void hiddenWindowCatchesUpWhenShown();
     void trayIsToldOnlyChanges();
     void messageOverTheOpenDialog();
+    void dialogsBelongToTheOverview_data();
+    void dialogsBelongToTheOverview();
     void logEvaluationOpens_data();
     void logEvaluationOpens();
     void quitDuringDialerQuestionChangesNothing_data();
@@ -1078,6 +1082,67 @@ void TestMainForm::messageOverTheOpenDialog()
     });
     dialog.exec();
     QCOMPARE(owner, &dialog);
+    rig.form->shutdown();
+}
+
+// The overview stays on top of all other windows. A dialog or message that
+// opens while it is shown belongs to it, so the window manager keeps that
+// window above the overview instead of under it.
+void TestMainForm::dialogsBelongToTheOverview_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("settings from the overview's menu") << "overview";
+    QTest::newRow("settings from the tray menu") << "tray";
+    QTest::newRow("message") << "message";
+}
+
+void TestMainForm::dialogsBelongToTheOverview()
+{
+    QFETCH(QString, opener);
+    Rig rig;
+    rig.form->start();
+    rig.form->PSmallCostClick();
+    TFSmallCost* overview = rig.form->overview();
+    QVERIFY(overview && overview->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(overview));
+    QVERIFY(overview->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!rig.form->isVisible());
+    MessageBoxes::setAnswerer({}); // real boxes
+    // Each dialog or box that comes up is looked at and closed.
+    QString title;
+    const QWindow* owner = nullptr;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (title.isEmpty()) {
+            title = modal->windowTitle();
+            owner = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watch.start();
+    if (opener == QLatin1String("overview")) {
+        auto* settings = overview->popSmall()->findChild<QAction*>(QStringLiteral("PSettings"));
+        QVERIFY(settings);
+        // The menu's choice opens the dialog once the menu has closed.
+        settings->trigger();
+        QTRY_VERIFY(!title.isEmpty());
+    } else if (opener == QLatin1String("tray")) {
+        rig.form->PSettingsClick();
+    } else {
+        rig.form->showMessage(MessageBox{QStringLiteral("Tallix - Information"),
+                                         QStringLiteral("Text"), MessageIcon::Information});
+    }
+    watch.stop();
+    QVERIFY(!title.isEmpty());
+    QVERIFY(rig.form->overview() == overview && overview->isVisible());
+    QCOMPARE(owner, overview->windowHandle());
     rig.form->shutdown();
 }
 

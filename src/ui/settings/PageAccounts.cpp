@@ -37,6 +37,8 @@ PageAccounts::PageAccounts(ChargeEngine& engine, SettingsState& state, QWidget* 
         auto* clear = new QPushButton(buttonCaptions[i], this);
         clear->setObjectName(QStringLiteral("BAccount%1").arg(i + 1));
         connect(clear, &QPushButton::clicked, m_names[i], &QLineEdit::clear);
+        connect(m_names[i], &QLineEdit::textChanged, this,
+                [this, i](const QString& name) { emit nameEdited(i, name); });
         grid->addWidget(label, i, 0);
         grid->addWidget(m_names[i], i, 1);
         grid->addWidget(clear, i, 2);

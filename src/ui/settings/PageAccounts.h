@@ -18,6 +18,10 @@ public:
     void load() override;
     void save() override;
 
+signals:
+    // A name field's text changed, by typing, "Konto n löschen" or loading.
+    void nameEdited(int account, const QString& name);
+
 private:
     std::array<QLineEdit*, 3> m_names{};
 };

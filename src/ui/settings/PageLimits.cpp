@@ -157,11 +157,7 @@ void PageLimits::load()
     for (int i = 0; i < 3; ++i) {
         const UserAccount& account = m_engine.users[static_cast<std::size_t>(i)];
         m_limits[i]->setEditText(limitFieldText(account.Limit));
-        // A screen reader names the field by its account, not by its value.
-        QString name = QStringLiteral("Limit von Konto %1").arg(i + 1);
-        if (!account.Name.isEmpty())
-            name += QStringLiteral(" (%1)").arg(account.Name);
-        setAccessibleComboName(m_limits[i], name);
+        setAccountName(i, account.Name);
     }
     m_limits[3]->setEditText(limitFieldText(s.AllUserLimit));
     setAccessibleComboName(m_limits[3], QStringLiteral("Limit aller Konten"));
@@ -208,6 +204,18 @@ void PageLimits::save()
     s.LimitDisconnect = m_state.method == 1 && m_disconnect->isChecked();
     s.LimitDisconnectTime = m_disconnectArrows->position();
     s.WarnLevels = warningLevelsText(parseWarningLevels(m_warnLevels->text()));
+}
+
+void PageLimits::setAccountName(int account, const QString& name)
+{
+    if (account < 0 || account > 2)
+        return;
+    // A screen reader names the field by its account, not by its value. A
+    // name of blanks is no name: the account is dropped on saving.
+    QString text = QStringLiteral("Limit von Konto %1").arg(account + 1);
+    if (!name.trimmed().isEmpty())
+        text += QStringLiteral(" (%1)").arg(name);
+    setAccessibleComboName(m_limits[static_cast<std::size_t>(account)], text);
 }
 
 void PageLimits::methodChanged()

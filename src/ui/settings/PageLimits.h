@@ -24,6 +24,9 @@ public:
     void load() override;
     void save() override;
     void methodChanged() override;
+    // Names the limit field of `account` (0..2) for a screen reader by the
+    // account's name as it stands on the accounts page.
+    void setAccountName(int account, const QString& name);
 
 private:
     void showUnit();

@@ -102,6 +102,8 @@ TFSettings::TFSettings(ChargeEngine& engine, AutostartTarget autostart, QWidget*
                                                          : QStringLiteral("Einstellungen"));
     });
     connect(m_intern, &PageIntern::methodChosen, this, &TFSettings::methodSwitch);
+    // The limits are named by their accounts' names as they are being typed.
+    connect(m_accounts, &PageAccounts::nameEdited, m_limits, &PageLimits::setAccountName);
 
     m_engine.EnterSettingsDialog();
     m_state.busy = [this](bool busy) { setBusy(busy); };

@@ -412,8 +412,7 @@ void ChartTabs::reportUnreadable(int code)
 {
     m_window.raise();
     m_window.activateWindow();
-    MessageBoxes::show(&m_window,
-                       box(messages::codeTitle(code), messages::kLogNotOpened, MessageIcon::Error));
+    m_window.tell(box(messages::codeTitle(code), messages::kLogNotOpened, MessageIcon::Error));
 }
 
 // Reads the log aside from the window and runs `build` on it; false (after
@@ -466,7 +465,9 @@ void ChartTabs::BuildPieChart(int tab)
         auto* slice = new QPieSlice(s.label, s.value);
         slice->setColor(QColor::fromRgb(s.color));
         slice->setBorderColor(Qt::black);
-        slice->setLabelVisible(true);
+        // A slice of nothing has no room: its label would lie on its
+        // neighbour's.
+        slice->setLabelVisible(s.value > 0);
         slice->setLabelPosition(QPieSlice::LabelOutside);
         slice->setLabelArmLengthFactor(0.08);
         pie.series->append(slice);

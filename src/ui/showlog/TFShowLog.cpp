@@ -205,7 +205,15 @@ TFShowLog::TFShowLog(Settings& settings, QString logPath, double now, QWidget* p
     connect(helpButton, &QPushButton::clicked, this, &TFShowLog::BHelpClick);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TFShowLog::PCLogChange);
 
-    setFixedSize(690, 502);
+    // The columns at their standard widths fit the table beside the scroll
+    // bar of a long log; the window is as wide as that needs.
+    int columns = 0;
+    for (int c = 0; c < LogColumnCount; ++c)
+        columns += standardWidth(c);
+    m_list->setMinimumWidth(
+        columns + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) +
+        2 * m_list->frameWidth());
+    setFixedSize(qMax(690, minimumSizeHint().width()), 502);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     fitToScreen(this, m_tabs);
@@ -264,7 +272,8 @@ QWidget* TFShowLog::buildTableTab()
     m_tableAll =
         new QCheckBox(QStringLiteral("Alle in der Log-Datei gefundenen Einträge anzeigen."), page);
     m_tableAll->setObjectName(QStringLiteral("CTableAll"));
-    top->addWidget(m_tableAll, 1, 0, 1, 5);
+    // Only its box and text take a click, not the empty row beside them.
+    top->addWidget(m_tableAll, 1, 0, 1, 5, Qt::AlignLeft);
     top->setColumnStretch(4, 1);
     layout->addLayout(top);
 
@@ -531,8 +540,15 @@ void TFShowLog::reportDamage()
 {
     if (!m_damage.any())
         return;
-    MessageBoxes::show(this,
-                       box(kLogDamageTitle, logDamageMessage(m_damage), MessageIcon::Warning));
+    tell(box(kLogDamageTitle, logDamageMessage(m_damage), MessageIcon::Warning));
+}
+
+MessageAnswer TFShowLog::tell(const MessageBox& message)
+{
+    // The wait window stays on top: it would lie over the box. The work it
+    // stood for ends with what the box says.
+    closeWait();
+    return MessageBoxes::show(this, message);
 }
 
 void TFShowLog::openWait(const QString& step)
@@ -624,8 +640,7 @@ void TFShowLog::LoadLogTable()
         m_damage = damage;
     }
     if (status == LogReader::Status::Unreadable) {
-        MessageBoxes::show(
-            this, box(messages::codeTitle(1278), messages::kLogNotOpened, MessageIcon::Error));
+        tell(box(messages::codeTitle(1278), messages::kLogNotOpened, MessageIcon::Error));
         return;
     }
     if (m_loadAll && (table.beginDay != request.beginDay || table.endDay != request.endDay)) {
@@ -740,7 +755,7 @@ void TFShowLog::reportInvalidPeriod()
 {
     raise();
     activateWindow();
-    MessageBoxes::show(this, box(kInvalidPeriodTitle, kInvalidPeriod, MessageIcon::Information));
+    tell(box(kInvalidPeriodTitle, kInvalidPeriod, MessageIcon::Information));
 }
 
 void TFShowLog::BuildOldLog()
@@ -766,8 +781,7 @@ void TFShowLog::BuildOldLog()
     if (status == LogReader::Status::Unreadable) {
         raise();
         activateWindow();
-        MessageBoxes::show(
-            this, box(messages::codeTitle(1059), messages::kLogNotOpened, MessageIcon::Error));
+        tell(box(messages::codeTitle(1059), messages::kLogNotOpened, MessageIcon::Error));
         return;
     }
     // The text box holds the text once; it grows by pieces from here, the
@@ -854,11 +868,10 @@ void TFShowLog::DeleteEntryClick()
         last = qMax(last, index.row());
     }
     SetBusy(true);
-    if (MessageBoxes::show(
-            this, box(QStringLiteral("Tallix - Einträge löschen..."),
-                      QStringLiteral("Sind Sie sicher, dass Sie die gewählten Einträge aus der "
-                                     "Log-Datei löschen wollen?"),
-                      MessageIcon::Question, MessageButtons::YesNo)) != MessageAnswer::Yes) {
+    if (tell(box(QStringLiteral("Tallix - Einträge löschen..."),
+                 QStringLiteral("Sind Sie sicher, dass Sie die gewählten Einträge aus der "
+                                "Log-Datei löschen wollen?"),
+                 MessageIcon::Question, MessageButtons::YesNo)) != MessageAnswer::Yes) {
         SetBusy(false);
         return;
     }
@@ -879,15 +892,13 @@ void TFShowLog::DeleteEntryClick()
         m_gauges[TableTab], &progress);
     setWaitStep(kWaitUpdate);
     if (deletion.status == LogDeletion::Status::NotOpened) {
-        MessageBoxes::show(
-            this, box(messages::codeTitle(1298), messages::kLogNotOpened, MessageIcon::Error));
+        tell(box(messages::codeTitle(1298), messages::kLogNotOpened, MessageIcon::Error));
     } else if (deletion.status == LogDeletion::Status::NotSaved) {
         // The file is as it was: so is the table.
-        MessageBoxes::show(
-            this, box(messages::kFailureTitle,
-                      QStringLiteral("Die Log-Datei konnte nicht geschrieben werden. Es wurden "
-                                     "keine Einträge gelöscht."),
-                      MessageIcon::Error));
+        tell(box(messages::kFailureTitle,
+                 QStringLiteral("Die Log-Datei konnte nicht geschrieben werden. Es wurden "
+                                "keine Einträge gelöscht."),
+                 MessageIcon::Error));
         closeWait();
         SetBusy(false);
         return;
@@ -913,11 +924,11 @@ bool TFShowLog::mayWrite(const QString& path, const QString& notReplaced)
 {
     if (!QFile::exists(path))
         return true;
-    if (MessageBoxes::show(this, box(kReplaceTitle, kReplace, MessageIcon::Question,
-                                     MessageButtons::YesNo)) != MessageAnswer::Yes)
+    if (tell(box(kReplaceTitle, kReplace, MessageIcon::Question, MessageButtons::YesNo)) !=
+        MessageAnswer::Yes)
         return false;
     if (!QFile::remove(path)) {
-        MessageBoxes::show(this, box(messages::kFailureTitle, notReplaced, MessageIcon::Error));
+        tell(box(messages::kFailureTitle, notReplaced, MessageIcon::Error));
         return false;
     }
     return true;
@@ -934,12 +945,11 @@ void TFShowLog::writeExport(const QString& path,
     AtomicFileWriter out(path);
     write(out);
     if (!out.commit()) {
-        MessageBoxes::show(
-            this, box(messages::kFailureTitle,
-                      QStringLiteral("Die Datei \"") + path +
-                          QStringLiteral("\" konnte nicht angelegt werden.\nDatei konnte nicht "
-                                         "gespeichert werden."),
-                      MessageIcon::Error));
+        tell(box(messages::kFailureTitle,
+                 QStringLiteral("Die Datei \"") + path +
+                     QStringLiteral("\" konnte nicht angelegt werden.\nDatei konnte nicht "
+                                    "gespeichert werden."),
+                 MessageIcon::Error));
     }
 }
 
@@ -980,11 +990,9 @@ void TFShowLog::BSaveClick()
             // Rows past the format's last would be lost or overwrite the
             // header: the whole table goes into a CSV file, or nothing is
             // written.
-            if (MessageBoxes::show(
-                    this, box(kWorksheetTooSmallTitle,
-                              worksheetTooSmallText(entries) + QStringLiteral("\n\n") + kOfferCsv,
-                              MessageIcon::Question, MessageButtons::YesNo)) !=
-                MessageAnswer::Yes) {
+            if (tell(box(kWorksheetTooSmallTitle,
+                         worksheetTooSmallText(entries) + QStringLiteral("\n\n") + kOfferCsv,
+                         MessageIcon::Question, MessageButtons::YesNo)) != MessageAnswer::Yes) {
                 SetBusy(false);
                 return;
             }
@@ -1047,13 +1055,34 @@ void TFShowLog::BSetStandardClick()
 
 int TFShowLog::standardWidth(int column) const
 {
+    // As wide as the header and what the column shows as a rule: a date, a
+    // time of day, a duration, an amount with its unit, a data volume. The
+    // names keep the width the table always gave them.
     const QHeaderView* header = m_list->horizontalHeader();
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int air = 4;
     // Room for the order triangle beside "Datum".
     const int triangle = column == ColDate ? header->fontMetrics().height() : 0;
-    const int needed = header->fontMetrics().horizontalAdvance(logTableHeaders()[size_t(column)]) +
-                       4 * margin + triangle;
-    return std::max(kStandardWidth, needed);
+    const int forHeader =
+        header->fontMetrics().horizontalAdvance(logTableHeaders()[size_t(column)]) + 2 * margin +
+        air + triangle;
+    const QString amount = QStringLiteral("000,00 ") + m_settings.Einheit;
+    const std::array<QString, LogColumnCount> samples{QStringLiteral("00.00.00"),
+                                                      QStringLiteral("00:00:00"),
+                                                      QStringLiteral("00:00:00"),
+                                                      QStringLiteral("000:00:00"),
+                                                      amount,
+                                                      amount,
+                                                      QString(),
+                                                      QString(),
+                                                      QStringLiteral("000,0 MB")};
+    const QString& sample = samples[size_t(column)];
+    const int cellMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+    const int forText =
+        sample.isEmpty() ? kStandardWidth
+                         : m_list->fontMetrics().horizontalAdvance(sample) + 2 * cellMargin + air;
+    return std::max(forHeader, forText);
 }
 
 void TFShowLog::BCloseClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FrontEnd.h"
 #include "evaluation/LogDamage.h"
 #include "evaluation/LogExport.h"
 #include "evaluation/LogTable.h"
@@ -107,6 +108,8 @@ private:
     // Brought forward with the information box about an end before the
     // beginning; the table, the charts and the old layout share it.
     void reportInvalidPeriod();
+    // A message over this window; the wait window goes first.
+    MessageAnswer tell(const MessageBox& message);
     void openWait(const QString& step);
     void setWaitStep(const QString& step);
     void closeWait();
