@@ -377,6 +377,15 @@ void TestReport::badUsage()
     QCOMPARE(read(m_log), m_logBytes);
 }
 
+// The evaluation's format as the test's configuration sets it.
+static EvaluationFormat configuredFormat()
+{
+    EvaluationFormat format;
+    format.decimals = 3;
+    format.mwst = 19;
+    return format;
+}
+
 void TestReport::exportBytes_data()
 {
     QTest::addColumn<QString>("file");
@@ -399,10 +408,8 @@ void TestReport::exportBytes()
     QVERIFY(r.out.contains("3 Einträge"));
 
     // What the window's export writes for the same period and settings.
-    EvaluationFormat format;
+    const EvaluationFormat format = configuredFormat();
     QCOMPARE(format.point, QStringLiteral(","));
-    format.decimals = 3;
-    format.mwst = 19;
     LogReader log(format.point);
     QCOMPARE(log.load(m_log), LogReader::Status::Loaded);
     const qint64 begin = day(2026, 12, 1);
@@ -616,9 +623,7 @@ void TestReport::longExportsWrittenInPieces()
     for (int n = 0; n < 2500; ++n)
         records.add(day(2026, 12, 1 + n % 28) + 0.5 + n / 28 * (1.0 / 86400), 60.0 / 86400, 0.01);
     write(m_log, records.bytes());
-    EvaluationFormat format;
-    format.decimals = 3;
-    format.mwst = 19;
+    const EvaluationFormat format = configuredFormat();
     LogReader log(format.point);
     QCOMPARE(log.load(m_log), LogReader::Status::Loaded);
     const qint64 begin = day(2026, 12, 1);
