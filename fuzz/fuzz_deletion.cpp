@@ -16,9 +16,8 @@
 #include "log/LogFormat.h"
 #include "storage/ProfileDocument.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <QDir>
+#include <fuzzer/FuzzedDataProvider.h>
 
 using namespace tallix;
 using namespace tallix::fuzz;
@@ -63,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < count; ++i) {
         LogTableCells cells;
         if (!table.rows.empty())
-            cells = cellsOf(
-                table.rows[choose.ConsumeIntegralInRange<size_t>(0, table.rows.size() - 1)],
-                format);
+            cells =
+                cellsOf(table.rows[choose.ConsumeIntegralInRange<size_t>(0, table.rows.size() - 1)],
+                        format);
         switch (choose.ConsumeIntegralInRange(0, 7)) {
         case 0: // a cell in other case
             cells[ColConnection] = cells[ColConnection].toUpper();

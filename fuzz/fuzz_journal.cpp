@@ -15,10 +15,9 @@
 #include "LogCompare.h"
 #include "storage/TailJournal.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <QFileInfo>
 #include <algorithm>
+#include <fuzzer/FuzzedDataProvider.h>
 
 using namespace tallix;
 using namespace tallix::fuzz;
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView material = rest.sliced(split);
 
     QByteArray journal;
-    bool whole = false; // a journal the writer wrote completely, fitting the file
+    bool whole = false;  // a journal the writer wrote completely, fitting the file
     QByteArray expected; // the log after it
     if (kind == Kind::AsItStands) {
         journal = material.toByteArray();
@@ -96,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             patchBytes = QByteArray(qsizetype(length), ';');
             patch = TailPatch{at, patchBytes, patchBytes};
         }
-        journal = tailJournal(offset, QByteArray(qsizetype(oldLength - offset), 'x'), newTail, patch);
+        journal =
+            tailJournal(offset, QByteArray(qsizetype(oldLength - offset), 'x'), newTail, patch);
         const qint64 newLength = offset + newTail.size();
         whole = log.size() >= std::min(oldLength, newLength) &&
                 log.size() <= std::max(oldLength, newLength);

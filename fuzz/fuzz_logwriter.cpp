@@ -14,10 +14,9 @@
 #include "storage/ProfileDocument.h"
 #include "storage/TailJournal.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <QFileInfo>
 #include <cmath>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 
 using namespace tallix;
@@ -28,9 +27,9 @@ namespace {
 QString folder;
 
 const QString kNames[] = {QStringLiteral("Eintrag 1"), QStringLiteral("Zoë"),
-                          QStringLiteral("Preis €"), QStringLiteral("名前"),
-                          QStringLiteral("[45290]"), QStringLiteral("a=b"),
-                          QStringLiteral(" blank "), QString()};
+                          QStringLiteral("Preis €"),   QStringLiteral("名前"),
+                          QStringLiteral("[45290]"),   QStringLiteral("a=b"),
+                          QStringLiteral(" blank "),   QString()};
 
 double costFrom(FuzzedDataProvider& input)
 {
@@ -78,7 +77,8 @@ LogEntry entryFrom(FuzzedDataProvider& input, const std::vector<qint64>& days)
     entry.dialUp = input.ConsumeBool();
     entry.connection = kNames[input.ConsumeIntegralInRange(0, 7)];
     entry.user = kNames[input.ConsumeIntegralInRange(0, 7)];
-    entry.unit = input.ConsumeBool() ? QStringLiteral("Euro") : kNames[input.ConsumeIntegralInRange(0, 7)];
+    entry.unit =
+        input.ConsumeBool() ? QStringLiteral("Euro") : kNames[input.ConsumeIntegralInRange(0, 7)];
     entry.cost = costFrom(input);
     entry.earlierParts = input.ConsumeIntegralInRange(-1, 3);
     if (input.ConsumeBool()) {
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkSameLog(written, LogReader(expected, point));
         const std::optional<LogRecord> added = written.record(result.day, result.record);
         FUZZ_CHECK(added && added->event == (entry.event == LogEvent::Offline ? kEventOffline
-                                                                               : kEventUserChanged));
+                                                                              : kEventUserChanged));
     }
     return 0;
 }

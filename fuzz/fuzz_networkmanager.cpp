@@ -12,8 +12,6 @@
 #include "FuzzSupport.h"
 #include "dialup/NetworkManagerReplies.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -26,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <sys/prctl.h>
 
 using namespace tallix;
@@ -124,29 +123,32 @@ enum Kind
     Path,
     Signature,
     Variant,
-    Texts,      // as
-    Bytes,      // ay
-    Paths,      // ao
-    UInts,      // au
-    Counters,   // at
-    Variants,   // av
-    Properties, // a{sv}
+    Texts,       // as
+    Bytes,       // ay
+    Paths,       // ao
+    UInts,       // au
+    Counters,    // at
+    Variants,    // av
+    Properties,  // a{sv}
     SettingsMap, // a{sa{sv}}
     KindCount,
 };
 
 // Names NetworkManager's replies hold, and a few others.
 const char* const kNames[] = {
-    "State",  "StateFlags", "Type",    "Id",        "Uuid",          "Connection",
-    "RxBytes", "TxBytes",   "RefreshRateMs", "connection", "gsm",      "cdma",
-    "number", "type",       "id",      "uuid",      "loopback",      "bluetooth",
-    "ppp",    "pppoe",      "802-3-ethernet", "*99#", "",          "Devices",
+    "State",          "StateFlags", "Type",    "Id",
+    "Uuid",           "Connection", "RxBytes", "TxBytes",
+    "RefreshRateMs",  "connection", "gsm",     "cdma",
+    "number",         "type",       "id",      "uuid",
+    "loopback",       "bluetooth",  "ppp",     "pppoe",
+    "802-3-ethernet", "*99#",       "",        "Devices",
 };
 
 QString textFrom(FuzzedDataProvider& input)
 {
     if (input.ConsumeBool())
-        return QString::fromLatin1(kNames[input.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)]);
+        return QString::fromLatin1(
+            kNames[input.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)]);
     // Valid UTF-8 without NUL, as the bus carries it.
     QString text = QString::fromUtf8(input.ConsumeRandomLengthString(64));
     text.remove(QChar(0));
@@ -155,10 +157,9 @@ QString textFrom(FuzzedDataProvider& input)
 
 QDBusObjectPath pathFrom(FuzzedDataProvider& input)
 {
-    static const QString paths[] = {QStringLiteral("/"),
-                                    QStringLiteral("/org/freedesktop/NetworkManager/Devices/1"),
-                                    QStringLiteral("/org/freedesktop/NetworkManager/Settings/7"),
-                                    QStringLiteral("/a/b_c/D9")};
+    static const QString paths[] = {
+        QStringLiteral("/"), QStringLiteral("/org/freedesktop/NetworkManager/Devices/1"),
+        QStringLiteral("/org/freedesktop/NetworkManager/Settings/7"), QStringLiteral("/a/b_c/D9")};
     return QDBusObjectPath(paths[input.ConsumeIntegralInRange(0, 3)]);
 }
 
@@ -211,8 +212,8 @@ QVariant valueOf(FuzzedDataProvider& input, Kind kind, int depth)
     case Path:
         return QVariant::fromValue(pathFrom(input));
     case Signature:
-        return QVariant::fromValue(QDBusSignature(input.ConsumeBool() ? QStringLiteral("a{sv}")
-                                                                      : QStringLiteral("u")));
+        return QVariant::fromValue(
+            QDBusSignature(input.ConsumeBool() ? QStringLiteral("a{sv}") : QStringLiteral("u")));
     case Variant:
         return QVariant::fromValue(QDBusVariant(anyValue(input, depth)));
     case Texts: {

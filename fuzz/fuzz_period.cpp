@@ -20,9 +20,8 @@
 #include "evaluation/LogTable.h"
 #include "evaluation/WeekdayStatistics.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cmath>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 
 using namespace tallix;

@@ -112,8 +112,7 @@ Statistics statistics(const QVariantMap& properties)
         if (ok)
             result.sent = value;
     }
-    result.refreshRateMs =
-        unwrapped(properties.value(QStringLiteral("RefreshRateMs"))).toUInt();
+    result.refreshRateMs = unwrapped(properties.value(QStringLiteral("RefreshRateMs"))).toUInt();
     return result;
 }
 

@@ -68,8 +68,7 @@ void TestNetworkManagerReplies::expectedTypesAreRead()
         {QStringLiteral("Connection"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/p")))},
         {QStringLiteral("RxBytes"), QVariant::fromValue(qulonglong(5))},
         {QStringLiteral("TxBytes"), QVariant::fromValue(QDBusVariant(qulonglong(7)))}};
-    const nm::ActiveConnection active =
-        nm::activeConnection(nm::properties(QVariant(properties)));
+    const nm::ActiveConnection active = nm::activeConnection(nm::properties(QVariant(properties)));
     QVERIFY(active.ignored); // deactivated
     QCOMPARE(active.id, QStringLiteral("Mobil"));
     QCOMPARE(active.profilePath, QStringLiteral("/p"));
