@@ -3,12 +3,41 @@
 #include "dialup/NetworkManagerReplies.h"
 
 #include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
 
 using namespace tallix;
 namespace nm = tallix::networkmanager;
+
+namespace {
+
+// Takes the call it gets, with its arguments as they came through libdbus.
+class Receiver : public QDBusVirtualObject
+{
+public:
+    QDBusMessage received;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        received = message;
+        connection.send(message.createReply());
+        return true;
+    }
+};
+
+} // namespace
 
 class TestNetworkManagerReplies : public QObject
 {
@@ -18,6 +47,7 @@ private slots:
     void otherTypesReadAsNothing_data();
     void otherTypesReadAsNothing();
     void expectedTypesAreRead();
+    void otherShapesOffTheBusReadAsNothing();
 };
 
 void TestNetworkManagerReplies::otherTypesReadAsNothing_data()
@@ -76,6 +106,92 @@ void TestNetworkManagerReplies::expectedTypesAreRead()
     QCOMPARE(counts.received, std::optional<quint64>(5));
     QCOMPARE(counts.sent, std::optional<quint64>(7));
     QVERIFY(nm::isDeactivated(QVariant::fromValue(QDBusVariant(4u))));
+}
+
+// Values as they come off the bus stay QDBusArgument until read; reading
+// one of another shape than asked for (a map of variants as the settings,
+// say) crashed inside libdbus. A call of this process to itself on a
+// private bus sends them through libdbus.
+void TestNetworkManagerReplies::otherShapesOffTheBusReadAsNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    QVERIFY2(!daemon.isEmpty(), "dbus-daemon is missing (package dbus-daemon, scripts/deps.sh)");
+    const QString socket = dir.filePath(QStringLiteral("bus"));
+    QFile config(dir.filePath(QStringLiteral("bus.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                 "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:path=" +
+                 socket.toUtf8() +
+                 "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                 "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    QProcess bus;
+    bus.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    bus.setStandardErrorFile(QProcess::nullDevice());
+    bus.start(daemon, {QStringLiteral("--config-file=") + config.fileName(),
+                       QStringLiteral("--nofork"), QStringLiteral("--nosyslog")});
+    QVERIFY(bus.waitForStarted());
+    const QString name = QStringLiteral("replies");
+    QDBusConnection connection(name);
+    const QDeadlineTimer deadline(60000);
+    for (;;) {
+        if (QFile::exists(socket)) {
+            connection = QDBusConnection::connectToBus(QStringLiteral("unix:path=") + socket, name);
+            if (connection.isConnected())
+                break;
+            QDBusConnection::disconnectFromBus(name);
+        }
+        QVERIFY2(!deadline.hasExpired(), "cannot connect to the private bus");
+        QThread::msleep(20);
+    }
+    Receiver receiver;
+    const QString path = QStringLiteral("/org/freedesktop/NetworkManager/Reply");
+    QVERIFY(connection.registerVirtualObject(path, &receiver));
+
+    qDBusRegisterMetaType<nm::Settings>();
+    qDBusRegisterMetaType<QList<uint>>();
+    nm::Settings settings;
+    settings[QStringLiteral("connection")] = {{QStringLiteral("type"), QStringLiteral("gsm")}};
+    settings[QStringLiteral("gsm")] = {{QStringLiteral("number"), QStringLiteral("*99#")}};
+    const QVariantMap properties = {{QStringLiteral("State"), 2u},
+                                    {QStringLiteral("Id"), QStringLiteral("Mobil")}};
+    const QList<QDBusObjectPath> paths = {QDBusObjectPath(QStringLiteral("/a/1"))};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        connection.baseService(), path, QStringLiteral("org.freedesktop.NetworkManager.Reply"),
+        QStringLiteral("Reply"));
+    call.setArguments({QVariant::fromValue(settings), properties, QVariant::fromValue(paths),
+                       QStringList{QStringLiteral("/a/1")}, QVariant::fromValue(QList<uint>{4}),
+                       QVariant::fromValue(QDBusVariant(properties))});
+    QCOMPARE(connection.call(call, QDBus::Block, 60000).type(), QDBusMessage::ReplyMessage);
+    const QVariantList received = receiver.received.arguments();
+    QCOMPARE(received.size(), 6);
+    for (const int i : {0, 1, 2})
+        QCOMPARE(received[i].metaType(), QMetaType::fromType<QDBusArgument>());
+
+    // The properties read as settings: this one crashed.
+    QVERIFY(nm::settings(received[1]).isEmpty());
+    QCOMPARE(nm::settings(received[0]), settings);
+    QVERIFY(nm::properties(received[0]).isEmpty());
+    QVERIFY(nm::objectPaths(received[0]).isEmpty());
+    QCOMPARE(nm::properties(received[1]), properties);
+    QVERIFY(nm::objectPaths(received[1]).isEmpty());
+    QCOMPARE(nm::objectPaths(received[2]), QList<QString>{QStringLiteral("/a/1")});
+    QVERIFY(nm::settings(received[2]).isEmpty());
+    QVERIFY(nm::properties(received[2]).isEmpty());
+    for (const int i : {3, 4}) {
+        QVERIFY(nm::settings(received[i]).isEmpty());
+        QVERIFY(nm::properties(received[i]).isEmpty());
+        QVERIFY(nm::objectPaths(received[i]).isEmpty());
+    }
+    QVERIFY(nm::settings(received[5]).isEmpty());
+
+    QDBusConnection::disconnectFromBus(name);
+    bus.kill();
+    bus.waitForFinished(60000);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManagerReplies)
