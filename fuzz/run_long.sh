@@ -32,7 +32,8 @@ while getopts "r:t:j:b:f:" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_profile fuzz_log fuzz_update fuzz_pppd fuzz_simulation)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_profile fuzz_log fuzz_update fuzz_pppd fuzz_simulation
+    fuzz_logwriter fuzz_journal fuzz_deletion fuzz_period fuzz_networkmanager)
 
 for target in "${targets[@]}"; do
     [ -x "$build/bin/$target" ] || { echo "$build/bin/$target is not built" >&2; exit 2; }

@@ -1,11 +1,16 @@
 #include "dialup/NetworkManagerDialUp.h"
 
+#include "dialup/NetworkManagerReplies.h"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
 namespace tallix {
+
+using networkmanager::objectPaths;
+using networkmanager::textIn;
 
 namespace {
 
@@ -18,9 +23,6 @@ const QString kProfile = QStringLiteral("org.freedesktop.NetworkManager.Settings
 const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kStatistics = QStringLiteral("org.freedesktop.NetworkManager.Device.Statistics");
-
-constexpr uint kStateDeactivated = 4;     // NM_ACTIVE_CONNECTION_STATE_DEACTIVATED
-constexpr uint kStateFlagExternal = 0x80; // NM_ACTIVATION_STATE_FLAG_EXTERNAL
 
 // What went wrong with a call, by the error's name.
 enum class Fault
@@ -71,50 +73,6 @@ int codeOf(const QDBusMessage& error, int vanished, int other)
         break;
     }
     return other;
-}
-
-// The value inside a "v" as it comes off the bus; containers in it stay
-// QDBusArgument until cast.
-QVariant unwrapped(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        return value.value<QDBusVariant>().variant();
-    return value;
-}
-
-QList<QString> pathsFrom(const QVariant& value)
-{
-    QList<QDBusObjectPath> paths;
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        paths = qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
-    else
-        paths = value.value<QList<QDBusObjectPath>>();
-    QList<QString> result;
-    for (const QDBusObjectPath& path : paths)
-        result << path.path();
-    return result;
-}
-
-QString textIn(const QMap<QString, QVariantMap>& settings, const QString& setting,
-               const QString& key)
-{
-    return settings.value(setting).value(key).toString();
-}
-
-// The number a dialling profile stores; empty for every other profile.
-QString storedNumber(const QMap<QString, QVariantMap>& settings)
-{
-    static const QStringList dialling = {QStringLiteral("gsm"), QStringLiteral("cdma"),
-                                         QStringLiteral("bluetooth"), QStringLiteral("ppp"),
-                                         QStringLiteral("pppoe")};
-    if (!dialling.contains(textIn(settings, QStringLiteral("connection"), QStringLiteral("type"))))
-        return {};
-    for (const QString& setting : {QStringLiteral("gsm"), QStringLiteral("cdma")}) {
-        const QString number = textIn(settings, setting, QStringLiteral("number"));
-        if (!number.isEmpty())
-            return number;
-    }
-    return {};
 }
 
 } // namespace
@@ -172,7 +130,7 @@ DialUpResult<QList<QString>> NetworkManagerDialUp::profilePaths()
     const auto reply = call(kSettingsPath, kSettings, QStringLiteral("ListConnections"));
     if (!reply.ok())
         return {codeOf(reply.value, dialup::NoNetworkManager, dialup::BusRefused), {}};
-    return {dialup::Success, pathsFrom(reply.value.arguments().value(0))};
+    return {dialup::Success, objectPaths(reply.value.arguments().value(0))};
 }
 
 DialUpResult<NetworkManagerDialUp::Settings> NetworkManagerDialUp::settingsOf(const QString& path)
@@ -180,8 +138,7 @@ DialUpResult<NetworkManagerDialUp::Settings> NetworkManagerDialUp::settingsOf(co
     const auto reply = call(path, kProfile, QStringLiteral("GetSettings"));
     if (!reply.ok())
         return {codeOf(reply.value, dialup::EntryNotFound, dialup::EntryUnreadable), {}};
-    const QVariant value = reply.value.arguments().value(0);
-    return {dialup::Success, qdbus_cast<Settings>(value.value<QDBusArgument>())};
+    return {dialup::Success, networkmanager::settings(reply.value.arguments().value(0))};
 }
 
 DialUpResult<NetworkManagerDialUp::Profile>
@@ -281,7 +238,7 @@ DialUpResult<QList<ActiveConnection>> NetworkManagerDialUp::enumConnections()
     // The owner's unique name goes into the key: a restarted NetworkManager
     // numbers its active connections afresh.
     const QString owner = reply.value.service();
-    const QList<QString> paths = pathsFrom(unwrapped(reply.value.arguments().value(0)));
+    const QList<QString> paths = objectPaths(reply.value.arguments().value(0));
 
     for (Tracked& tracked : m_tracked)
         tracked.seen = false;
@@ -294,10 +251,9 @@ DialUpResult<QList<ActiveConnection>> NetworkManagerDialUp::enumConnections()
                 continue; // gone since the listing
             return {code, {}};
         }
-        const QVariantMap properties = qdbus_cast<QVariantMap>(all.value.arguments().value(0));
-        if (properties.value(QStringLiteral("State")).toUInt() == kStateDeactivated ||
-            properties.value(QStringLiteral("Type")).toString() == QLatin1String("loopback") ||
-            (properties.value(QStringLiteral("StateFlags")).toUInt() & kStateFlagExternal))
+        const networkmanager::ActiveConnection active = networkmanager::activeConnection(
+            networkmanager::properties(all.value.arguments().value(0)));
+        if (active.ignored)
             continue;
         const QString key = owner + QLatin1Char(' ') + path;
         qint64 id = 0;
@@ -310,11 +266,10 @@ DialUpResult<QList<ActiveConnection>> NetworkManagerDialUp::enumConnections()
         m_tracked[id].seen = true;
         ActiveConnection connection;
         connection.handle.id = id;
-        connection.entryName = properties.value(QStringLiteral("Id")).toString();
-        connection.profile = properties.value(QStringLiteral("Uuid")).toString();
+        connection.entryName = active.id;
+        connection.profile = active.uuid;
         // Its profile, as a hint for reading the entry's number next.
-        const QString profile =
-            properties.value(QStringLiteral("Connection")).value<QDBusObjectPath>().path();
+        const QString profile = active.profilePath;
         if (!profile.isEmpty() && !m_pathOfId.contains(connection.entryName))
             m_pathOfId.insert(connection.entryName, profile);
         if (!profile.isEmpty() && !connection.profile.isEmpty())
@@ -351,9 +306,9 @@ DialUpResult<ConnectState> NetworkManagerDialUp::getConnectStatus(ConnectionHand
         m_tracked.remove(handle.id);
         return {dialup::InvalidHandle, ConnectState::Disconnected};
     }
-    const uint state = unwrapped(reply.value.arguments().value(0)).toUInt();
-    return {dialup::Success,
-            state == kStateDeactivated ? ConnectState::Disconnected : ConnectState::Connected};
+    return {dialup::Success, networkmanager::isDeactivated(reply.value.arguments().value(0))
+                                 ? ConnectState::Disconnected
+                                 : ConnectState::Connected};
 }
 
 DialUpResult<EntryNumber> NetworkManagerDialUp::getEntryProperties(const QString& entry)
@@ -367,7 +322,7 @@ DialUpResult<EntryNumber> NetworkManagerDialUp::entryNumber(const PhonebookItem&
     if (!profile.ok())
         return {profile.code, {}};
     EntryNumber number;
-    number.verbatim = storedNumber(profile.value.settings);
+    number.verbatim = networkmanager::storedNumber(profile.value.settings);
     if (number.verbatim.isEmpty()) {
         const QString uuid =
             textIn(profile.value.settings, QStringLiteral("connection"), QStringLiteral("uuid"));
@@ -420,17 +375,11 @@ void NetworkManagerStatisticsListener::propertiesChanged(const QString& interfac
 
 void NetworkManagerDialUp::takeStatistics(const QVariantMap& properties)
 {
-    bool ok = false;
-    if (const auto it = properties.constFind(QStringLiteral("RxBytes")); it != properties.cend()) {
-        const quint64 value = unwrapped(*it).toULongLong(&ok);
-        if (ok)
-            m_counted.received = value;
-    }
-    if (const auto it = properties.constFind(QStringLiteral("TxBytes")); it != properties.cend()) {
-        const quint64 value = unwrapped(*it).toULongLong(&ok);
-        if (ok)
-            m_counted.sent = value;
-    }
+    const networkmanager::Statistics counts = networkmanager::statistics(properties);
+    if (counts.received)
+        m_counted.received = counts.received;
+    if (counts.sent)
+        m_counted.sent = counts.sent;
 }
 
 bool NetworkManagerDialUp::readStatistics()
@@ -438,8 +387,8 @@ bool NetworkManagerDialUp::readStatistics()
     const auto all = call(m_counted.device, kProperties, QStringLiteral("GetAll"), {kStatistics});
     if (!all.ok())
         return false;
-    const QVariantMap properties = qdbus_cast<QVariantMap>(all.value.arguments().value(0));
-    const uint rate = unwrapped(properties.value(QStringLiteral("RefreshRateMs"))).toUInt();
+    const QVariantMap properties = networkmanager::properties(all.value.arguments().value(0));
+    const uint rate = networkmanager::statistics(properties).refreshRateMs;
     if (rate == 0 || rate > kStatisticsRefreshMs) {
         // Without a rate NetworkManager keeps the counts where they stood.
         // Where it may not be set (policy) the counts are still read.
@@ -463,7 +412,7 @@ bool NetworkManagerDialUp::watchStatistics(qint64 id, const QString& activePath)
         call(activePath, kProperties, QStringLiteral("Get"), {kActive, QStringLiteral("Devices")});
     if (!devices.ok())
         return false;
-    const QList<QString> paths = pathsFrom(unwrapped(devices.value.arguments().value(0)));
+    const QList<QString> paths = objectPaths(devices.value.arguments().value(0));
     if (paths.isEmpty())
         return false;
     m_counted.device = paths.first();

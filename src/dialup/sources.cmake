@@ -8,6 +8,8 @@ add_library(tallix_dialup STATIC
     dialup/IniDocument.h
     dialup/NetworkManagerDialUp.cpp
     dialup/NetworkManagerDialUp.h
+    dialup/NetworkManagerReplies.cpp
+    dialup/NetworkManagerReplies.h
     dialup/OnlineProbe.h
     dialup/PppdDialUp.cpp
     dialup/PppdDialUp.h
