@@ -28,7 +28,7 @@ declare -A allowed=(
 core="common storage log dialup engine evaluation"
 rooms="common storage log dialup engine evaluation platform ui app"
 dbus_headers='QtDBus|QDBus[A-Za-z]*'
-dbus_allowed='dialup/NetworkManagerDialUp.h dialup/NetworkManagerDialUp.cpp'
+dbus_allowed='dialup/NetworkManagerDialUp.h dialup/NetworkManagerDialUp.cpp dialup/NetworkManagerReplies.h dialup/NetworkManagerReplies.cpp'
 gui_headers='QtGui|QtWidgets|QWidget|QApplication|QGuiApplication|QMessageBox|QDialog|QLabel|QPushButton|QPixmap|QIcon|QPainter|QColor|QFont|QSystemTrayIcon'
 
 failures=0
