@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const PieMeasure measure : {PieMeasure::Duration, PieMeasure::Cost})
             buildPieData(log, first, last, key, measure, format, &progress);
     }
-    buildDayChartData(log, std::max(first, last - kDayChartMaxDays), last, &progress);
+    for (const DayMeasure measure : {DayMeasure::Cost, DayMeasure::Volume})
+        buildDayChartData(log, std::max(first, last - kDayChartMaxDays), last, measure, &progress);
     const WeekdayTotals weekdays = buildWeekdayTotals(log, first, last, &progress);
     statisticGrid(weekdays, format, QStringLiteral("Euro"));
     const OldLog old = buildOldLog(log, first, last, format, &progress);

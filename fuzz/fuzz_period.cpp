@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             buildPieData(log, beginDay, endDay, key, measure, format, &progress);
     }
     if (maxDays > 0) {
-        const DayChartData chart = buildDayChartData(log, beginDay, endDay, &progress);
+        const DayChartData chart =
+            buildDayChartData(log, beginDay, endDay, DayMeasure::Cost, &progress);
         FUZZ_CHECK(qint64(chart.labels.size()) <= kDayChartMaxDays + 1);
     }
     chartPeriod(beginDay, endDay);
