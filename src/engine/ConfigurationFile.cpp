@@ -185,7 +185,10 @@ static QList<Field> positionFields(ChargeEngine& e)
             {"SmallYPos", Truncated{&s.SmallYPos}}};
 }
 
-static QList<Field> entryFields(ConnectEntry& c)
+// What an entry charges besides time and how far its day pass got are
+// written only where there is something: a file of time tariffs alone stays
+// as it was.
+static QList<Field> entryFields(ConnectEntry& c, bool writing = false)
 {
     QList<Field> fields{{"Name", &c.Name},
                         {"Number", &c.Number},
@@ -204,6 +207,21 @@ static QList<Field> entryFields(ConnectEntry& c)
         fields.append({numbered("HourCost", j), &c.weekday.HourCost[b]});
         fields.append({numbered("WHour", j), &c.weekend.Hour[b]});
         fields.append({numbered("WHourCost", j), &c.weekend.HourCost[b]});
+    }
+    VolumeTariff& v = c.volume;
+    if (!writing || v.charges()) {
+        fields.append({"VolumeCost", &v.VolumeCost});
+        fields.append({"VolumeBlock", &v.VolumeBlock});
+        fields.append({"ConnectFee", &v.ConnectFee});
+        fields.append({"MinimumCost", &v.MinimumCost});
+        fields.append({"DayPass", &v.DayPass});
+        fields.append({"DayPassVolume", Bytes{&v.DayPassVolume}});
+        fields.append({"DayPassOver", &v.DayPassOver});
+    }
+    if (!writing || c.pass != DayPassUse{}) {
+        fields.append({"DayPassDay", &c.pass.day});
+        fields.append({"DayPassBytes", Bytes{&c.pass.bytes}});
+        fields.append({"DayPassBlocks", Bytes{&c.pass.blocks}});
     }
     return fields;
 }
@@ -616,7 +634,7 @@ QByteArray ChargeEngine::configurationBytes(int& step)
     doc.writeInteger(connect, QStringLiteral("DFUEntries"), connections.count);
     for (int n = 0; n < connections.count; ++n)
         writeFields(*this, doc, numbered("Connect", n),
-                    entryFields(connections.entries[static_cast<std::size_t>(n)]));
+                    entryFields(connections.entries[static_cast<std::size_t>(n)], true));
     step = 14;
     // Erased together: one at a time would pass over the whole file for
     // each of thousands of sections.

@@ -13,6 +13,15 @@ std::optional<int> TariffTable::bandOf(int hour) const
     return std::nullopt;
 }
 
+quint64 VolumeTariff::blockBytes() const
+{
+    for (int block : kVolumeBlocks) {
+        if (block == VolumeBlock)
+            return quint64(block) * 1000;
+    }
+    return 0;
+}
+
 std::optional<BillingInterval> billingInterval(int timeIndex)
 {
     switch (timeIndex) {

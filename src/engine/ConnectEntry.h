@@ -25,6 +25,45 @@ struct BillingInterval
 };
 std::optional<BillingInterval> billingInterval(int timeIndex);
 
+// What an entry charges besides time: a price per begun block of volume
+// (bytes received and sent together), a fee and a minimum per connection and
+// a pass per calendar day of use with a volume included. Money in the small
+// unit (Cent), like the hour rates.
+struct VolumeTariff
+{
+    double VolumeCost = 0; // per begun block
+    int VolumeBlock = 1000; // the block in KB of 1,000 bytes: 1, 10, 100 or 1000
+    double ConnectFee = 0;  // at each connection's start
+    double MinimumCost = 0; // what a connection costs at least
+    double DayPass = 0;     // for each calendar day of use
+    quint64 DayPassVolume = 0; // KB included each day of a pass
+    int DayPassOver = 0;       // beyond the included volume: 0 the block price, 1 hang up
+
+    bool operator==(const VolumeTariff&) const = default;
+    // Something besides time is charged.
+    bool charges() const { return *this != VolumeTariff{}; }
+    // 0 for a block size that is none of kVolumeBlocks: nothing is charged
+    // by volume then.
+    quint64 blockBytes() const;
+    quint64 includedBytes() const { return DayPassVolume * 1000; }
+};
+
+// The valid block sizes, in KB.
+constexpr std::array<int, 4> kVolumeBlocks{1, 10, 100, 1000};
+
+// How far the day pass of an entry got: the day it was last paid for (a day
+// number; 0 none), the bytes used on that day and the blocks charged beyond
+// what it includes. Kept with the entry, so a second connection on the same
+// day pays no second pass.
+struct DayPassUse
+{
+    int day = 0;
+    quint64 bytes = 0;
+    quint64 blocks = 0;
+
+    bool operator==(const DayPassUse&) const = default;
+};
+
 struct ConnectEntry
 {
     QString Name;
@@ -40,6 +79,8 @@ struct ConnectEntry
     std::array<bool, 20> Feiertag{};
     TariffTable weekday;
     TariffTable weekend;
+    VolumeTariff volume;
+    DayPassUse pass;
     // In the settings dialog's working copy: the slot of the connection list
     // the entry was copied from, -1 for one made in the dialog. It keeps the
     // running connection on its entry however the working copy is edited.

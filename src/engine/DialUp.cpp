@@ -397,9 +397,20 @@ void ChargeEngine::TakeWorkingCopy(bool dialUpChosen)
     const int charged = st.CurrentConnect >= 0 && st.CurrentConnect < kConnectSlots
                             ? moved[static_cast<std::size_t>(st.CurrentConnect)]
                             : -1;
+    // The day passes are the list's: one paid while the dialog was open
+    // stays paid.
+    std::array<DayPassUse, kConnectSlots> passes{};
+    for (int i = 0; i < work.count; ++i) {
+        const ConnectEntry& entry = work.entries[static_cast<std::size_t>(i)];
+        passes[static_cast<std::size_t>(i)] =
+            entry.listSlot >= 0 && entry.listSlot < connections.count
+                ? connections.entries[static_cast<std::size_t>(entry.listSlot)].pass
+                : entry.pass;
+    }
     for (int i = 0; i < work.count; ++i) {
         ConnectEntry& entry = connections.entries[static_cast<std::size_t>(i)];
         entry = work.entries[static_cast<std::size_t>(i)];
+        entry.pass = passes[static_cast<std::size_t>(i)];
         entry.listSlot = -1;
     }
     for (int i = work.count; i < connections.count; ++i)
@@ -448,6 +459,8 @@ void ChargeEngine::EraseConnect(ConnectEntry& entry) const
     entry.SpecialforWeekend = false;
     entry.Detect = true;
     entry.DialerCheck = true;
+    entry.volume = VolumeTariff{};
+    entry.pass = DayPassUse{};
 }
 
 // ---------------------------------------------------------------------------

@@ -87,6 +87,12 @@ void clampEntry(ConnectEntry& entry)
 {
     clampTable(entry.weekday);
     clampTable(entry.weekend);
+    VolumeTariff& v = entry.volume;
+    for (double* price : {&v.VolumeCost, &v.ConnectFee, &v.MinimumCost, &v.DayPass})
+        clamp(*price, 0, ranges::kMaxRate, 0);
+    v.DayPassVolume = std::min(v.DayPassVolume, ranges::kMaxPassVolumeKB);
+    if (entry.pass.day < ranges::kFirstDay || entry.pass.day > ranges::kLastDay)
+        entry.pass = {};
 }
 
 void ChargeEngine::ClampSettings()

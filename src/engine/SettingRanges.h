@@ -20,6 +20,8 @@ constexpr double kMaxLimit = 1e9;
 // Rates, in the small unit per minute: six digits and two decimals, as the
 // editor's fields take them.
 constexpr double kMaxRate = 999999.99;
+// The volume a day pass includes, in KB (a million terabytes).
+constexpr quint64 kMaxPassVolumeKB = 1000000000000000ULL;
 constexpr double kMaxTaxPercent = 1000;
 constexpr int kMaxColumnWidth = 10000;
 // Window positions, in the range of X11 screen coordinates.
@@ -31,6 +33,9 @@ constexpr int kMaxPosition = 32767;
 // by is at least 0; one of a band no hour falls into keeps the editor's mark
 // -1. End hours and billing intervals stay as they are: a band no hour falls
 // into and an interval that is none both charge nothing.
+// The prices besides time go to 0 ... kMaxRate and the included volume into
+// its range; the block size and what happens beyond the pass are choices and
+// stay as read.
 void clampEntry(ConnectEntry& entry);
 
 } // namespace tallix
