@@ -85,6 +85,12 @@ struct EngineState
     bool LastVolumeKnown = false;
     // How much of LastVolume the connection's records have logged so far.
     ByteVolume LoggedVolume;
+    // What the running connection was charged besides time: the fee at its
+    // start and the blocks of volume (those of an entry without a day pass).
+    double LastFee = 0;
+    quint64 LastVolumeBlocks = 0;
+    // The day pass's volume ran out and the hang-up was asked for.
+    bool PassUsedUpReported = false;
     // A fingerprint of the phonebook entries a full list could not take when
     // they were last named; empty when all were taken.
     QString LeftOutProfiles;
@@ -173,6 +179,14 @@ public:
     double GetPreviousHourCost(double moment);
     QString GetTimePeriodOf(int hour);
 
+    // Charges besides time (money of the running connection's entry)
+    // The fee, and the day pass when the day has none yet: at the start.
+    void ChargeConnectionStart();
+    // What `added` bytes cost: begun blocks and, on a new day, its pass.
+    void ChargeVolume(const ByteVolume& added);
+    // Brings the ended connection up to the entry's minimum.
+    void ChargeMinimum();
+
     // Holidays
     int GetHolidayIndex(int country, double date) const;
     double GetHolidayDate(int number, int country);
@@ -205,7 +219,9 @@ public:
     // Limits
     void UpdateLimitTimes(); // LimitTime and AllUserLimitTime from the limits
     void CheckLimits();
-    void OnLimit(const QString& message, const QString& title);
+    // Tells of a crossed limit; the connection is hung up (after the
+    // countdown) where the settings say so, or always with `hangUp`.
+    void OnLimit(const QString& message, const QString& title, bool hangUp = false);
     void ResetMessage();
     void SetColors(int account);
     void ResetColors(int account);
@@ -345,7 +361,12 @@ private:
     void markAllUsersLimit(bool red);
     void checkMoneyLimits(int& step);
     void checkTimeLimits(int& step);
-    void reactToLimit(const QString& message, const QString& title);
+    void reactToLimit(const QString& message, const QString& title, bool hangUp);
+    // Adds `amount` (large unit) to the running connection and the active
+    // account, as charged at once.
+    void chargeExtra(double amount);
+    // Pays the entry's day pass for the day of `moment` unless it is paid.
+    void payDayPass(ConnectEntry& entry, double moment);
     void notify(const QString& summary, const QString& body, NoticeUrgency urgency);
     void startWithoutFile(int& step);
     void greetFirstStart(int& step);
@@ -395,7 +416,13 @@ private:
     std::vector<PutAsideCopy> m_putAside;
     int m_settingsDialogs = 0;
     // Limits that fired while another limit's reaction was still open.
-    QList<std::pair<QString, QString>> m_pendingLimits;
+    struct PendingLimit
+    {
+        QString message;
+        QString title;
+        bool hangUp = false;
+    };
+    QList<PendingLimit> m_pendingLimits;
     bool m_limitReactionRunning = false;
     // Lives on the window thread: reports of the queued work come back there.
     QObject m_reportContext;

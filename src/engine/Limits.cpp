@@ -188,21 +188,21 @@ void ChargeEngine::checkTimeLimits(int& step)
 
 // A limit that fires while another reaction is open (ticks go on inside its
 // dialogs) waits for that reaction to end; each still reacts once.
-void ChargeEngine::OnLimit(const QString& message, const QString& title)
+void ChargeEngine::OnLimit(const QString& message, const QString& title, bool hangUp)
 {
     notify(title, message, NoticeUrgency::Critical);
-    m_pendingLimits.append({message, title});
+    m_pendingLimits.append({message, title, hangUp});
     if (m_limitReactionRunning)
         return;
     m_limitReactionRunning = true;
     while (!m_pendingLimits.isEmpty()) {
-        const auto [text, heading] = m_pendingLimits.takeFirst();
-        reactToLimit(text, heading);
+        const PendingLimit limit = m_pendingLimits.takeFirst();
+        reactToLimit(limit.message, limit.title, limit.hangUp);
     }
     m_limitReactionRunning = false;
 }
 
-void ChargeEngine::reactToLimit(const QString& message, const QString& title)
+void ChargeEngine::reactToLimit(const QString& message, const QString& title, bool hangUp)
 {
     guarded(m_front, "OnLimit", [&](int& step) {
         step = 0;
@@ -212,7 +212,7 @@ void ChargeEngine::reactToLimit(const QString& message, const QString& title)
             m_front.restoreApplication();
         }
         step = 1;
-        if (settings.LimitDisconnect && settings.GetOnline == 1 && ConnectionTest()) {
+        if ((hangUp || settings.LimitDisconnect) && settings.GetOnline == 1 && ConnectionTest()) {
             if (settings.LimitDisconnectTime != 0) {
                 if (m_front.openDisconnectCountdown() == DialogOutcome::NotCreated) {
                     tell(7300, QStringLiteral("Es ist nicht genügend Speicherplatz zum Trennen der "
