@@ -341,6 +341,9 @@ void ChargeEngine::beginConnection(int& step)
         m_volumeMeter.restart();
         st.LastVolume = st.LoggedVolume = {};
         st.LastVolumeKnown = false;
+        st.LastFee = 0;
+        st.LastVolumeBlocks = 0;
+        st.PassUsedUpReported = false;
         // With the question still to come, the reset waits for its answer:
         // it belongs to the account the connection is charged to.
         resetDue = true;
@@ -375,6 +378,9 @@ void ChargeEngine::beginConnection(int& step)
         m_volumeMeter.restart();
         st.LastVolume = st.LoggedVolume = {};
         st.LastVolumeKnown = false;
+        st.LastFee = 0;
+        st.LastVolumeBlocks = 0;
+        st.PassUsedUpReported = false;
     }
     m_front.setLastStartText(LastStartText());
 
@@ -405,6 +411,8 @@ void ChargeEngine::beginConnection(int& step)
     account.AllCost = account.AllCostBase;
     st.LastCostBase += charge;
     st.LastCost = st.LastCostBase;
+    // With it the fee, and the day's pass where the day has none yet.
+    ChargeConnectionStart();
 
     step = 18;
     if (settings.OnOnline && !m_front.isMainWindowVisible() && !st.Busy)
@@ -427,8 +435,10 @@ void ChargeEngine::endConnection(int& step)
     // Judged before the final recompute, which may move StartTime to a later
     // commit and would otherwise lose the record of a long connection.
     const bool started = SegmentStarted();
-    if (started)
+    if (started) {
         UpdateDisplay(activeIndex());
+        ChargeMinimum();
+    }
 
     step = 26;
     activeAccount().commit();
@@ -782,12 +792,14 @@ void ChargeEngine::CountVolume()
     }
     const ByteVolume added = m_volumeMeter.take(reading);
     st.LastVolumeKnown = m_volumeMeter.known();
-    if (added.total() == 0)
-        return;
-    st.LastVolume += added;
-    UserAccount& account = activeAccount();
-    account.ActualVolume += added.total();
-    account.AllVolume += added.total();
+    if (added.total() != 0) {
+        st.LastVolume += added;
+        UserAccount& account = activeAccount();
+        account.ActualVolume += added.total();
+        account.AllVolume += added.total();
+    }
+    // Also without new bytes: a day pass is due at midnight.
+    ChargeVolume(added);
 }
 
 QString ChargeEngine::VolumeTipText() const

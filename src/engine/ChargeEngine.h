@@ -160,7 +160,8 @@ public:
     // The running segment has begun (a start of 0 means none was seen).
     bool SegmentStarted() const;
     // Reads the running connection's byte counters and adds what came since
-    // the last reading to the connection and the active account.
+    // the last reading to the connection and the active account, and charges
+    // what the entry's tariff asks for it.
     void CountVolume();
     // The running connection's volume for the tray's tooltip ("; Volumen:
     // 1,2 MB"); empty while nothing runs or nothing counts it.

@@ -26,6 +26,7 @@ add_library(tallix_engine STATIC
     engine/SettingRanges.h
     engine/Settings.h
     engine/Tariffs.cpp
+    engine/VolumeCharges.cpp
     engine/UserAccount.h
     engine/VolumeMeter.h
     engine/Warnings.cpp

@@ -10,7 +10,10 @@ with a data folder of its own that asks to start hidden in the tray.
 - A StatusNotifierWatcher (python-dbusmock) on the session bus: the item
   registers with it, its menu carries the tray menu's entries, and
   "Activate" brings up the cost window.
+- With the window hidden in the tray, a connection by a tariff of volume and
+  a fee: the tooltip follows the growing counters, the log has the sum.
 """
+import configparser
 import os
 import shutil
 import subprocess
@@ -194,6 +197,67 @@ class StatusNotifierHost(TrayCase):
         dbus.Interface(item, "org.kde.StatusNotifierItem").Activate(dbus.Int32(0),
                                                                    dbus.Int32(0))
         wait_for("the cost window after Activate", self.cost_window_viewable)
+
+    def test_volume_tariff_charged_while_hidden(self):
+        with open(os.path.join(self.home, "Tallix.ini"), "w", encoding="cp1252") as ini:
+            # 20 Cent a connection and 10 Cent a begun MB; no time charged.
+            ini.write("[General]\nShowOnStart=2\nAskUser=0\nShowEndMessage=0\n"
+                      "[Intern]\nGetOnline=0\nDFUConnect=0\nAutoSave=0\n"
+                      "[Connect 0]\nName=Mobil\nTimeIndex=2\nHourCost 0=0\n"
+                      "ConnectFee=20\nVolumeCost=10\nVolumeBlock=1000\n")
+
+        def network(online, received=0):
+            text = "[Internet]\nOnline=%d\nRxBytes=%d\nTxBytes=0\n" % (online, received)
+            with open(self.simulation + ".new", "w") as sim:
+                sim.write(text)
+            os.replace(self.simulation + ".new", self.simulation)
+
+        network(0)
+        tallix = self.start_tallix()
+
+        def registered():
+            for call in self.mock.GetCalls():
+                if call[1] == "RegisterStatusNotifierItem":
+                    return str(call[2][0])
+            return None
+
+        service = wait_for("the item to register", registered)
+        properties = dbus.Interface(self.bus.get_object(service, "/StatusNotifierItem"),
+                                    dbus.PROPERTIES_IFACE)
+
+        def tooltip_with(*parts):
+            def check():
+                values = properties.GetAll("org.kde.StatusNotifierItem")
+                tip = str(values["ToolTip"][2]) + " " + str(values["ToolTip"][3])
+                return tip if all(part in tip for part in parts) else None
+            return check
+
+        # Each step waits for the tick that read it: the fee at once, the
+        # blocks as their first bytes are counted.
+        network(1, 0)
+        wait_for("the fee", tooltip_with("Kosten: 0,20 Euro", "Volumen: 0 B"))
+        network(1, 1000001)
+        wait_for("two begun blocks", tooltip_with("Kosten: 0,40 Euro", "Volumen: 1 MB"))
+        network(1, 2500001)
+        wait_for("three begun blocks", tooltip_with("Kosten: 0,50 Euro", "Volumen: 2,5 MB"))
+        network(0)
+        wait_for("the end of the connection", lambda: not tooltip_with("Volumen")())
+        self.assertFalse(self.cost_window_viewable())
+        tallix.terminate()
+        self.assertEqual(tallix.wait(WAIT), 0)
+
+        with open(os.path.join(self.home, "Tallix.LOG"), encoding="cp1252") as log:
+            record = dict(line.strip().split("=", 1) for line in log if "=" in line)
+        self.assertEqual(record["0_Event"], "Event_Offline")
+        self.assertEqual(record["0_RxBytes"], "2500001")
+        self.assertAlmostEqual(float(record["0_Cost"].replace(",", ".")), 0.5)
+        self.assertNotIn("1_Event", record)
+        saved = configparser.ConfigParser(interpolation=None, strict=False)
+        saved.optionxform = str
+        saved.read(os.path.join(self.home, "Tallix.ini"), encoding="cp1252")
+        self.assertAlmostEqual(float(saved["User 0"]["AllCost"].replace(",", ".")), 0.5)
+        self.assertEqual(saved["User 0"]["AllVolume"], "2500001")
+        self.assertEqual(saved["Connect 0"]["ConnectFee"], "20")
 
 
 if __name__ == "__main__":

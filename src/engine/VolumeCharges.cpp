@@ -1,0 +1,132 @@
+// What a connection costs besides its time: a price per begun block of
+// volume, a fee at its start, a minimum it costs at least and a pass for
+// each calendar day of use with a volume included. Each is charged the
+// moment it is due, as every begun billing interval is: added to the running
+// connection and the active account at once.
+#include "common/DayNumber.h"
+#include "common/Formatting.h"
+#include "engine/ChargeEngine.h"
+#include "engine/FailureReport.h"
+
+#include <limits>
+
+namespace tallix {
+
+namespace {
+
+// The prices are kept in the small unit.
+constexpr double kSmallPerLarge = 100;
+
+quint64 begunBlocks(quint64 bytes, quint64 block)
+{
+    return bytes == 0 ? 0 : (bytes - 1) / block + 1;
+}
+
+bool hasDayPass(const VolumeTariff& tariff)
+{
+    return tariff.DayPass > 0 || tariff.DayPassVolume > 0;
+}
+
+quint64 saturatingSum(quint64 a, quint64 b)
+{
+    return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max()
+                                                       : a + b;
+}
+
+} // namespace
+
+void ChargeEngine::chargeExtra(double amount)
+{
+    if (amount <= 0)
+        return;
+    UserAccount& account = activeAccount();
+    account.ActualCostBase += amount;
+    account.ActualCost += amount;
+    account.AllCostBase += amount;
+    account.AllCost += amount;
+    st.LastCostBase += amount;
+    st.LastCost += amount;
+}
+
+void ChargeEngine::payDayPass(ConnectEntry& entry, double moment)
+{
+    if (!hasDayPass(entry.volume))
+        return;
+    const int day = static_cast<int>(dayNumberFrom(dateOf(moment)));
+    if (entry.pass.day == day)
+        return;
+    entry.pass = DayPassUse{day, 0, 0};
+    chargeExtra(entry.volume.DayPass / kSmallPerLarge);
+}
+
+void ChargeEngine::ChargeConnectionStart()
+{
+    guarded(m_front, "ChargeConnectionStart", [&](int&) {
+        ConnectEntry& entry = currentEntry();
+        st.LastFee = entry.volume.ConnectFee / kSmallPerLarge;
+        chargeExtra(st.LastFee);
+        // The day whose first second is charged: in dial-up mode the set-up
+        // allowance may move the start into the next day.
+        payDayPass(entry, std::max(m_clock.now(), st.StartTime));
+    });
+}
+
+void ChargeEngine::ChargeVolume(const ByteVolume& added)
+{
+    guarded(m_front, "ChargeVolume", [&](int& step) {
+        step = 1;
+        ConnectEntry& entry = currentEntry();
+        const VolumeTariff& tariff = entry.volume;
+        const quint64 block = tariff.blockBytes();
+        const double price = block > 0 ? tariff.VolumeCost / kSmallPerLarge : 0;
+        if (!hasDayPass(tariff)) {
+            // Blocks are counted over the connection.
+            if (price <= 0)
+                return;
+            const quint64 blocks = begunBlocks(st.LastVolume.total(), block);
+            if (blocks > st.LastVolumeBlocks) {
+                chargeExtra(static_cast<double>(blocks - st.LastVolumeBlocks) * price);
+                st.LastVolumeBlocks = blocks;
+            }
+            return;
+        }
+        // With a pass, over the calendar day: a connection over midnight pays
+        // the next day's pass at its first tick and has its volume again.
+        step = 2;
+        payDayPass(entry, m_clock.now());
+        entry.pass.bytes = saturatingSum(entry.pass.bytes, added.total());
+        const quint64 included = tariff.includedBytes();
+        if (entry.pass.bytes <= included)
+            return;
+        step = 3;
+        if (tariff.DayPassOver == 1) {
+            if (st.PassUsedUpReported)
+                return;
+            st.PassUsedUpReported = true;
+            OnLimit(QStringLiteral("Das im Tagespass von \"") + entry.Name +
+                        QStringLiteral("\" enthaltene Volumen von ") + formatVolume(included) +
+                        QStringLiteral(" ist für heute verbraucht."),
+                    QStringLiteral("Tallix - Tagesvolumen verbraucht"), true);
+            return;
+        }
+        if (price <= 0)
+            return;
+        const quint64 blocks = begunBlocks(entry.pass.bytes - included, block);
+        if (blocks > entry.pass.blocks) {
+            chargeExtra(static_cast<double>(blocks - entry.pass.blocks) * price);
+            entry.pass.blocks = blocks;
+        }
+    });
+}
+
+void ChargeEngine::ChargeMinimum()
+{
+    guarded(m_front, "ChargeMinimum", [&](int&) {
+        const double minimum = currentEntry().volume.MinimumCost / kSmallPerLarge;
+        const double used = st.LastCost - st.LastFee;
+        if (used < minimum)
+            chargeExtra(minimum - used);
+    });
+}
+
+} // namespace tallix
