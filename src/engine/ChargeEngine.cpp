@@ -342,7 +342,7 @@ void ChargeEngine::beginConnection(int& step)
         st.LastVolume = st.LoggedVolume = {};
         st.LastVolumeKnown = false;
         st.LastFee = 0;
-        st.LastVolumeBlocks = 0;
+        st.LastVolumePaid = 0;
         st.PassUsedUpReported = false;
         // With the question still to come, the reset waits for its answer:
         // it belongs to the account the connection is charged to.
@@ -379,7 +379,7 @@ void ChargeEngine::beginConnection(int& step)
         st.LastVolume = st.LoggedVolume = {};
         st.LastVolumeKnown = false;
         st.LastFee = 0;
-        st.LastVolumeBlocks = 0;
+        st.LastVolumePaid = 0;
         st.PassUsedUpReported = false;
     }
     m_front.setLastStartText(LastStartText());

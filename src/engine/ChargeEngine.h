@@ -86,9 +86,10 @@ struct EngineState
     // How much of LastVolume the connection's records have logged so far.
     ByteVolume LoggedVolume;
     // What the running connection was charged besides time: the fee at its
-    // start and the blocks of volume (those of an entry without a day pass).
+    // start, and the bytes the blocks charged so far pay for (those of an
+    // entry without a day pass).
     double LastFee = 0;
-    quint64 LastVolumeBlocks = 0;
+    quint64 LastVolumePaid = 0;
     // The day pass's volume ran out and the hang-up was asked for.
     bool PassUsedUpReported = false;
     // A fingerprint of the phonebook entries a full list could not take when
@@ -368,6 +369,9 @@ private:
     void chargeExtra(double amount);
     // Pays the entry's day pass for the day of `moment` unless it is paid.
     void payDayPass(ConnectEntry& entry, double moment);
+    // Charges the begun blocks of `used` bytes beyond the `paid` ones at
+    // `price` each and counts them paid.
+    void chargeBlocks(quint64 used, quint64& paid, quint64 block, double price);
     void notify(const QString& summary, const QString& body, NoticeUrgency urgency);
     void startWithoutFile(int& step);
     void greetFirstStart(int& step);

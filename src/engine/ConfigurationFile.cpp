@@ -221,7 +221,7 @@ static QList<Field> entryFields(ConnectEntry& c, bool writing = false)
     if (!writing || c.pass != DayPassUse{}) {
         fields.append({"DayPassDay", &c.pass.day});
         fields.append({"DayPassBytes", Bytes{&c.pass.bytes}});
-        fields.append({"DayPassBlocks", Bytes{&c.pass.blocks}});
+        fields.append({"DayPassPaid", Bytes{&c.pass.paid}});
     }
     return fields;
 }

@@ -31,11 +31,11 @@ std::optional<BillingInterval> billingInterval(int timeIndex);
 // unit (Cent), like the hour rates.
 struct VolumeTariff
 {
-    double VolumeCost = 0; // per begun block
-    int VolumeBlock = 1000; // the block in KB of 1,000 bytes: 1, 10, 100 or 1000
-    double ConnectFee = 0;  // at each connection's start
-    double MinimumCost = 0; // what a connection costs at least
-    double DayPass = 0;     // for each calendar day of use
+    double VolumeCost = 0;     // per begun block
+    int VolumeBlock = 1000;    // the block in KB of 1,000 bytes: 1, 10, 100 or 1000
+    double ConnectFee = 0;     // at each connection's start
+    double MinimumCost = 0;    // what a connection costs at least
+    double DayPass = 0;        // for each calendar day of use
     quint64 DayPassVolume = 0; // KB included each day of a pass
     int DayPassOver = 0;       // beyond the included volume: 0 the block price, 1 hang up
 
@@ -52,14 +52,14 @@ struct VolumeTariff
 constexpr std::array<int, 4> kVolumeBlocks{1, 10, 100, 1000};
 
 // How far the day pass of an entry got: the day it was last paid for (a day
-// number; 0 none), the bytes used on that day and the blocks charged beyond
-// what it includes. Kept with the entry, so a second connection on the same
-// day pays no second pass.
+// number; 0 none), the bytes used on that day and the bytes beyond what it
+// includes that the blocks charged pay for. Kept with the entry, so a second
+// connection on the same day pays no second pass.
 struct DayPassUse
 {
     int day = 0;
     quint64 bytes = 0;
-    quint64 blocks = 0;
+    quint64 paid = 0;
 
     bool operator==(const DayPassUse&) const = default;
 };

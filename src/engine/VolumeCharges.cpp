@@ -22,6 +22,13 @@ quint64 begunBlocks(quint64 bytes, quint64 block)
     return bytes == 0 ? 0 : (bytes - 1) / block + 1;
 }
 
+quint64 saturatingProduct(quint64 a, quint64 b)
+{
+    return b != 0 && a > std::numeric_limits<quint64>::max() / b
+               ? std::numeric_limits<quint64>::max()
+               : a * b;
+}
+
 bool hasDayPass(const VolumeTariff& tariff)
 {
     return tariff.DayPass > 0 || tariff.DayPassVolume > 0;
@@ -59,6 +66,18 @@ void ChargeEngine::payDayPass(ConnectEntry& entry, double moment)
     chargeExtra(entry.volume.DayPass / kSmallPerLarge);
 }
 
+void ChargeEngine::chargeBlocks(quint64 used, quint64& paid, quint64 block, double price)
+{
+    // What is paid for is kept in bytes, not blocks: a block size or price
+    // changed while online charges the bytes beyond it by the new one, and
+    // nothing paid is paid again.
+    if (used <= paid)
+        return;
+    const quint64 blocks = begunBlocks(used - paid, block);
+    chargeExtra(static_cast<double>(blocks) * price);
+    paid = saturatingSum(paid, saturatingProduct(blocks, block));
+}
+
 void ChargeEngine::ChargeConnectionStart()
 {
     guarded(m_front, "ChargeConnectionStart", [&](int&) {
@@ -81,13 +100,8 @@ void ChargeEngine::ChargeVolume(const ByteVolume& added)
         const double price = block > 0 ? tariff.VolumeCost / kSmallPerLarge : 0;
         if (!hasDayPass(tariff)) {
             // Blocks are counted over the connection.
-            if (price <= 0)
-                return;
-            const quint64 blocks = begunBlocks(st.LastVolume.total(), block);
-            if (blocks > st.LastVolumeBlocks) {
-                chargeExtra(static_cast<double>(blocks - st.LastVolumeBlocks) * price);
-                st.LastVolumeBlocks = blocks;
-            }
+            if (price > 0)
+                chargeBlocks(st.LastVolume.total(), st.LastVolumePaid, block, price);
             return;
         }
         // With a pass, over the calendar day: a connection over midnight pays
@@ -109,13 +123,8 @@ void ChargeEngine::ChargeVolume(const ByteVolume& added)
                     QStringLiteral("Tallix - Tagesvolumen verbraucht"), true);
             return;
         }
-        if (price <= 0)
-            return;
-        const quint64 blocks = begunBlocks(entry.pass.bytes - included, block);
-        if (blocks > entry.pass.blocks) {
-            chargeExtra(static_cast<double>(blocks - entry.pass.blocks) * price);
-            entry.pass.blocks = blocks;
-        }
+        if (price > 0)
+            chargeBlocks(entry.pass.bytes - included, entry.pass.paid, block, price);
     });
 }
 

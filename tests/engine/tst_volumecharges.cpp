@@ -3,6 +3,7 @@
 // simulation file as the back ends report volume, with hand-computed costs.
 #include "dialup/SimulatedNetwork.h"
 #include "engine/ChargeEngine.h"
+#include "engine/SettingRanges.h"
 #include "log/LogReader.h"
 #include "support/FakeFrontEnd.h"
 #include "support/TestFiles.h"
@@ -144,7 +145,9 @@ private slots:
     void passOverMidnight();
     void secondConnectionOfTheDay();
     void passKeptInTheConfiguration();
+    void configurationKeys();
     void passPaidWhileTheDialogIsOpen();
+    void tariffChangedWhileOnline();
     void passUsedUpHangsUp();
     void userChangeKeepsTheMinimumWhole();
 };
@@ -263,7 +266,7 @@ void TestVolumeCharges::passOverMidnight()
     const ConnectEntry& entry = rig.engine->connections.entries[0];
     QCOMPARE(entry.pass.day, int(dayNumberFrom(QDateTime(QDate(2024, 3, 7), QTime(0, 0)))));
     QCOMPARE(entry.pass.bytes, quint64(1100000));
-    QCOMPARE(entry.pass.blocks, quint64(1));
+    QCOMPARE(entry.pass.paid, quint64(1000000));
 }
 
 void TestVolumeCharges::secondConnectionOfTheDay()
@@ -304,6 +307,39 @@ void TestVolumeCharges::passKeptInTheConfiguration()
     QCOMPARE(qRound64(rig.accountCost() * 100), 120);
 }
 
+void TestVolumeCharges::configurationKeys()
+{
+    Rig rig;
+    const EngineFiles files = engineFilesIn(rig.dir.path());
+    // A section of time rates alone is written as before: no new keys.
+    QVERIFY(rig.engine->SaveFile());
+    const QByteArray plain = readBytes(files.configFile);
+    QVERIFY(plain.contains("[Connect 0]"));
+    for (const char* key : {"VolumeCost", "ConnectFee", "DayPass"})
+        QVERIFY2(!plain.contains(key), key);
+
+    // Values out of range are brought into it; a block size that is none
+    // is kept (and charges nothing), the pass state of a day no calendar
+    // has is dropped.
+    writeProfile(files.configFile,
+                 quietConfiguration("[Connect]\nDFUEntries=1\n[Connect 0]\nName=Mobil\n"
+                                    "VolumeCost=-5\nVolumeBlock=7\nConnectFee=1e300\n"
+                                    "MinimumCost=abc\nDayPass=3\nDayPassVolume=x\n"
+                                    "DayPassOver=1\nDayPassDay=99999999\nDayPassBytes=5\n"));
+    rig.makeEngine();
+    QVERIFY(rig.engine->OpenFile());
+    const ConnectEntry& entry = rig.engine->connections.entries[0];
+    QCOMPARE(entry.volume.VolumeCost, 0.0);
+    QCOMPARE(entry.volume.VolumeBlock, 7);
+    QCOMPARE(entry.volume.blockBytes(), quint64(0));
+    QCOMPARE(entry.volume.ConnectFee, ranges::kMaxRate);
+    QCOMPARE(entry.volume.MinimumCost, 0.0);
+    QCOMPARE(entry.volume.DayPass, 3.0);
+    QCOMPARE(entry.volume.DayPassVolume, quint64(0));
+    QCOMPARE(entry.volume.DayPassOver, 1);
+    QCOMPARE(entry.pass, DayPassUse{});
+}
+
 void TestVolumeCharges::passPaidWhileTheDialogIsOpen()
 {
     // The settings dialog's OK hands back its copy of the entry; the pass a
@@ -318,6 +354,25 @@ void TestVolumeCharges::passPaidWhileTheDialogIsOpen()
     QCOMPARE(rig.engine->connections.entries[0].volume.VolumeCost, 1.0);
     rig.tick(online(20));
     QCOMPARE(qRound64(rig.accountCost() * 100), 200);
+}
+
+void TestVolumeCharges::tariffChangedWhileOnline()
+{
+    // From 1 Cent per KB to 10 Cent per MB in the settings dialog while
+    // online: what was paid stays paid, the bytes beyond it are charged by
+    // the new blocks from there.
+    Rig rig(blocks(1, 1));
+    rig.run({{1, 0}, {1, 2500}});
+    QCOMPARE(qRound64(rig.accountCost() * 100), 3);
+    rig.engine->BeginWorkingCopy();
+    rig.engine->tempConnections.entries[0].volume = blocks(10, 1000);
+    rig.engine->TakeWorkingCopy(false);
+    rig.run({{1, 3000}});
+    QCOMPARE(qRound64(rig.accountCost() * 100), 3);
+    rig.run({{1, 3001}, {1, 1003000}});
+    QCOMPARE(qRound64(rig.accountCost() * 100), 13);
+    rig.run({{1, 1003001}});
+    QCOMPARE(qRound64(rig.accountCost() * 100), 23);
 }
 
 void TestVolumeCharges::passUsedUpHangsUp()
