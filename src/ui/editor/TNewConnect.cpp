@@ -166,7 +166,9 @@ TNewConnect::TNewConnect(ChargeEngine& engine, EditorRequest request, QWidget* p
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [this] {
         m_engine.front().openHelp(m_pages->currentIndex() == 0 ? QStringLiteral("Telefonnummer")
-                                                               : QStringLiteral("Abrechnung"));
+                                  : m_pages->currentWidget() == m_volume
+                                      ? QStringLiteral("Volumen")
+                                      : QStringLiteral("Abrechnung"));
     });
 
     m_number->setEnabled(!m_request.numberAndDetectDisabled);

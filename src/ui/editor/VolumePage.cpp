@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tallix {
 
@@ -57,19 +59,25 @@ VolumePage::VolumePage(const ChargeEngine& engine, QWidget* parent) : QWidget(pa
     const QString money = engine.settings.KleineEinheit;
     auto* layout = new QVBoxLayout(this);
 
-    // A row of caption, field and unit; the caption leads to the field.
-    const auto addRow = [](QGridLayout* grid, const QString& caption, QWidget* field,
-                           const QString& unitName, const QString& unit) {
+    // A row of caption, field and unit; the caption leads to the field. The
+    // fields of both groups line up.
+    QList<QLabel*> captions;
+    const auto addRow = [&captions](QGridLayout* grid, const QString& caption, QWidget* field,
+                                    const QString& unitName, const QString& unit) {
         const int row = grid->rowCount();
         auto* label = new QLabel(caption, field->parentWidget());
         label->setBuddy(field);
+        captions << label;
         grid->addWidget(label, row, 0);
-        grid->addWidget(field, row, 1);
+        auto* fieldRow = new QHBoxLayout;
+        fieldRow->addWidget(field);
         if (!unitName.isEmpty()) {
             auto* unitLabel = new QLabel(unit, field->parentWidget());
             unitLabel->setObjectName(unitName);
-            grid->addWidget(unitLabel, row, 2);
+            fieldRow->addWidget(unitLabel);
         }
+        fieldRow->addStretch();
+        grid->addLayout(fieldRow, row, 1);
     };
 
     auto* volumeBox = new QGroupBox(QStringLiteral("Volumen und Gebühren: "), this);
@@ -89,7 +97,6 @@ VolumePage::VolumePage(const ChargeEngine& engine, QWidget* parent) : QWidget(pa
     addRow(volumeGrid, kConnectFee, m_connectFee, QStringLiteral("LConnectFeeUnit"), money);
     m_minimumCost = BandEditor::rateField(volumeBox, QStringLiteral("EMinimumCost"));
     addRow(volumeGrid, kMinimumCost, m_minimumCost, QStringLiteral("LMinimumCostUnit"), money);
-    volumeGrid->setColumnStretch(3, 1);
     layout->addWidget(volumeBox);
 
     auto* passBox = new QGroupBox(QStringLiteral("Tagespass: "), this);
@@ -114,14 +121,17 @@ VolumePage::VolumePage(const ChargeEngine& engine, QWidget* parent) : QWidget(pa
     m_over->addItem(QStringLiteral("Preis je Block berechnen"), 0);
     m_over->addItem(QStringLiteral("Verbindung trennen"), 1);
     setAccessibleComboName(m_over, QStringLiteral("Nach dem enthaltenen Volumen"));
-    const int overRow = passGrid->rowCount();
-    auto* overLabel = new QLabel(QStringLiteral("&Danach:"), passBox);
-    overLabel->setBuddy(m_over);
-    passGrid->addWidget(overLabel, overRow, 0);
-    passGrid->addWidget(m_over, overRow, 1, 1, 2);
-    passGrid->setColumnStretch(3, 1);
+    addRow(passGrid, QStringLiteral("&Danach:"), m_over, {}, {});
     layout->addWidget(passBox);
     layout->addStretch();
+
+    int captionWidth = 0;
+    for (const QLabel* caption : captions)
+        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+    for (QGridLayout* grid : {volumeGrid, passGrid}) {
+        grid->setColumnMinimumWidth(0, captionWidth);
+        grid->setColumnStretch(1, 1);
+    }
 }
 
 void VolumePage::load(const VolumeTariff& tariff)

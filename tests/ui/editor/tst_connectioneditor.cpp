@@ -304,7 +304,7 @@ void TestConnectionEditor::namesAndCaptions()
     click(editor, "BHelp");
     QCOMPARE(rig.front.helpOpened,
              (QStringList{QStringLiteral("Telefonnummer"), QStringLiteral("Abrechnung"),
-                          QStringLiteral("Abrechnung")}));
+                          QStringLiteral("Volumen")}));
 }
 
 void TestConnectionEditor::bandsWritten_data()
