@@ -301,13 +301,18 @@ int main(int argc, char** argv)
         entry.Feiertage = true;
         entry.weekend.Hour = {8, 18, 24, -1, -1};
         entry.weekend.HourCost = {1.2, 2.5, 0.9, -1, -1};
+        entry.volume.VolumeCost = 0.9;
+        entry.volume.VolumeBlock = 100;
+        entry.volume.ConnectFee = 6;
+        entry.volume.DayPass = 99;
+        entry.volume.DayPassVolume = 500000;
         EditorRequest request;
         int country = 0;
         request.country = [&country] { return country; };
         request.chooseCountry = [&country](int chosen) { country = chosen; };
         TNewConnect editor(engine, request);
         auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("PageControl"));
-        for (int page = 0; page < 2; ++page) {
+        for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
             ok &= save(editor, dir, QStringLiteral("tnewconnect_page%1").arg(page));
         }

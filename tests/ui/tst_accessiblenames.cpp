@@ -378,6 +378,14 @@ void TestAccessibleNames::connectionEditor()
              QStringLiteral("Gebühr für den ganzen Tag"));
     QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("CCost1"))),
              QStringLiteral("Tarifzeit 1: Gebühr ab 00.00 Uhr"));
+    // The lists of the prices besides time go by what they choose, not by
+    // their choice ("1 MB"); the fields by their captions.
+    QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("CVolumeBlock"))),
+             QStringLiteral("Blockgröße"));
+    QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("CDayPassOver"))),
+             QStringLiteral("Nach dem enthaltenen Volumen"));
+    QCOMPARE(accessibleName(editor.findChild<QWidget*>(QStringLiteral("EDayPassVolume"))),
+             QStringLiteral("Im Tagespass enthalten:"));
 }
 
 void TestAccessibleNames::logEvaluation()

@@ -43,20 +43,6 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_kind(kind)
 {
     setObjectName(QStringLiteral("BandEditor"));
-    // Every field holds the largest rate it takes, as the field shows it.
-    const QString largest = maximumText(ranges::kMaxRate, 2);
-    const auto rateField = [&](const QString& name) {
-        auto* field = new QLineEdit(this);
-        field->setObjectName(name);
-        field->setMaxLength(static_cast<int>(largest.size()));
-        field->setAlignment(Qt::AlignRight);
-        // Room for the longest rate and a little air.
-        field->setFixedWidth(field->fontMetrics().horizontalAdvance(largest) + 16);
-        field->setValidator(
-            new NumberValidator(NumberValidator::Kind::Rate, ranges::kMaxRate, field));
-        new KeyFilter(field, KeyFilter::Kind::Limit);
-        return field;
-    };
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +53,7 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
     auto* choice = new QButtonGroup(this);
     choice->addButton(m_noChange);
     choice->addButton(m_change);
-    m_noChangeCost = rateField(QStringLiteral("CNoChange"));
+    m_noChangeCost = rateField(this, QStringLiteral("CNoChange"));
     m_noChangeCost->setAccessibleName(QStringLiteral("Gebühr für den ganzen Tag"));
     const QString unit = engine.settings.KleineEinheit + QStringLiteral("/Min.");
     for (int i = 0; i < 6; ++i) {
@@ -89,7 +75,7 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
         m_to[i] = new QComboBox(this);
         m_to[i]->setObjectName(QStringLiteral("CTo%1").arg(r + 1));
         m_to[i]->setMinimumContentsLength(5);
-        m_cost[i] = rateField(QStringLiteral("CCost%1").arg(r + 1));
+        m_cost[i] = rateField(this, QStringLiteral("CCost%1").arg(r + 1));
         grid->addWidget(m_from[i], r + 2, 0);
         grid->addWidget(m_to[i], r + 2, 1);
         grid->addWidget(m_cost[i], r + 2, 2);
@@ -113,6 +99,21 @@ BandEditor::BandEditor(ChargeEngine& engine, Kind kind, QWidget* parent)
     connect(m_change, &QRadioButton::toggled, this, &BandEditor::applyRowEnabling);
     m_noChange->setChecked(true);
     applyRowEnabling();
+}
+
+QLineEdit* BandEditor::rateField(QWidget* parent, const QString& name)
+{
+    // Every field holds the largest rate it takes, as the field shows it.
+    const QString largest = maximumText(ranges::kMaxRate, 2);
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMaxLength(static_cast<int>(largest.size()));
+    field->setAlignment(Qt::AlignRight);
+    // Room for the longest rate and a little air.
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(largest) + 16);
+    field->setValidator(new NumberValidator(NumberValidator::Kind::Rate, ranges::kMaxRate, field));
+    new KeyFilter(field, KeyFilter::Kind::Limit);
+    return field;
 }
 
 QString BandEditor::rateText(double rate)

@@ -42,6 +42,9 @@ public:
 
     // A rate as the fields show it; empty for a band without a rate.
     static QString rateText(double rate);
+    // A field for an amount in the small unit, as the rate fields take it:
+    // 0 to the largest rate with at most two decimals, wide enough for it.
+    static QLineEdit* rateField(QWidget* parent, const QString& name);
 
 private:
     void rowChanged(int row);

@@ -1,9 +1,11 @@
 #include "ui/editor/TNewConnect.h"
 
+#include "common/Messages.h"
 #include "engine/ChargeEngine.h"
 #include "ui/MessageBoxes.h"
 #include "ui/editor/BandEditor.h"
 #include "ui/editor/TFWeekend.h"
+#include "ui/editor/VolumePage.h"
 #include "ui/settings/SettingsWidgets.h"
 
 #include <QCheckBox>
@@ -131,8 +133,12 @@ TNewConnect::TNewConnect(ChargeEngine& engine, EditorRequest request, QWidget* p
     billingLayout->addWidget(intervalBox);
     billingLayout->addStretch();
 
+    // "&Volumen": what a connection costs besides its time.
+    m_volume = new VolumePage(engine);
+
     m_pages->addTab(general, QStringLiteral("&Allgemein"));
     m_pages->addTab(billing, QStringLiteral("A&brechnung"));
+    m_pages->addTab(m_volume, QStringLiteral("&Volumen"));
 
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("BOK"));
@@ -160,7 +166,9 @@ TNewConnect::TNewConnect(ChargeEngine& engine, EditorRequest request, QWidget* p
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [this] {
         m_engine.front().openHelp(m_pages->currentIndex() == 0 ? QStringLiteral("Telefonnummer")
-                                                               : QStringLiteral("Abrechnung"));
+                                  : m_pages->currentWidget() == m_volume
+                                      ? QStringLiteral("Volumen")
+                                      : QStringLiteral("Abrechnung"));
     });
 
     m_number->setEnabled(!m_request.numberAndDetectDisabled);
@@ -213,6 +221,7 @@ void TNewConnect::FormShow()
     m_dialerSave->setChecked(e.DialerCheck);
     m_weekend->setChecked(e.SpecialforWeekend);
     m_weekendButton->setEnabled(e.SpecialforWeekend);
+    m_volume->load(e.volume);
     showDialerHint();
     setBusy(false);
 }
@@ -246,6 +255,23 @@ void TNewConnect::BOKClick()
         setBusy(false);
         return;
     }
+    // The prices besides time are read before anything is taken over: one
+    // the page does not take leaves the entry as it was.
+    VolumeTariff volume = e.volume;
+    if (const auto problem = m_volume->read(volume)) {
+        m_engine.front().bringToFront();
+        MessageBox error;
+        error.icon = MessageIcon::Error;
+        error.title = messages::codeTitle(8720);
+        error.text = QStringLiteral("Folgender Fehler trat bei den Tarif-Einstellungen auf:\n") +
+                     problem->text + messages::kContactAuthor;
+        m_engine.front().showMessage(error);
+        setBusy(false);
+        m_pages->setCurrentWidget(m_volume);
+        problem->field->setFocus();
+        problem->field->selectAll();
+        return;
+    }
     e.Name = m_name->text();
     if (!m_request.numberAndDetectDisabled) {
         const QString number = m_number->text();
@@ -258,6 +284,7 @@ void TNewConnect::BOKClick()
         setBusy(false);
         return;
     }
+    e.volume = volume;
     e.SpecialforWeekend = m_weekend->isChecked();
     if (!e.SpecialforWeekend) {
         // Band 4 keeps what it had.

@@ -16,6 +16,7 @@ namespace tallix {
 
 class BandEditor;
 class ChargeEngine;
+class VolumePage;
 struct ConnectEntry;
 
 // "Tallix - Verbindung: ...": one entry of the settings dialog's working
@@ -57,6 +58,7 @@ private:
     BandEditor* m_bands = nullptr;
     QCheckBox* m_weekend = nullptr;
     QPushButton* m_weekendButton = nullptr;
+    VolumePage* m_volume = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_help = nullptr;

@@ -8,4 +8,6 @@ target_sources(tallix_ui PRIVATE
     ui/editor/TFWeekend.h
     ui/editor/TNewConnect.cpp
     ui/editor/TNewConnect.h
+    ui/editor/VolumePage.cpp
+    ui/editor/VolumePage.h
 )

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,7 +131,53 @@ template <typename T> void onNextModal(std::function<void(T&)> handler)
     timer->start();
 }
 
+VolumeTariff volumeTariff(double volumeCost, int block, double fee, double minimum, double pass,
+                          quint64 passVolume, int over)
+{
+    VolumeTariff v;
+    v.VolumeCost = volumeCost;
+    v.VolumeBlock = block;
+    v.ConnectFee = fee;
+    v.MinimumCost = minimum;
+    v.DayPass = pass;
+    v.DayPassVolume = passVolume;
+    v.DayPassOver = over;
+    return v;
+}
+
+// The page's fields by name, in the order of the table columns below.
+const QStringList kVolumeFields{"EVolumeCost", "EConnectFee", "EMinimumCost", "EDayPass",
+                                "EDayPassVolume"};
+
+QStringList volumeTexts(QWidget& dialog)
+{
+    QStringList texts;
+    for (const QString& name : kVolumeFields)
+        texts << child<QLineEdit>(dialog, name)->text();
+    return texts;
+}
+
 } // namespace
+
+namespace tallix {
+// Read in a failed comparison.
+char* toString(const VolumeTariff& v)
+{
+    return qstrdup(QStringLiteral("{cost %1 per %2 KB, fee %3, minimum %4, pass %5 with %6 KB, "
+                                  "beyond %7}")
+                       .arg(v.VolumeCost, 0, 'f', 2)
+                       .arg(v.VolumeBlock)
+                       .arg(v.ConnectFee, 0, 'f', 2)
+                       .arg(v.MinimumCost, 0, 'f', 2)
+                       .arg(v.DayPass, 0, 'f', 2)
+                       .arg(v.DayPassVolume)
+                       .arg(v.DayPassOver)
+                       .toUtf8()
+                       .constData());
+}
+} // namespace tallix
+
+Q_DECLARE_METATYPE(tallix::VolumeTariff)
 
 class TestConnectionEditor : public QObject
 {
@@ -156,6 +203,13 @@ private slots:
     void ratePasted_data();
     void ratePasted();
     void longRatesShownWhole();
+    void volumeShownAndKept_data();
+    void volumeShownAndKept();
+    void volumeEntered_data();
+    void volumeEntered();
+    void volumeRefused_data();
+    void volumeRefused();
+    void volumeCancelled();
     void timeFormat_data();
     void timeFormat();
     void intervalOutOfRange_data();
@@ -183,10 +237,32 @@ void TestConnectionEditor::namesAndCaptions()
     auto* pages = child<QTabWidget>(editor, QStringLiteral("PageControl"));
     QCOMPARE(pages->tabText(0), QStringLiteral("&Allgemein"));
     QCOMPARE(pages->tabText(1), QStringLiteral("A&brechnung"));
+    QCOMPARE(pages->tabText(2), QStringLiteral("&Volumen"));
     for (const char* name :
          {"EName", "ENumber", "CDetect", "CDialerSave", "DialImg", "RNoChange", "CNoChange",
           "RChange", "CWeekend", "BWeekend", "CIntervall", "BOK", "BCancel", "BHelp"})
         QVERIFY2(editor.findChild<QWidget*>(QLatin1String(name)), name);
+    for (const char* name :
+         {"TSVolume", "GVolume", "GDayPass", "EVolumeCost", "CVolumeBlock", "EConnectFee",
+          "EMinimumCost", "EDayPass", "EDayPassVolume", "CDayPassOver"})
+        QVERIFY2(editor.findChild<QWidget*>(QLatin1String(name)), name);
+    // Amounts in the small unit, the volume in KB; the fields take the largest.
+    for (const char* name :
+         {"LVolumeCostUnit", "LConnectFeeUnit", "LMinimumCostUnit", "LDayPassUnit"})
+        QCOMPARE(child<QLabel>(editor, QLatin1String(name))->text(), QStringLiteral("Cent"));
+    QCOMPARE(child<QLabel>(editor, QStringLiteral("LDayPassVolumeUnit"))->text(),
+             QStringLiteral("KB"));
+    for (const char* name : {"EVolumeCost", "EConnectFee", "EMinimumCost", "EDayPass"})
+        QCOMPARE(child<QLineEdit>(editor, QLatin1String(name))->maxLength(), 9);
+    QCOMPARE(child<QLineEdit>(editor, QStringLiteral("EDayPassVolume"))->maxLength(), 16);
+    auto* block = child<QComboBox>(editor, QStringLiteral("CVolumeBlock"));
+    QCOMPARE(block->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(block->itemText(i), (QStringList{"1 KB", "10 KB", "100 KB", "1 MB"}[i]));
+    auto* beyond = child<QComboBox>(editor, QStringLiteral("CDayPassOver"));
+    QCOMPARE(beyond->count(), 2);
+    QCOMPARE(beyond->itemText(0), QStringLiteral("Preis je Block berechnen"));
+    QCOMPARE(beyond->itemText(1), QStringLiteral("Verbindung trennen"));
     QCOMPARE(child<QCheckBox>(editor, QStringLiteral("CDetect"))->text(),
              QStringLiteral("Den \"Online<->Offline\" Status überwachen."));
     QCOMPARE(child<QLabel>(editor, QStringLiteral("LFrom1"))->text(),
@@ -224,8 +300,11 @@ void TestConnectionEditor::namesAndCaptions()
     click(editor, "BHelp");
     pages->setCurrentIndex(1);
     click(editor, "BHelp");
+    pages->setCurrentIndex(2);
+    click(editor, "BHelp");
     QCOMPARE(rig.front.helpOpened,
-             (QStringList{QStringLiteral("Telefonnummer"), QStringLiteral("Abrechnung")}));
+             (QStringList{QStringLiteral("Telefonnummer"), QStringLiteral("Abrechnung"),
+                          QStringLiteral("Volumen")}));
 }
 
 void TestConnectionEditor::bandsWritten_data()
@@ -727,6 +806,251 @@ void TestConnectionEditor::longRatesShownWhole()
     QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
     QCOMPARE(ratesOf(rig.entry().weekday), ratesOf(weekday));
     QCOMPARE(ratesOf(rig.entry().weekend), ratesOf(weekend));
+}
+
+// The prices besides time as an entry holds them: shown, and stored again
+// as they were by an OK that changes nothing.
+void TestConnectionEditor::volumeShownAndKept_data()
+{
+    QTest::addColumn<VolumeTariff>("stored");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("beyond");
+
+    const QString blockPrice = QStringLiteral("Preis je Block berechnen");
+    const QString hangUp = QStringLiteral("Verbindung trennen");
+    QTest::newRow("nothing besides time")
+        << VolumeTariff{} << QStringList{"0,0", "0,0", "0,0", "0,0", "0"} << "1 MB" << blockPrice;
+    QTest::newRow("block price and fees")
+        << volumeTariff(0.5, 100, 9.9, 12, 0, 0, 0) << QStringList{"0,5", "9,9", "12,0", "0,0", "0"}
+        << "100 KB" << blockPrice;
+    QTest::newRow("day pass hanging up")
+        << volumeTariff(0, 10, 0, 0, 149.99, 1000000, 1)
+        << QStringList{"0,0", "0,0", "0,0", "149,99", "1000000"} << "10 KB" << hangUp;
+    QTest::newRow("smallest amounts")
+        << volumeTariff(0.01, 1, 0.01, 0.01, 0.01, 1, 0)
+        << QStringList{"0,01", "0,01", "0,01", "0,01", "1"} << "1 KB" << blockPrice;
+    QTest::newRow("largest amounts")
+        << volumeTariff(999999.99, 1000, 999999.99, 999999.99, 999999.99, 1000000000000000ULL, 1)
+        << QStringList{"999999,99", "999999,99", "999999,99", "999999,99", "1000000000000000"}
+        << "1 MB" << hangUp;
+    QTest::newRow("block from a hand-edited file")
+        << volumeTariff(2.5, 7, 0, 0, 0, 0, 0) << QStringList{"2,5", "0,0", "0,0", "0,0", "0"}
+        << "7 KB (ungültig)" << blockPrice;
+    QTest::newRow("block of none")
+        << volumeTariff(2.5, 0, 0, 0, 0, 0, 1) << QStringList{"2,5", "0,0", "0,0", "0,0", "0"}
+        << "0 KB (ungültig)" << hangUp;
+    QTest::newRow("beyond the pass from a hand-edited file")
+        << volumeTariff(0, 1000, 0, 0, 5, 2000, 5)
+        << QStringList{"0,0", "0,0", "0,0", "5,0", "2000"} << "1 MB"
+        << "5 (ungültig)";
+}
+
+void TestConnectionEditor::volumeShownAndKept()
+{
+    QFETCH(VolumeTariff, stored);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, block);
+    QFETCH(QString, beyond);
+
+    Rig rig;
+    rig.entry().volume = stored;
+    TNewConnect editor(rig.engine, rig.request());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    auto* pages = child<QTabWidget>(editor, QStringLiteral("PageControl"));
+    pages->setCurrentWidget(child<QWidget>(editor, QStringLiteral("TSVolume")));
+    QCOMPARE(volumeTexts(editor), texts);
+    QCOMPARE(child<QComboBox>(editor, QStringLiteral("CVolumeBlock"))->currentText(), block);
+    QCOMPARE(child<QComboBox>(editor, QStringLiteral("CDayPassOver"))->currentText(), beyond);
+    // Each amount is shown whole, inside the field's frame.
+    for (const QString& name : kVolumeFields) {
+        QLineEdit* field = child<QLineEdit>(editor, name);
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) + 2 * frame + 4 <=
+                     field->width(),
+                 qPrintable(name));
+    }
+    // Showing the editor again lists a hand-edited choice once.
+    editor.FormShow();
+    QCOMPARE(child<QComboBox>(editor, QStringLiteral("CVolumeBlock"))->count(),
+             block.endsWith(QStringLiteral("(ungültig)")) ? 5 : 4);
+    click(editor, "BOK");
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(rig.entry().volume, stored);
+}
+
+// Typed as the user types: the fields take what the rate fields take, the
+// volume whole kilobytes up to the largest; the lists' choices are stored.
+void TestConnectionEditor::volumeEntered_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("beyond");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<VolumeTariff>("stored");
+
+    QTest::newRow("comma and point") << QStringList{"0,5", "9.9", "12", "149,99", "1000000"} << 2
+                                     << 1 << QStringList{"0,5", "9,9", "12", "149,99", "1000000"}
+                                     << volumeTariff(0.5, 100, 9.9, 12, 149.99, 1000000, 1);
+    QTest::newRow("emptied fields are 0")
+        << QStringList(5, QString()) << 0 << 0 << QStringList(5, QString())
+        << volumeTariff(0, 1, 0, 0, 0, 0, 0);
+    QTest::newRow("keys beyond the rule refused")
+        << QStringList{"1234567", "1,555", "-2a", "1,5,3", "12a3.4"} << 3 << 0
+        << QStringList{"123456", "1,55", "2", "1,53", "1234"}
+        << volumeTariff(123456, 1000, 1.55, 2, 1.53, 1234, 0);
+    QTest::newRow("largest amounts")
+        << QStringList{"999999,999", "9999999", "999999,99", "999999,99", "10000000000000000"} << 1
+        << 1 << QStringList{"999999,99", "999999", "999999,99", "999999,99", "1000000000000000"}
+        << volumeTariff(999999.99, 10, 999999, 999999.99, 999999.99, 1000000000000000ULL, 1);
+    QTest::newRow("volume above the largest refused")
+        << QStringList{"", "", "", "", "9999999999999999"} << 1 << 0
+        << QStringList{"", "", "", "", "999999999999999"}
+        << volumeTariff(0, 10, 0, 0, 0, 999999999999999ULL, 0);
+    // Nothing chosen: the choices read from the file stay.
+    QTest::newRow("hand-edited choices kept")
+        << QStringList{"3", "", "", "", ""} << -1 << -1 << QStringList{"3", "", "", "", ""}
+        << volumeTariff(3, 7, 0, 0, 0, 0, 5);
+}
+
+void TestConnectionEditor::volumeEntered()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, block);
+    QFETCH(int, beyond);
+    QFETCH(QStringList, shown);
+    QFETCH(VolumeTariff, stored);
+
+    Rig rig;
+    rig.entry().volume = volumeTariff(8, 7, 8, 8, 8, 8, 5);
+    TNewConnect editor(rig.engine, rig.request());
+    for (int i = 0; i < kVolumeFields.size(); ++i) {
+        QLineEdit* field = child<QLineEdit>(editor, kVolumeFields[i]);
+        field->clear();
+        QTest::keyClicks(field, typed[i]);
+    }
+    QCOMPARE(volumeTexts(editor), shown);
+    if (block >= 0)
+        child<QComboBox>(editor, QStringLiteral("CVolumeBlock"))->setCurrentIndex(block);
+    if (beyond >= 0)
+        child<QComboBox>(editor, QStringLiteral("CDayPassOver"))->setCurrentIndex(beyond);
+    click(editor, "BOK");
+    QVERIFY2(rig.front.messages.isEmpty(), qPrintable(rig.front.titles().join(QLatin1Char('|'))));
+    QCOMPARE(rig.entry().volume, stored);
+}
+
+// Text that came in past the keys and is no amount the field takes: the
+// message names the field, the editor stays open on it with the text, and
+// nothing of the editor reaches the entry until it is put right.
+void TestConnectionEditor::volumeRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+
+    const QString price = QStringLiteral(
+        "' liegt nicht im erlaubten Bereich von 0 bis 999999,99 (höchstens zwei Nachkommastellen)");
+    const QString volume =
+        QStringLiteral("' liegt nicht im erlaubten Bereich von 0 bis 1000000000000000");
+    QTest::newRow("block price no number")
+        << "EVolumeCost"
+        << "1,2,3"
+        << "Preis je begonnenem Block: '1,2,3' ist kein gültiger Gleitkommawert";
+    QTest::newRow("fee too large") << "EConnectFee"
+                                   << "1000000"
+                                   << "Einwahlgebühr je Verbindung: '1000000" + price;
+    QTest::newRow("minimum with three decimals") << "EMinimumCost"
+                                                 << "1,555"
+                                                 << "Mindestpreis je Verbindung: '1,555" + price;
+    QTest::newRow("negative pass") << "EDayPass"
+                                   << "-1"
+                                   << "Tagespass je Nutzungstag: '-1" + price;
+    QTest::newRow("volume above the largest")
+        << "EDayPassVolume"
+        << "1000000000000001"
+        << "Im Tagespass enthalten: '1000000000000001" + volume;
+    QTest::newRow("volume with decimals") << "EDayPassVolume"
+                                          << "1,5"
+                                          << "Im Tagespass enthalten: '1,5" + volume;
+    QTest::newRow("volume no number")
+        << "EDayPassVolume"
+        << "12a"
+        << "Im Tagespass enthalten: '12a' ist kein gültiger ganzzahliger Wert";
+}
+
+void TestConnectionEditor::volumeRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+
+    Rig rig;
+    rig.entry().weekday = table({8, 24, -1, -1, -1}, {3.9, 2.9, -1, -1, -1});
+    rig.entry().volume = volumeTariff(1, 100, 2, 3, 4, 500, 0);
+    const ConnectEntry before = rig.entry();
+    TNewConnect editor(rig.engine, rig.request());
+    editor.show();
+    auto* pages = child<QTabWidget>(editor, QStringLiteral("PageControl"));
+    // Changes on every page, none of which may reach the entry.
+    child<QLineEdit>(editor, QStringLiteral("EName"))->setText(QStringLiteral("Neu"));
+    rateField(editor, 1)->setText(QStringLiteral("4,5"));
+    for (const QString& name : kVolumeFields)
+        child<QLineEdit>(editor, name)->setText(QStringLiteral("7"));
+    child<QComboBox>(editor, QStringLiteral("CVolumeBlock"))->setCurrentIndex(0);
+    QLineEdit* bad = child<QLineEdit>(editor, field);
+    bad->setText(text);
+    pages->setCurrentIndex(0);
+    click(editor, "BOK");
+
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode 8720")});
+    QCOMPARE(rig.front.messages.first().icon, MessageIcon::Error);
+    QCOMPARE(rig.front.messages.first().text,
+             QStringLiteral("Folgender Fehler trat bei den Tarif-Einstellungen auf:\n") + reason +
+                 QStringLiteral("\n\nFalls Sie diese Meldung schon mehrmals erhalten haben, setzen "
+                                "Sie sich bitte mit dem Autor in Verbindung (Bitte auch die "
+                                "Fehler-Nummer aus der Titelleiste mit angeben)."));
+    QVERIFY(editor.isVisible());
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TSVolume"));
+    QCOMPARE(bad->text(), text);
+    QVERIFY(child<QPushButton>(editor, QStringLiteral("BOK"))->isEnabled());
+    QCOMPARE(rig.entry().Name, before.Name);
+    QCOMPARE(ratesOf(rig.entry().weekday), ratesOf(before.weekday));
+    QCOMPARE(rig.entry().volume, before.volume);
+
+    // Put right, all of it is taken over.
+    bad->setText(QStringLiteral("7"));
+    click(editor, "BOK");
+    QCOMPARE(rig.front.messages.size(), 1);
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QCOMPARE(rig.entry().Name, QStringLiteral("Neu"));
+    QCOMPARE(rig.entry().weekday.HourCost[0], 4.5);
+    QCOMPARE(rig.entry().volume, volumeTariff(7, 1, 7, 7, 7, 7, 0));
+}
+
+// Abbrechen leaves the entry's prices as they were, a hand-edited block
+// size among them.
+void TestConnectionEditor::volumeCancelled()
+{
+    Rig rig;
+    const VolumeTariff stored = volumeTariff(1.5, 7, 2, 3, 4, 500, 1);
+    rig.entry().volume = stored;
+    TNewConnect editor(rig.engine, rig.request());
+    editor.show();
+    for (const QString& name : kVolumeFields)
+        child<QLineEdit>(editor, name)->setText(QStringLiteral("9"));
+    child<QComboBox>(editor, QStringLiteral("CVolumeBlock"))->setCurrentIndex(1);
+    child<QComboBox>(editor, QStringLiteral("CDayPassOver"))->setCurrentIndex(0);
+    click(editor, "BCancel");
+    QCOMPARE(editor.result(), int(QDialog::Rejected));
+    QCOMPARE(rig.entry().volume, stored);
+
+    // And shown again, the editor shows what is stored.
+    TNewConnect again(rig.engine, rig.request());
+    QCOMPARE(volumeTexts(again), (QStringList{"1,5", "2,0", "3,0", "4,0", "500"}));
+    QCOMPARE(child<QComboBox>(again, QStringLiteral("CVolumeBlock"))->currentText(),
+             QStringLiteral("7 KB (ungültig)"));
 }
 
 void TestConnectionEditor::timeFormat_data()
