@@ -169,8 +169,11 @@ void ChargeEngine::RunShutdown()
 
         step = 2;
         // A start of 0 means no connection was ever seen by a tick.
-        if (ConnectionTest() && SegmentStarted())
+        if (ConnectionTest() && SegmentStarted()) {
+            // The connection ends for the counters here: its minimum is due.
+            ChargeMinimum();
             UpdateLog(QStringLiteral("Offline"), activeAccount().Name, st.StartTime, st.LastCost);
+        }
         // Everything handed to the files goes out before the program does.
         flushLog();
 
@@ -342,8 +345,10 @@ void ChargeEngine::beginConnection(int& step)
         st.LastVolume = st.LoggedVolume = {};
         st.LastVolumeKnown = false;
         st.LastFee = 0;
-        st.LastVolumePaid = 0;
+        st.LastVolumePaid = st.LastVolumeCharged = 0;
+        st.StartCharged = false;
         st.PassUsedUpReported = false;
+        st.PassUsedUpText.clear();
         // With the question still to come, the reset waits for its answer:
         // it belongs to the account the connection is charged to.
         resetDue = true;
@@ -379,8 +384,10 @@ void ChargeEngine::beginConnection(int& step)
         st.LastVolume = st.LoggedVolume = {};
         st.LastVolumeKnown = false;
         st.LastFee = 0;
-        st.LastVolumePaid = 0;
+        st.LastVolumePaid = st.LastVolumeCharged = 0;
+        st.StartCharged = false;
         st.PassUsedUpReported = false;
+        st.PassUsedUpText.clear();
     }
     m_front.setLastStartText(LastStartText());
 
@@ -437,8 +444,15 @@ void ChargeEngine::endConnection(int& step)
     const bool started = SegmentStarted();
     if (started) {
         UpdateDisplay(activeIndex());
+        // The line went down while the user was asked: the connection's
+        // charges besides time are due all the same.
+        if (!st.StartCharged) {
+            ChargeVolume();
+            ChargeConnectionStart();
+        }
         ChargeMinimum();
     }
+    st.PassUsedUpText.clear();
 
     step = 26;
     activeAccount().commit();
@@ -799,7 +813,7 @@ void ChargeEngine::CountVolume()
         account.AllVolume += added.total();
     }
     // Also without new bytes: a day pass is due at midnight.
-    ChargeVolume(added);
+    ChargeVolume();
 }
 
 QString ChargeEngine::VolumeTipText() const

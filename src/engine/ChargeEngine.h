@@ -90,8 +90,15 @@ struct EngineState
     // entry without a day pass).
     double LastFee = 0;
     quint64 LastVolumePaid = 0;
-    // The day pass's volume ran out and the hang-up was asked for.
+    // The connection's bytes the charging has dealt with so far.
+    quint64 LastVolumeCharged = 0;
+    // The fee (and the day's pass) of the running connection were charged.
+    bool StartCharged = false;
+    // The day pass's volume ran out and the hang-up was asked for (this
+    // connection, this day).
     bool PassUsedUpReported = false;
+    // The report of it, made where the charging is done with.
+    QString PassUsedUpText;
     // A fingerprint of the phonebook entries a full list could not take when
     // they were last named; empty when all were taken.
     QString LeftOutProfiles;
@@ -184,8 +191,9 @@ public:
     // Charges besides time (money of the running connection's entry)
     // The fee, and the day pass when the day has none yet: at the start.
     void ChargeConnectionStart();
-    // What `added` bytes cost: begun blocks and, on a new day, its pass.
-    void ChargeVolume(const ByteVolume& added);
+    // Charges the connection's bytes not charged yet (begun blocks) and, on
+    // a new day, its pass. Waits while the user is asked at the start.
+    void ChargeVolume();
     // Brings the ended connection up to the entry's minimum.
     void ChargeMinimum();
 

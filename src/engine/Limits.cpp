@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace tallix {
 
@@ -59,6 +60,11 @@ void ChargeEngine::ResetMessage()
 
 void ChargeEngine::CheckLimits()
 {
+    if (!st.PassUsedUpText.isEmpty()) {
+        const QString text = std::exchange(st.PassUsedUpText, QString());
+        if (st.WasOnline)
+            OnLimit(text, QStringLiteral("Tallix - Tagesvolumen verbraucht"), true);
+    }
     int step = 0;
     try {
         if (settings.LimitIndex == 0)

@@ -60,9 +60,12 @@ void ChargeEngine::payDayPass(ConnectEntry& entry, double moment)
     if (!hasDayPass(entry.volume))
         return;
     const int day = static_cast<int>(dayNumberFrom(dateOf(moment)));
-    if (entry.pass.day == day)
+    // The day paid, or the one before it when the clock was put back over
+    // midnight: paid already.
+    if (day == entry.pass.day || day + 1 == entry.pass.day)
         return;
     entry.pass = DayPassUse{day, 0, 0};
+    st.PassUsedUpReported = false;
     chargeExtra(entry.volume.DayPass / kSmallPerLarge);
 }
 
@@ -87,13 +90,21 @@ void ChargeEngine::ChargeConnectionStart()
         // The day whose first second is charged: in dial-up mode the set-up
         // allowance may move the start into the next day.
         payDayPass(entry, std::max(m_clock.now(), st.StartTime));
+        st.StartCharged = true;
     });
 }
 
-void ChargeEngine::ChargeVolume(const ByteVolume& added)
+void ChargeEngine::ChargeVolume()
 {
+    // While the user is asked whom the new connection is charged to, the
+    // charges wait for the answer.
+    if (st.AskingAtOnline && st.WasOnline)
+        return;
     guarded(m_front, "ChargeVolume", [&](int& step) {
         step = 1;
+        const quint64 total = st.LastVolume.total();
+        const quint64 fresh = total - std::min(total, st.LastVolumeCharged);
+        st.LastVolumeCharged = total;
         ConnectEntry& entry = currentEntry();
         const VolumeTariff& tariff = entry.volume;
         const quint64 block = tariff.blockBytes();
@@ -101,14 +112,16 @@ void ChargeEngine::ChargeVolume(const ByteVolume& added)
         if (!hasDayPass(tariff)) {
             // Blocks are counted over the connection.
             if (price > 0)
-                chargeBlocks(st.LastVolume.total(), st.LastVolumePaid, block, price);
+                chargeBlocks(total, st.LastVolumePaid, block, price);
             return;
         }
+        // The pass has these bytes: a tariff without it charges from here.
+        st.LastVolumePaid = std::max(st.LastVolumePaid, total);
         // With a pass, over the calendar day: a connection over midnight pays
         // the next day's pass at its first tick and has its volume again.
         step = 2;
-        payDayPass(entry, m_clock.now());
-        entry.pass.bytes = saturatingSum(entry.pass.bytes, added.total());
+        payDayPass(entry, std::max(m_clock.now(), st.StartTime));
+        entry.pass.bytes = saturatingSum(entry.pass.bytes, fresh);
         const quint64 included = tariff.includedBytes();
         if (entry.pass.bytes <= included)
             return;
@@ -117,10 +130,11 @@ void ChargeEngine::ChargeVolume(const ByteVolume& added)
             if (st.PassUsedUpReported)
                 return;
             st.PassUsedUpReported = true;
-            OnLimit(QStringLiteral("Das im Tagespass von \"") + entry.Name +
-                        QStringLiteral("\" enthaltene Volumen von ") + formatVolume(included) +
-                        QStringLiteral(" ist für heute verbraucht."),
-                    QStringLiteral("Tallix - Tagesvolumen verbraucht"), true);
+            // Told (and hung up) when the charging is done with.
+            st.PassUsedUpText = QStringLiteral("Das im Tagespass von \"") + entry.Name +
+                                QStringLiteral("\" enthaltene Volumen von ") +
+                                formatVolume(included) +
+                                QStringLiteral(" ist für heute verbraucht.");
             return;
         }
         if (price > 0)

@@ -129,6 +129,35 @@ VolumeTariff dayPass(double cents, quint64 includedKb, double centsBeyond = 0, i
     return t;
 }
 
+const QByteArray kDialUpEntry = "[Entry Mobil]\nAreaCode=0191\nLocalNumber=011\nConnected=";
+
+// The simulation's phonebook entry, connected or not, with its byte count.
+QByteArray dialled(bool connected, quint64 bytes = 0)
+{
+    return kDialUpEntry + (connected ? "1" : "0") + "\nRxBytes=" + QByteArray::number(bytes) +
+           "\nTxBytes=0\n";
+}
+
+// Dial-up mode with the simulation's entry taken over and given `tariff`
+// (no time charged); returns the entry.
+ConnectEntry& dialUpEntry(Rig& rig, const VolumeTariff& tariff)
+{
+    rig.engine->settings.GetOnline = 1;
+    write(rig.simulationFile, dialled(false));
+    rig.engine->connections.count = 0;
+    rig.engine->GetDFUConnect();
+    rig.front.messages.clear(); // the question about the new entry
+    const int slot = std::max(0, rig.engine->SearchName(QStringLiteral("Mobil")));
+    ConnectEntry& entry = rig.engine->connections.entries[static_cast<std::size_t>(slot)];
+    entry.volume = tariff;
+    return entry;
+}
+
+qint64 cents(double amount)
+{
+    return qRound64(amount * 100);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(VolumeTariff)
@@ -149,6 +178,12 @@ private slots:
     void passPaidWhileTheDialogIsOpen();
     void tariffChangedWhileOnline();
     void passUsedUpHangsUp();
+    void passUsedUpAtTheStart();
+    void passDayFromTheChargingStart();
+    void clockPutBackOverMidnight();
+    void chargedToTheUserChosenAtTheStart_data();
+    void chargedToTheUserChosenAtTheStart();
+    void shutdownWhileOnlineSettlesTheMinimum();
     void userChangeKeepsTheMinimumWhole();
 };
 
@@ -373,6 +408,17 @@ void TestVolumeCharges::tariffChangedWhileOnline()
     QCOMPARE(qRound64(rig.accountCost() * 100), 13);
     rig.run({{1, 1003001}});
     QCOMPARE(qRound64(rig.accountCost() * 100), 23);
+
+    // A pass taken away while online: what it covered is not charged again.
+    Rig withPass(dayPass(100, 1000, 10));
+    withPass.run({{1, 0}, {1, 500000}});
+    withPass.engine->BeginWorkingCopy();
+    withPass.engine->tempConnections.entries[0].volume = blocks(10, 1000);
+    withPass.engine->TakeWorkingCopy(false);
+    withPass.run({{1, 500000}});
+    QCOMPARE(cents(withPass.accountCost()), 100);
+    withPass.run({{1, 500001}});
+    QCOMPARE(cents(withPass.accountCost()), 110);
 }
 
 void TestVolumeCharges::passUsedUpHangsUp()
@@ -381,38 +427,156 @@ void TestVolumeCharges::passUsedUpHangsUp()
     // opens once, whatever the limits' own setting says, and the user is
     // told why.
     Rig rig;
+    VolumeTariff tariff = dayPass(150, 100);
+    tariff.DayPassOver = 1;
+    dialUpEntry(rig, tariff);
     Settings& s = rig.engine->settings;
-    s.GetOnline = 1;
     s.LimitDisconnect = false;
     s.LimitDisconnectTime = 10;
     s.LimitMessage = true;
-    const QByteArray entry = "[Entry Mobil]\nAreaCode=0191\nLocalNumber=011\nConnected=";
-    write(rig.simulationFile, entry + "0\n");
-    rig.engine->connections.count = 0;
-    rig.engine->GetDFUConnect();
-    rig.front.messages.clear(); // the question about the new entry
-    const int slot = rig.engine->SearchName(QStringLiteral("Mobil"));
-    QVERIFY(slot >= 0);
-    VolumeTariff tariff = dayPass(150, 100);
-    tariff.DayPassOver = 1;
-    rig.engine->connections.entries[static_cast<std::size_t>(slot)].volume = tariff;
 
-    const auto connected = [&](quint64 bytes) {
-        return entry + "1\nRxBytes=" + QByteArray::number(bytes) + "\nTxBytes=0\n";
-    };
-    rig.tick(connected(0));
+    rig.tick(dialled(true, 0));
     QVERIFY(rig.engine->st.WasOnline);
-    rig.tick(connected(100000)); // all of it, not beyond
+    rig.tick(dialled(true, 100000)); // all of it, not beyond
     QCOMPARE(rig.front.countdowns, 0);
-    rig.tick(connected(100001));
+    rig.tick(dialled(true, 100001));
     QCOMPARE(rig.front.countdowns, 1);
     QCOMPARE(rig.front.messages.size(), 1);
     QCOMPARE(rig.front.messages[0].title, QStringLiteral("Tallix - Tagesvolumen verbraucht"));
     QVERIFY(rig.front.messages[0].text.contains(QStringLiteral("100 kB")));
-    rig.tick(connected(300000));
+    rig.tick(dialled(true, 300000));
     QCOMPARE(rig.front.countdowns, 1);
     // Nothing is charged beyond the pass.
-    QCOMPARE(qRound64(rig.accountCost() * 100), 150);
+    QCOMPARE(cents(rig.accountCost()), 150);
+
+    // The countdown was cancelled and the connection goes on over midnight:
+    // the next day has its volume again, and its end is told again.
+    rig.clock.set(QDateTime(QDate(2024, 3, 7), QTime(0, 0, 1)));
+    rig.tick(dialled(true, 300000));
+    QCOMPARE(cents(rig.accountCost()), 300);
+    rig.tick(dialled(true, 400000));
+    QCOMPARE(rig.front.countdowns, 1);
+    rig.tick(dialled(true, 400001));
+    QCOMPARE(rig.front.countdowns, 2);
+}
+
+void TestVolumeCharges::passUsedUpAtTheStart()
+{
+    // The day's volume was used up by an earlier connection: the next one
+    // is hung up at once (no countdown), the line goes down while the box
+    // says so, and the record has all the connection was charged.
+    Rig rig;
+    VolumeTariff tariff = dayPass(150, 100);
+    tariff.DayPassOver = 1;
+    tariff.ConnectFee = 10;
+    ConnectEntry& entry = dialUpEntry(rig, tariff);
+    entry.pass = DayPassUse{int(dayNumberFrom(QDate(2024, 3, 6))), 200000, 0};
+    Settings& s = rig.engine->settings;
+    s.LimitDisconnect = false;
+    s.LimitDisconnectTime = 0;
+    s.LimitMessage = false;
+    rig.front.answer = [&](const MessageBox& box) {
+        if (box.title == QStringLiteral("Tallix - Verbindung getrennt"))
+            rig.tick(dialled(false));
+        return MessageAnswer::Ok;
+    };
+    rig.tick(dialled(true));
+    rig.tick(dialled(false));
+    QVERIFY(!rig.engine->st.WasOnline);
+    const std::vector<LogRecord> records = rig.records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(qRound64(records[0].cost * 100), 10);
+    QCOMPARE(cents(rig.accountCost()), 10);
+}
+
+void TestVolumeCharges::passDayFromTheChargingStart()
+{
+    // Dialled at 23:59:55, charged from ten seconds later: the pass is the
+    // next day's, paid once, also when midnight passes on the wall clock.
+    Rig rig({}, 0, QDateTime(QDate(2024, 3, 6), QTime(23, 59, 55)));
+    dialUpEntry(rig, dayPass(100, 1000));
+    rig.engine->settings.DFUConnect = 10;
+    rig.tick(dialled(true), 0);
+    for (int i = 0; i < 15; ++i)
+        rig.tick(dialled(true));
+    QCOMPARE(cents(rig.accountCost()), 100);
+}
+
+void TestVolumeCharges::clockPutBackOverMidnight()
+{
+    // The clock was two minutes fast; put right after midnight, it passes
+    // midnight a second time: the day is paid already, its volume counts on.
+    Rig rig(dayPass(100, 1000, 10), 0, QDateTime(QDate(2024, 3, 6), QTime(23, 59, 30)));
+    rig.tick(online(0), 0);
+    rig.tick(online(600000), 60);
+    QCOMPARE(cents(rig.accountCost()), 200);
+    rig.clock.shiftWallClock(-120);
+    rig.tick(online(900000));
+    rig.tick(online(1200000), 120);
+    QCOMPARE(cents(rig.accountCost()), 210); // 1.2 MB that day: one block
+}
+
+void TestVolumeCharges::chargedToTheUserChosenAtTheStart_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("resetRule");
+    QTest::addColumn<bool>("lineDrops"); // while the question is open
+
+    QTest::newRow("another user") << 1 << 1 << false;
+    QTest::newRow("the same user, counter cleared each connection") << 0 << 3 << false;
+    QTest::newRow("line gone before the answer") << 1 << 1 << true;
+}
+
+void TestVolumeCharges::chargedToTheUserChosenAtTheStart()
+{
+    // Whom a connection is charged to is asked at its start; the ticks go on
+    // behind the question. Its fee, pass and blocks are the chosen user's,
+    // charged once, in the adjustable counter too.
+    QFETCH(int, chosen);
+    QFETCH(int, resetRule);
+    QFETCH(bool, lineDrops);
+
+    VolumeTariff tariff = dayPass(100, 1000, 10);
+    tariff.ConnectFee = 20;
+    Rig rig(tariff);
+    rig.engine->settings.AskUser = 2;
+    rig.engine->settings.DeleteDayCounter = resetRule;
+    rig.front.onSelector = [&] {
+        rig.tick(online(0));
+        rig.tick(online(1500000)); // beyond the pass while asked
+        if (lineDrops)
+            rig.tick(offline);
+        else
+            rig.engine->SelectorOk(chosen);
+    };
+    rig.tick(online(0));
+    if (!lineDrops)
+        rig.tick(offline);
+    QVERIFY(!rig.engine->st.WasOnline);
+    const int charged = lineDrops ? 0 : chosen;
+    for (int user = 0; user < 2; ++user) {
+        const qint64 expected = user == charged ? 130 : 0;
+        QCOMPARE(cents(rig.engine->users[static_cast<std::size_t>(user)].AllCost), expected);
+        QCOMPARE(cents(rig.engine->users[static_cast<std::size_t>(user)].ActualCost), expected);
+    }
+    const std::vector<LogRecord> records = rig.records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(qRound64(records[0].cost * 100), 130);
+}
+
+void TestVolumeCharges::shutdownWhileOnlineSettlesTheMinimum()
+{
+    // The program ends while online: the connection ends for the counters
+    // and the log, with its minimum.
+    VolumeTariff tariff;
+    tariff.MinimumCost = 50;
+    Rig rig(tariff, 1.0);
+    rig.run({{1, 0}, {5, 0}});
+    rig.engine->RunShutdown();
+    QCOMPARE(cents(rig.accountCost()), 50);
+    const std::vector<LogRecord> records = rig.records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(qRound64(records[0].cost * 100), 50);
 }
 
 void TestVolumeCharges::userChangeKeepsTheMinimumWhole()
