@@ -1076,6 +1076,8 @@ void TestSettings::okWritesBack()
     child<QComboBox>(dialog, QStringLiteral("LimitUnit"))->setCurrentIndex(1);
     child<QComboBox>(dialog, QStringLiteral("CAccountAll"))->setEditText(QStringLiteral("30"));
     rig.engine.st.AllLimitReported = true;
+    rig.engine.st.AllVolumeLimitReported = true;
+    rig.engine.users[2].VolumeLimitReported = true;
     click(dialog, QStringLiteral("BOK"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(QFile::exists(rig.dir.filePath(QStringLiteral("autostart/tallix.desktop"))));
@@ -1088,6 +1090,8 @@ void TestSettings::okWritesBack()
     QCOMPARE(rig.engine.settings.AllUserLimit, 30.0);
     QCOMPARE(rig.engine.st.AllUserLimitTime, rig.engine.EncTime(30));
     QVERIFY(!rig.engine.st.AllLimitReported); // limit messages re-armed
+    QVERIFY(!rig.engine.st.AllVolumeLimitReported);
+    QVERIFY(!rig.engine.users[2].VolumeLimitReported);
 
     // Shown again, the dialog ticks the automatic start; unticking removes it.
     TFSettings again(rig.engine, rig.autostart());
