@@ -221,15 +221,15 @@ void TestConfiguration::volumeLimitKeys_data()
     QTest::newRow("set") << QByteArray("VolumeLimit=500000000\n")
                          << QByteArray("AllUserVolumeLimit=1234567\n") << qint64(500000000)
                          << qint64(1234567);
-    QTest::newRow("none written out") << QByteArray("VolumeLimit=-1\n")
-                                      << QByteArray("AllUserVolumeLimit=-1\n") << qint64(-1)
-                                      << qint64(-1);
-    QTest::newRow("no whole number") << QByteArray("VolumeLimit=1,5\n")
-                                     << QByteArray("AllUserVolumeLimit=viel\n") << qint64(-1)
-                                     << qint64(-1);
-    QTest::newRow("blanks around") << QByteArray("VolumeLimit= 42 \n")
-                                   << QByteArray("AllUserVolumeLimit=0\n") << qint64(42)
-                                   << qint64(0);
+    QTest::newRow("none written out")
+        << QByteArray("VolumeLimit=-1\n") << QByteArray("AllUserVolumeLimit=-1\n") << qint64(-1)
+        << qint64(-1);
+    QTest::newRow("no whole number")
+        << QByteArray("VolumeLimit=1,5\n") << QByteArray("AllUserVolumeLimit=viel\n") << qint64(-1)
+        << qint64(-1);
+    QTest::newRow("blanks around")
+        << QByteArray("VolumeLimit= 42 \n") << QByteArray("AllUserVolumeLimit=0\n") << qint64(42)
+        << qint64(0);
 }
 
 void TestConfiguration::volumeLimitKeys()
@@ -239,8 +239,7 @@ void TestConfiguration::volumeLimitKeys()
     QFETCH(qint64, accountLimit);
     QFETCH(qint64, allLimit);
     const QByteArray file = "[Limits]\r\nLimitIndex=0\r\nAllUserLimit=2,5\r\n" + all +
-                            "[User 0]\r\nName=Anna\r\nActualVolume=7\r\nLimit=1\r\n" +
-                            account;
+                            "[User 0]\r\nName=Anna\r\nActualVolume=7\r\nLimit=1\r\n" + account;
     Rig rig;
     rig.write(file);
     QVERIFY(rig.engine.OpenFile());

@@ -489,7 +489,7 @@ void TestSettings::limitKeys()
 // beside the money or time limits.
 void TestSettings::volumeLimits_data()
 {
-    QTest::addColumn<int>("box"); // 0..2 the accounts, 3 all
+    QTest::addColumn<int>("box");       // 0..2 the accounts, 3 all
     QTest::addColumn<QString>("typed"); // "." for the decimal separator
     QTest::addColumn<qint64>("stored");
     QTest::newRow("account 1, whole MB") << 0 << QStringLiteral("500") << qint64(500000000);
@@ -498,8 +498,8 @@ void TestSettings::volumeLimits_data()
         << 2 << QStringLiteral("1.234567") << qint64(1234567);
     QTest::newRow("all, rounded to the byte")
         << 3 << QStringLiteral("1.2345675") << qint64(1234568);
-    QTest::newRow("all, the largest") << 3 << QStringLiteral("1000000000")
-                                      << qint64(1000000000000000);
+    QTest::newRow("all, the largest")
+        << 3 << QStringLiteral("1000000000") << qint64(1000000000000000);
     QTest::newRow("zero is none") << 0 << QStringLiteral("0") << qint64(-1);
     QTest::newRow("empty is none") << 1 << QString() << qint64(-1);
     QTest::newRow("Kein Limit chosen") << 3 << QStringLiteral("Kein Limit") << qint64(-1);
@@ -514,10 +514,9 @@ void TestSettings::volumeLimits()
     const QString names[] = {"CVolume1", "CVolume2", "CVolume3", "CVolumeAll"};
     Rig rig;
     const auto limits = [&] {
-        return std::array<qint64, 4>{rig.engine.users[0].VolumeLimit,
-                                     rig.engine.users[1].VolumeLimit,
-                                     rig.engine.users[2].VolumeLimit,
-                                     rig.engine.settings.AllUserVolumeLimit};
+        return std::array<qint64, 4>{
+            rig.engine.users[0].VolumeLimit, rig.engine.users[1].VolumeLimit,
+            rig.engine.users[2].VolumeLimit, rig.engine.settings.AllUserVolumeLimit};
     };
     for (UserAccount& account : rig.engine.users) {
         account.VolumeLimit = 7;
