@@ -112,6 +112,17 @@ QString formatVolume(quint64 bytes, const QString& point)
     }
 }
 
+QString formatMegabytes(quint64 bytes, const QString& point)
+{
+    QString text = QString::number(bytes / 1000000);
+    QString fraction = QString::number(bytes % 1000000).rightJustified(6, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += point + fraction;
+    return text;
+}
+
 QString formatFixed(double value, int decimals, const QString& point)
 {
     if (!std::isfinite(value))

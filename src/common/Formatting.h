@@ -29,6 +29,9 @@ qint64 durationSeconds(double days);
 // A data volume in decimal units as providers bill it, with three significant
 // digits at most and no trailing zeros: "512 B", "1,2 MB", "3,45 GB", "120 kB".
 QString formatVolume(quint64 bytes, const QString& point = decimalPoint());
+// Bytes as megabytes (1 MB = 1.000.000 bytes), exact and without trailing
+// zeros or unit: "500", "0,5", "1,234567".
+QString formatMegabytes(quint64 bytes, const QString& point = decimalPoint());
 
 // Long time without a time zone ("14:05:09" in German).
 QString longTimeFormat();

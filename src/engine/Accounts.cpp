@@ -64,7 +64,7 @@ void ChargeEngine::DeleteUserCounter(int a)
     account.ActualCost = account.ActualCostBase = 0;
     account.ActualTime = account.ActualTimeBase = 0;
     account.ActualVolume = 0;
-    account.LimitReported = false;
+    account.LimitReported = account.VolumeLimitReported = false;
 }
 
 void ChargeEngine::DeleteUserTotal(int a)

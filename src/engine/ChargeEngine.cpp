@@ -201,7 +201,7 @@ void ChargeEngine::MainBuild(bool busy)
         // The marks could not change while the window was greyed: paint them
         // from the latches now.
         for (int a = 0; a < kUserCount; ++a) {
-            if (users[static_cast<std::size_t>(a)].LimitReported) {
+            if (limitMarked(a)) {
                 SetColors(a);
                 SetSmallWindow(a);
             } else {
@@ -210,7 +210,7 @@ void ChargeEngine::MainBuild(bool busy)
             }
         }
         step = 4;
-        markAllUsersLimit(st.AllLimitReported);
+        markAllUsersLimit(limitMarked(kUserCount));
         step = 6;
         UpdateStatus(ConnectionTest() ? QStringLiteral("Online") : QStringLiteral("Offline"));
     });

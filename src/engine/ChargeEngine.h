@@ -76,6 +76,7 @@ struct EngineState
     QString TrayTip;
     QString VersionText;
     bool AllLimitReported = false;
+    bool AllVolumeLimitReported = false;
     double AllUserLimitTime = 0;
     // The configuration existed but could not be read: never overwrite it.
     bool ConfigReadFailed = false;
@@ -371,6 +372,10 @@ private:
     void markAllUsersLimit(bool red);
     void checkMoneyLimits(int& step);
     void checkTimeLimits(int& step);
+    void checkVolumeLimits(int& step);
+    // The marks of an account (0..2) or of all users (3) follow its latches:
+    // red while the money or time limit or the volume limit is passed.
+    bool limitMarked(int fields) const;
     void reactToLimit(const QString& message, const QString& title, bool hangUp);
     // Adds `amount` (large unit) to the running connection and the active
     // account, as charged at once.

@@ -41,7 +41,22 @@ struct Bytes
     quint64* value;
 };
 
-using Ref = std::variant<int*, bool*, double*, QString*, Truncated, TickPeriod, Optional, Bytes>;
+// A volume limit in bytes, -1 for none: written only while there is one, so
+// that a file without volume limits stays as it was. A key that is missing
+// or holds no whole number leaves it alone (none, in a file as it is read).
+struct VolumeLimit
+{
+    qint64* value;
+};
+
+// A switch that is written only while it is on.
+struct OptionalFlag
+{
+    bool* value;
+};
+
+using Ref = std::variant<int*, bool*, double*, QString*, Truncated, TickPeriod, Optional, Bytes,
+                         VolumeLimit, OptionalFlag>;
 
 struct Field
 {
@@ -106,6 +121,7 @@ static QList<Section> settingSections(ChargeEngine& e)
           {"LimitMessage", &s.LimitMessage},
           {"LimitDisconnect", &s.LimitDisconnect},
           {"LimitDisconnectTime", &s.LimitDisconnectTime},
+          {"AllUserVolumeLimit", VolumeLimit{&s.AllUserVolumeLimit}},
           {"WarnLevels", &s.WarnLevels},
           {"WarnPeriod", &e.warnings.period},
           {"Warned 0", &e.warnings.latches[0].levels},
@@ -115,7 +131,16 @@ static QList<Section> settingSections(ChargeEngine& e)
           {"ForecastWarned 0", &e.warnings.latches[0].forecast},
           {"ForecastWarned 1", &e.warnings.latches[1].forecast},
           {"ForecastWarned 2", &e.warnings.latches[2].forecast},
-          {"AllForecastWarned", &e.warnings.latches[3].forecast}}},
+          {"AllForecastWarned", &e.warnings.latches[3].forecast},
+          // Those of the volume limits only where something was told.
+          {"VolumeWarned 0", Optional{&e.warnings.latches[4].levels}},
+          {"VolumeWarned 1", Optional{&e.warnings.latches[5].levels}},
+          {"VolumeWarned 2", Optional{&e.warnings.latches[6].levels}},
+          {"AllVolumeWarned", Optional{&e.warnings.latches[7].levels}},
+          {"VolumeForecastWarned 0", OptionalFlag{&e.warnings.latches[4].forecast}},
+          {"VolumeForecastWarned 1", OptionalFlag{&e.warnings.latches[5].forecast}},
+          {"VolumeForecastWarned 2", OptionalFlag{&e.warnings.latches[6].forecast}},
+          {"AllVolumeForecastWarned", OptionalFlag{&e.warnings.latches[7].forecast}}}},
         {"Kosten",
          6,
          5,
@@ -235,7 +260,8 @@ static QList<Field> userFields(UserAccount& u)
             {"AllTime", &u.AllTime},
             {"Limit", &u.Limit},
             {"ActualVolume", Bytes{&u.ActualVolume}},
-            {"AllVolume", Bytes{&u.AllVolume}}};
+            {"AllVolume", Bytes{&u.AllVolume}},
+            {"VolumeLimit", VolumeLimit{&u.VolumeLimit}}};
 }
 
 // Reads every field, the value in memory serving as the default, so a key that
@@ -262,6 +288,13 @@ static void readFields(ChargeEngine& e, const ProfileDocument& doc, const QStrin
                 else if constexpr (std::is_same_v<T, Bytes>) {
                     bool ok = false;
                     const quint64 value = doc.readString(section, f.key).trimmed().toULongLong(&ok);
+                    if (ok)
+                        *ref.value = value;
+                } else if constexpr (std::is_same_v<T, OptionalFlag>) {
+                    *ref.value = doc.readBool(section, f.key, *ref.value);
+                } else if constexpr (std::is_same_v<T, VolumeLimit>) {
+                    bool ok = false;
+                    const qint64 value = doc.readString(section, f.key).trimmed().toLongLong(&ok);
                     if (ok)
                         *ref.value = value;
                 } else
@@ -308,7 +341,13 @@ static void writeFields(const ChargeEngine& e, ProfileDocument& doc, const QStri
                     doc.writeInteger(section, f.key, static_cast<int>(std::trunc(*ref.value)));
                 else if constexpr (std::is_same_v<T, Bytes>)
                     doc.writeString(section, f.key, QString::number(*ref.value));
-                else
+                else if constexpr (std::is_same_v<T, OptionalFlag>) {
+                    if (*ref.value)
+                        doc.writeBool(section, f.key, true);
+                } else if constexpr (std::is_same_v<T, VolumeLimit>) {
+                    if (*ref.value >= 0)
+                        doc.writeString(section, f.key, QString::number(*ref.value));
+                } else
                     doc.writeInteger(section, f.key, e.st.timerPeriodMs / 500);
             },
             f.ref);

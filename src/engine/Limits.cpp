@@ -42,6 +42,12 @@ QString hoursMinutesSeconds(double duration)
            QString::number(total % 60) + QStringLiteral(" Sekunde(n)");
 }
 
+// A volume limit as it was set: in MB, exactly.
+QString megabytes(quint64 bytes)
+{
+    return formatMegabytes(bytes) + QStringLiteral(" MB");
+}
+
 } // namespace
 
 void ChargeEngine::UpdateLimitTimes()
@@ -54,8 +60,17 @@ void ChargeEngine::UpdateLimitTimes()
 void ChargeEngine::ResetMessage()
 {
     for (UserAccount& account : users)
-        account.LimitReported = false;
-    st.AllLimitReported = false;
+        account.LimitReported = account.VolumeLimitReported = false;
+    st.AllLimitReported = st.AllVolumeLimitReported = false;
+}
+
+bool ChargeEngine::limitMarked(int fields) const
+{
+    if (fields >= 0 && fields < kUserCount) {
+        const UserAccount& account = users[static_cast<std::size_t>(fields)];
+        return account.LimitReported || account.VolumeLimitReported;
+    }
+    return st.AllLimitReported || st.AllVolumeLimitReported;
 }
 
 void ChargeEngine::CheckLimits()
@@ -71,6 +86,8 @@ void ChargeEngine::CheckLimits()
             checkMoneyLimits(step);
         else if (settings.LimitIndex == 1)
             checkTimeLimits(step);
+        // The volume limits apply beside either unit.
+        checkVolumeLimits(step);
     } catch (const ConversionError& error) {
         if (!st.ErrorLock) {
             st.ErrorLock = true;
@@ -109,8 +126,10 @@ void ChargeEngine::checkMoneyLimits(int& step)
         step = 3;
         if (account.Limit > account.ActualCost) {
             account.LimitReported = false;
-            ResetColors(a);
-            ResetSmallColors(a);
+            if (!limitMarked(a)) {
+                ResetColors(a);
+                ResetSmallColors(a);
+            }
         }
     }
     step = 4;
@@ -136,7 +155,8 @@ void ChargeEngine::checkMoneyLimits(int& step)
         // would fire again on every tick; it stays latched instead.
         if (total < limit && adjustable <= limit) {
             st.AllLimitReported = false;
-            markAllUsersLimit(false);
+            if (!limitMarked(kAllUsers))
+                markAllUsersLimit(false);
         }
     }
     step = 7;
@@ -164,8 +184,10 @@ void ChargeEngine::checkTimeLimits(int& step)
         step = 10;
         if (account.LimitTime > account.ActualTime) {
             account.LimitReported = false;
-            ResetColors(a);
-            ResetSmallColors(a);
+            if (!limitMarked(a)) {
+                ResetColors(a);
+                ResetSmallColors(a);
+            }
         }
     }
     step = 11;
@@ -187,9 +209,66 @@ void ChargeEngine::checkTimeLimits(int& step)
     step = 13;
     if (limit > total) {
         st.AllLimitReported = false;
-        markAllUsersLimit(false);
+        if (!limitMarked(kAllUsers))
+            markAllUsersLimit(false);
     }
     step = 14;
+}
+
+// Bytes against a limit in bytes, beside the money or time limit: the same
+// marks and reactions, latches of their own. Equality neither fires nor
+// re-arms.
+void ChargeEngine::checkVolumeLimits(int& step)
+{
+    for (int a = 0; a < kUserCount; ++a) {
+        step = 15;
+        UserAccount& account = users[static_cast<std::size_t>(a)];
+        if (account.Name.isEmpty() || account.VolumeLimit < 0)
+            continue;
+        const auto limit = static_cast<quint64>(account.VolumeLimit);
+        step = 16;
+        if (account.ActualVolume > limit && !account.VolumeLimitReported) {
+            account.VolumeLimitReported = true;
+            SetColors(a);
+            SetSmallWindow(a);
+            OnLimit(
+                account.Name + QStringLiteral(" hat sein/ihr selbst gesetztes Volumen-Limit von ") +
+                    megabytes(limit) + QStringLiteral(" um ") +
+                    formatVolume(account.ActualVolume - limit) + QStringLiteral(" überschritten."),
+                QStringLiteral("Tallix - Volumen überschritten"));
+        }
+        step = 17;
+        if (limit > account.ActualVolume) {
+            account.VolumeLimitReported = false;
+            if (!limitMarked(a)) {
+                ResetColors(a);
+                ResetSmallColors(a);
+            }
+        }
+    }
+    step = 18;
+    if (settings.AllUserVolumeLimit < 0)
+        return;
+    const auto limit = static_cast<quint64>(settings.AllUserVolumeLimit);
+    quint64 sum = 0;
+    for (const UserAccount& account : users)
+        sum = sum > ~quint64(0) - account.ActualVolume ? ~quint64(0) : sum + account.ActualVolume;
+    step = 19;
+    if (sum > limit && !st.AllVolumeLimitReported) {
+        st.AllVolumeLimitReported = true;
+        markAllUsersLimit(true);
+        OnLimit(QStringLiteral("Das Gesamt-Volumenlimit von ") + megabytes(limit) +
+                    QStringLiteral(" wurde um ") + formatVolume(sum - limit) +
+                    QStringLiteral(" überschritten."),
+                QStringLiteral("Tallix - Volumen überschritten"));
+    }
+    step = 20;
+    if (limit > sum) {
+        st.AllVolumeLimitReported = false;
+        if (!limitMarked(kAllUsers))
+            markAllUsersLimit(false);
+    }
+    step = 21;
 }
 
 // A limit that fires while another reaction is open (ticks go on inside its

@@ -53,6 +53,12 @@ void clampLimit(double& value)
     clamp(value, -1, ranges::kMaxLimit, -1);
 }
 
+// Below 0 there is no volume limit; above the largest one it is the largest.
+void clampVolumeLimit(qint64& value)
+{
+    value = value < 0 ? -1 : std::min(value, ranges::kMaxVolumeLimit);
+}
+
 void clampPosition(int& value)
 {
     clamp(value, ranges::kMinPosition, ranges::kMaxPosition);
@@ -108,6 +114,7 @@ void ChargeEngine::ClampSettings()
         clamp(width, 0, ranges::kMaxColumnWidth);
 
     clampLimit(s.AllUserLimit);
+    clampVolumeLimit(s.AllUserVolumeLimit);
     clamp(s.LimitDisconnectTime, 0, 60);
 
     clamp(s.Round, 0, 5);
@@ -131,6 +138,7 @@ void ChargeEngine::ClampSettings()
              {&account.ActualTime, &account.ActualTimeBase, &account.AllTime, &account.AllTimeBase})
             clampDuration(*duration);
         clampLimit(account.Limit);
+        clampVolumeLimit(account.VolumeLimit);
     }
 
     for (ConnectEntry& entry : connections.entries)

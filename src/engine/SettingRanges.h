@@ -17,6 +17,8 @@ constexpr double kMaxMoney = 1e12;
 constexpr double kMaxDurationDays = 1e7;
 // Limits, in the large unit or in hours.
 constexpr double kMaxLimit = 1e9;
+// Volume limits, in bytes: the largest limit in MB.
+constexpr qint64 kMaxVolumeLimit = 1000000000000000LL;
 // Rates, in the small unit per minute: six digits and two decimals, as the
 // editor's fields take them.
 constexpr double kMaxRate = 999999.99;

@@ -27,6 +27,9 @@ struct Settings
     bool LimitMessage = true;
     bool LimitDisconnect = false;
     int LimitDisconnectTime = 10;
+    // The limit on the sum of the adjustable volume counters, in bytes,
+    // checked beside the money or time limits; -1 means none.
+    qint64 AllUserVolumeLimit = -1;
     // Early warnings at these percents of every limit ("80;90"); empty: none.
     QString WarnLevels = QStringLiteral("80;90");
 

@@ -17,6 +17,10 @@ struct UserAccount
     double Limit = -1;
     double LimitTime = 0;
     bool LimitReported = false;
+    // A limit on ActualVolume in bytes, beside the money or time limit;
+    // -1 means none. It has its own latch.
+    qint64 VolumeLimit = -1;
+    bool VolumeLimitReported = false;
 
     void commit()
     {

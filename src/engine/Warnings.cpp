@@ -141,25 +141,43 @@ void ChargeEngine::CheckWarnings()
         warnings.latches.fill(WarningLatches{});
         warnings.period = periodKey;
     }
-    if (settings.LimitIndex != 0 && settings.LimitIndex != 1)
-        return;
+    // The money or time limits (0..3) in their unit, the volume limits
+    // (4..7) beside them.
+    const bool unitKnown = settings.LimitIndex == 0 || settings.LimitIndex == 1;
     const bool money = settings.LimitIndex == 0;
     const QList<int> levels = parseWarningLevels(settings.WarnLevels);
-    const auto limitText = [&](double limit) {
-        return money ? formatFixed(limit, 2) + QLatin1Char(' ') + settings.Einheit
-                     : hoursMinutesSeconds(limit);
-    };
 
-    for (int w = 0; w <= kAllUsers; ++w) {
+    for (int w = 0; w < int(warnings.latches.size()); ++w) {
+        const bool volume = w > kAllUsers;
+        const int whose = w % (kAllUsers + 1);
+        const bool allUsers = whose == kAllUsers;
+        if (!volume && !unitKnown)
+            continue;
+        const auto limitText = [&](double limit) {
+            if (volume)
+                return formatMegabytes(static_cast<quint64>(limit)) + QStringLiteral(" MB");
+            return money ? formatFixed(limit, 2) + QLatin1Char(' ') + settings.Einheit
+                         : hoursMinutesSeconds(limit);
+        };
         Watch watch;
-        if (w < kAllUsers) {
-            const UserAccount& u = users[static_cast<std::size_t>(w)];
-            if (u.Name.isEmpty() || u.Limit == -1)
+        if (!allUsers) {
+            const UserAccount& u = users[static_cast<std::size_t>(whose)];
+            if (u.Name.isEmpty() || (volume ? u.VolumeLimit < 0 : u.Limit == -1))
                 continue;
             watch.whose = u.Name;
-            watch.value = watch.added = money ? u.ActualCost : u.ActualTime;
-            watch.limit = money ? u.Limit : u.LimitTime;
-            watch.since = settings.LastDeleted[static_cast<std::size_t>(w)];
+            watch.value = watch.added = volume  ? double(u.ActualVolume)
+                                        : money ? u.ActualCost
+                                                : u.ActualTime;
+            watch.limit = volume ? double(u.VolumeLimit) : money ? u.Limit : u.LimitTime;
+            watch.since = settings.LastDeleted[static_cast<std::size_t>(whose)];
+        } else if (volume) {
+            if (settings.AllUserVolumeLimit < 0)
+                continue;
+            for (const UserAccount& u : users)
+                watch.value += double(u.ActualVolume);
+            watch.added = watch.value;
+            watch.limit = double(settings.AllUserVolumeLimit);
+            watch.since = earliestClear(settings);
         } else {
             if (settings.AllUserLimit == -1)
                 continue;
@@ -194,21 +212,27 @@ void ChargeEngine::CheckWarnings()
         // Several thresholds at once give one notice, of the highest; past
         // the limit its own reaction speaks.
         if (reached > 0 && watch.value <= watch.limit) {
-            if (w < kAllUsers) {
+            if (!allUsers) {
                 notify(QStringLiteral("Tallix - ") + percent(reached) +
-                           QStringLiteral(" des Limits erreicht"),
+                           (volume ? QStringLiteral(" des Volumen-Limits erreicht")
+                                   : QStringLiteral(" des Limits erreicht")),
                        watch.whose + QStringLiteral(" hat ") + percent(reached) +
-                           (money ? QStringLiteral(" seines/ihres Limits von ")
-                                  : QStringLiteral(" seines/ihres Zeit-Limits von ")) +
+                           (volume  ? QStringLiteral(" seines/ihres Volumen-Limits von ")
+                            : money ? QStringLiteral(" seines/ihres Limits von ")
+                                    : QStringLiteral(" seines/ihres Zeit-Limits von ")) +
                            limitText(watch.limit) + QStringLiteral(" erreicht."),
                        NoticeUrgency::Normal);
             } else {
-                notify(QStringLiteral("Tallix - ") + percent(reached) +
-                           QStringLiteral(" des Gesamtlimits erreicht"),
-                       (money ? QStringLiteral("Die Kosten aller Benutzer haben ")
-                              : QStringLiteral("Die Zeit aller Benutzer hat ")) +
-                           percent(reached) + QStringLiteral(" des Gesamtlimits von ") +
-                           limitText(watch.limit) + QStringLiteral(" erreicht."),
+                const QString limitName = volume ? QStringLiteral("Gesamt-Volumenlimits")
+                                                 : QStringLiteral("Gesamtlimits");
+                notify(QStringLiteral("Tallix - ") + percent(reached) + QStringLiteral(" des ") +
+                           limitName + QStringLiteral(" erreicht"),
+                       (volume  ? QStringLiteral("Das Volumen aller Benutzer hat ")
+                        : money ? QStringLiteral("Die Kosten aller Benutzer haben ")
+                                : QStringLiteral("Die Zeit aller Benutzer hat ")) +
+                           percent(reached) + QStringLiteral(" des ") + limitName +
+                           QStringLiteral(" von ") + limitText(watch.limit) +
+                           QStringLiteral(" erreicht."),
                        NoticeUrgency::Normal);
             }
         }
@@ -229,8 +253,11 @@ void ChargeEngine::CheckWarnings()
             continue;
         latch.forecast = true;
         notify(QStringLiteral("Tallix - Prognose für ") +
-                   (w < kAllUsers ? watch.whose : QStringLiteral("alle Benutzer")),
-               QStringLiteral("Bei gleichbleibender Nutzung wird das Limit von ") +
+                   (!allUsers ? watch.whose : QStringLiteral("alle Benutzer")),
+               QStringLiteral("Bei gleichbleibender Nutzung wird das ") +
+                   (volume ? (allUsers ? QStringLiteral("Gesamt-Volumenlimit von ")
+                                       : QStringLiteral("Volumen-Limit von "))
+                           : QStringLiteral("Limit von ")) +
                    limitText(watch.limit) + QStringLiteral(" am ") + dayAndMonth(*moment) +
                    QStringLiteral(" erreicht."),
                NoticeUrgency::Normal);

@@ -18,8 +18,9 @@ struct WarningLatches
 // Kept with the configuration, so a warning is not repeated after a restart.
 struct WarningState
 {
-    // The accounts 0..2, then the all-users limit.
-    std::array<WarningLatches, 4> latches{};
+    // The accounts 0..2, then the all-users limit; then the same four of
+    // the volume limits.
+    std::array<WarningLatches, 8> latches{};
     // The end of the period the latches belong to; 0 for rules without one.
     double period = 0;
 };

@@ -21,6 +21,8 @@ private slots:
     void fourDigitYear();
     void volume_data();
     void volume();
+    void megabytes_data();
+    void megabytes();
 };
 
 void TestFormatting::general_data()
@@ -155,6 +157,27 @@ void TestFormatting::volume()
     QFETCH(quint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(formatVolume(bytes, QStringLiteral(",")), text);
+}
+
+// Megabytes exactly, as the volume limits are shown and told.
+void TestFormatting::megabytes_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << quint64(0) << "0";
+    QTest::newRow("whole") << quint64(500000000) << "500";
+    QTest::newRow("half") << quint64(500000) << "0,5";
+    QTest::newRow("one byte") << quint64(1) << "0,000001";
+    QTest::newRow("every digit") << quint64(1234567) << "1,234567";
+    QTest::newRow("zeros inside kept") << quint64(10000001) << "10,000001";
+    QTest::newRow("largest count") << ~quint64(0) << "18446744073709,551615";
+}
+
+void TestFormatting::megabytes()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(formatMegabytes(bytes, QStringLiteral(",")), text);
 }
 
 QTEST_GUILESS_MAIN(TestFormatting)

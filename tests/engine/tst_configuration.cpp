@@ -98,7 +98,9 @@ void fillEverything(ChargeEngine& e)
         a.AllCost = 10.75 + u;
         a.AllTime = 2.5 + u;
         a.Limit = u == 1 ? -1 : 5 + u;
+        a.VolumeLimit = u == 1 ? -1 : 500000000 + u;
     }
+    s.AllUserVolumeLimit = 1234567890123;
     e.connections.count = 2;
     for (int n = 0; n < 2; ++n) {
         ConnectEntry& c = e.connections.entries[static_cast<std::size_t>(n)];
@@ -127,6 +129,8 @@ private slots:
     void neverWrittenThroughAnotherUsersLink_data();
     void neverWrittenThroughAnotherUsersLink();
     void roundTripOfEveryKey();
+    void volumeLimitKeys_data();
+    void volumeLimitKeys();
     void defaultsOfMissingKeys();
     void restoredFromBackupWithoutMessage();
     void neitherFileGivesDefaults();
@@ -192,6 +196,10 @@ void TestConfiguration::roundTripOfEveryKey()
     QCOMPARE(second.engine.users[0].ActualCostBase, 1.5);
     QCOMPARE(second.engine.users[2].LimitTime, second.engine.EncTime(7));
     QCOMPARE(second.engine.st.AllUserLimitTime, second.engine.EncTime(12.5));
+    QCOMPARE(second.engine.users[0].VolumeLimit, qint64(500000000));
+    QCOMPARE(second.engine.users[1].VolumeLimit, qint64(-1));
+    QCOMPARE(second.engine.users[2].VolumeLimit, qint64(500000002));
+    QCOMPARE(second.engine.settings.AllUserVolumeLimit, qint64(1234567890123));
     QCOMPARE(second.engine.st.timerPeriodMs, 2000);
     QCOMPARE(second.engine.st.LastCostBase, 1.23);
     QCOMPARE(second.front.lastStartText, QStringLiteral("23.03.2023 um 12:00:00 Uhr"));
@@ -199,6 +207,69 @@ void TestConfiguration::roundTripOfEveryKey()
              QStringLiteral("Einstellbarer Zähler wurde zuletzt am --- gelöscht"));
     QVERIFY(second.engine.SaveFile());
     QCOMPARE(second.saved(), bytes);
+}
+
+// The volume limits in whole bytes: keys of their own, written only while
+// a limit is set, so a file without them is saved as it was.
+void TestConfiguration::volumeLimitKeys_data()
+{
+    QTest::addColumn<QByteArray>("account"); // the line in "User 0"
+    QTest::addColumn<QByteArray>("all");     // the line in "Limits"
+    QTest::addColumn<qint64>("accountLimit");
+    QTest::addColumn<qint64>("allLimit");
+    QTest::newRow("none") << QByteArray() << QByteArray() << qint64(-1) << qint64(-1);
+    QTest::newRow("set") << QByteArray("VolumeLimit=500000000\n")
+                         << QByteArray("AllUserVolumeLimit=1234567\n") << qint64(500000000)
+                         << qint64(1234567);
+    QTest::newRow("none written out")
+        << QByteArray("VolumeLimit=-1\n") << QByteArray("AllUserVolumeLimit=-1\n") << qint64(-1)
+        << qint64(-1);
+    QTest::newRow("no whole number")
+        << QByteArray("VolumeLimit=1,5\n") << QByteArray("AllUserVolumeLimit=viel\n") << qint64(-1)
+        << qint64(-1);
+    QTest::newRow("blanks around")
+        << QByteArray("VolumeLimit= 42 \n") << QByteArray("AllUserVolumeLimit=0\n") << qint64(42)
+        << qint64(0);
+}
+
+void TestConfiguration::volumeLimitKeys()
+{
+    QFETCH(QByteArray, account);
+    QFETCH(QByteArray, all);
+    QFETCH(qint64, accountLimit);
+    QFETCH(qint64, allLimit);
+    const QByteArray file = "[Limits]\r\nLimitIndex=0\r\nAllUserLimit=2,5\r\n" + all +
+                            "[User 0]\r\nName=Anna\r\nActualVolume=7\r\nLimit=1\r\n" + account;
+    Rig rig;
+    rig.write(file);
+    QVERIFY(rig.engine.OpenFile());
+    QCOMPARE(rig.engine.users[0].VolumeLimit, accountLimit);
+    QCOMPARE(rig.engine.settings.AllUserVolumeLimit, allLimit);
+    // The money limits read as before.
+    QCOMPARE(rig.engine.users[0].Limit, 1.0);
+    QCOMPARE(rig.engine.settings.AllUserLimit, 2.5);
+    QCOMPARE(rig.engine.users[0].ActualVolume, quint64(7));
+    QVERIFY(rig.engine.SaveFile());
+
+    ProfileDocument doc;
+    QVERIFY(doc.load(rig.files.configFile));
+    QCOMPARE(doc.hasKey("User 0", "VolumeLimit"), accountLimit >= 0);
+    QCOMPARE(doc.hasKey("Limits", "AllUserVolumeLimit"), allLimit >= 0);
+    QCOMPARE(doc.hasKey("User 1", "VolumeLimit"), false);
+    // Nor anything else of the volume limits: nothing was told of them.
+    QVERIFY(!rig.saved().contains("VolumeWarned"));
+    QVERIFY(!rig.saved().contains("VolumeForecastWarned"));
+    if (accountLimit >= 0)
+        QCOMPARE(doc.readString("User 0", "VolumeLimit"), QString::number(accountLimit));
+    if (allLimit >= 0)
+        QCOMPARE(doc.readString("Limits", "AllUserVolumeLimit"), QString::number(allLimit));
+    Rig again;
+    QFile::copy(rig.files.configFile, again.files.configFile);
+    QVERIFY(again.engine.OpenFile());
+    QCOMPARE(again.engine.users[0].VolumeLimit, accountLimit);
+    QCOMPARE(again.engine.settings.AllUserVolumeLimit, allLimit);
+    QVERIFY(again.engine.SaveFile());
+    QCOMPARE(again.saved(), rig.saved());
 }
 
 void TestConfiguration::defaultsOfMissingKeys()

@@ -101,6 +101,9 @@ private slots:
     void forecastWarning_data();
     void forecastWarning();
     void passedLimitIsCritical();
+    void volumeWarnings_data();
+    void volumeWarnings();
+    void volumeWarningsKeptOnlyWhenTold();
     void forecastText();
     void forecastTextWithVolume();
     void trayTipKeepsWholeParts_data();
@@ -501,6 +504,118 @@ void TestForecast::passedLimitIsCritical()
     QCOMPARE(rig.notifier.notices[0].body,
              QStringLiteral("Das Gesamtlimit von 20,00 Euro wurde um 1,00 Euro überschritten."));
     QCOMPARE(rig.notifier.notices[0].urgency, NoticeUrgency::Critical);
+}
+
+// The volume limits warn as the others, beside them and whatever their
+// unit: the thresholds once each, then the forecast (monthly, 10 days
+// gone: 400 MB by 11 December reach 1000 MB on the 26th).
+void TestForecast::volumeWarnings_data()
+{
+    QTest::addColumn<bool>("allUsers");
+    QTest::addColumn<int>("limitIndex");
+    QTest::addColumn<QString>("summary80");
+    QTest::addColumn<QString>("body80");
+    QTest::addColumn<QString>("forecast");
+    const QString account80 =
+        QStringLiteral("Nutzer 1 hat 80 % seines/ihres Volumen-Limits von 1000 MB erreicht.");
+    const QString all80 = QStringLiteral(
+        "Das Volumen aller Benutzer hat 80 % des Gesamt-Volumenlimits von 1000 MB erreicht.");
+    QTest::newRow("account, money unit")
+        << false << 0 << QStringLiteral("Tallix - 80 % des Volumen-Limits erreicht") << account80
+        << QStringLiteral("Bei gleichbleibender Nutzung wird das Volumen-Limit von 1000 MB am "
+                          "26.12. erreicht.");
+    QTest::newRow("account, unknown unit")
+        << false << 5 << QStringLiteral("Tallix - 80 % des Volumen-Limits erreicht") << account80
+        << QStringLiteral("Bei gleichbleibender Nutzung wird das Volumen-Limit von 1000 MB am "
+                          "26.12. erreicht.");
+    QTest::newRow("all users, time unit")
+        << true << 1 << QStringLiteral("Tallix - 80 % des Gesamt-Volumenlimits erreicht") << all80
+        << QStringLiteral("Bei gleichbleibender Nutzung wird das Gesamt-Volumenlimit von 1000 MB "
+                          "am 26.12. erreicht.");
+}
+
+void TestForecast::volumeWarnings()
+{
+    QFETCH(bool, allUsers);
+    QFETCH(int, limitIndex);
+    QFETCH(QString, summary80);
+    QFETCH(QString, body80);
+    QFETCH(QString, forecast);
+
+    Rig rig;
+    // Money limits that are far away.
+    rig.setLimits(limitIndex, {1000, 1000, 1000}, 1000);
+    if (allUsers)
+        rig.engine.settings.AllUserVolumeLimit = 1000000000;
+    else
+        rig.user(0).VolumeLimit = 1000000000;
+    const auto setVolume = [&](quint64 bytes) {
+        if (allUsers)
+            rig.user(0).ActualVolume = rig.user(1).ActualVolume = bytes / 2;
+        else
+            rig.user(0).ActualVolume = bytes;
+    };
+    setVolume(400000000);
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.notifier.bodies(), QStringList{forecast});
+    QCOMPARE(rig.notifier.notices[0].summary,
+             QStringLiteral("Tallix - Prognose für ") +
+                 (allUsers ? QStringLiteral("alle Benutzer") : QStringLiteral("Nutzer 1")));
+    rig.notifier.notices.clear();
+
+    setVolume(790000000);
+    rig.engine.CheckLimits();
+    QVERIFY(rig.notifier.notices.isEmpty());
+    setVolume(810000000);
+    rig.engine.CheckLimits();
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.notifier.notices.size(), 1);
+    QCOMPARE(rig.notifier.notices[0].summary, summary80);
+    QCOMPARE(rig.notifier.notices[0].body, body80);
+    QCOMPARE(rig.notifier.notices[0].urgency, NoticeUrgency::Normal);
+    setVolume(950000000);
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.notifier.notices.size(), 2);
+    QVERIFY(rig.notifier.notices[1].summary.contains(QStringLiteral("90 %")));
+    // Past the limit: only its own notice, the critical one.
+    setVolume(1000000002);
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.notifier.notices.size(), 3);
+    QCOMPARE(rig.notifier.notices[2].summary, QStringLiteral("Tallix - Volumen überschritten"));
+    QCOMPARE(rig.notifier.notices[2].urgency, NoticeUrgency::Critical);
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.notifier.notices.size(), 3);
+}
+
+// What was told of a volume limit is kept as the others are, and only
+// then: a file without volume limits gains no keys.
+void TestForecast::volumeWarningsKeptOnlyWhenTold()
+{
+    QTemporaryDir dir;
+    {
+        Rig first(dir.path());
+        first.setLimits(0, {20, -1, -1}, -1);
+        first.user(0).ActualCost = 16.5;
+        first.engine.CheckLimits();
+        QVERIFY(first.engine.SaveFile());
+        const QByteArray saved = readBytes(first.files.configFile);
+        QVERIFY(saved.contains("Warned 0=80"));
+        QVERIFY(!saved.contains("VolumeWarned"));
+        QVERIFY(!saved.contains("VolumeForecastWarned"));
+
+        first.user(1).VolumeLimit = 1000000;
+        first.user(1).ActualVolume = 850000; // 80 %, and the forecast
+        first.engine.CheckLimits();
+        QVERIFY(first.engine.SaveFile());
+    }
+    Rig second(dir.path());
+    QVERIFY(second.engine.OpenFile());
+    QCOMPARE(second.user(1).VolumeLimit, qint64(1000000));
+    QCOMPARE(second.engine.warnings.latches[5].levels, QStringLiteral("80"));
+    QVERIFY(second.engine.warnings.latches[5].forecast);
+    QCOMPARE(second.engine.warnings.latches[0].levels, QStringLiteral("80"));
+    second.engine.CheckLimits();
+    QVERIFY(second.notifier.notices.isEmpty());
 }
 
 void TestForecast::forecastText()

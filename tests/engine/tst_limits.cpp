@@ -64,6 +64,12 @@ private slots:
     void secondLimitWaitsForFirstReaction();
     void conversionErrorReportedOnce();
     void colourMarks();
+    void volumeFiring_data();
+    void volumeFiring();
+    void volumeLatch_data();
+    void volumeLatch();
+    void volumeMarksBesideMoney_data();
+    void volumeMarksBesideMoney();
 };
 
 // Which latch fires for one check: counter against limit, in both modes.
@@ -371,6 +377,210 @@ void TestLimits::colourMarks()
     QCOMPARE(rig.front.limitMarks.value(0), true);
     QCOMPARE(rig.front.limitMarks.value(2), false);
     QCOMPARE(rig.front.limitMarks.value(3), true);
+}
+
+// The volume limits: bytes of the adjustable counters against a limit in
+// bytes, whatever unit the money or time limits have.
+void TestLimits::volumeFiring_data()
+{
+    QTest::addColumn<int>("limitIndex");
+    QTest::addColumn<quint64>("counter"); // account 0's adjustable volume
+    QTest::addColumn<qint64>("limit");    // account 0's volume limit
+    QTest::addColumn<qint64>("allUsers"); // accounts 1 and 2 add 1 MB each
+    QTest::addColumn<bool>("accountFires");
+    QTest::addColumn<bool>("allFires");
+    QTest::addColumn<QString>("message");
+
+    const QString over500 = QStringLiteral("Nutzer 1 hat sein/ihr selbst gesetztes Volumen-Limit "
+                                           "von 500 MB um 1,2 MB überschritten.");
+    QTest::newRow("account above, money unit")
+        << 0 << quint64(501200000) << qint64(500000000) << qint64(-1) << true << false << over500;
+    QTest::newRow("account above, time unit")
+        << 1 << quint64(501200000) << qint64(500000000) << qint64(-1) << true << false << over500;
+    QTest::newRow("account above, unknown unit")
+        << 7 << quint64(501200000) << qint64(500000000) << qint64(-1) << true << false << over500;
+    QTest::newRow("account by one byte")
+        << 0 << quint64(1500001) << qint64(1500000) << qint64(-1) << true << false
+        << QStringLiteral("Nutzer 1 hat sein/ihr selbst gesetztes Volumen-Limit von 1,5 MB um 1 "
+                          "B überschritten.");
+    QTest::newRow("account, limit with bytes")
+        << 0 << quint64(2012) << qint64(1500) << qint64(-1) << true << false
+        << QStringLiteral("Nutzer 1 hat sein/ihr selbst gesetztes Volumen-Limit von 0,0015 MB "
+                          "um 512 B überschritten.");
+    QTest::newRow("account equal")
+        << 0 << quint64(1500000) << qint64(1500000) << qint64(-1) << false << false << QString();
+    QTest::newRow("account below")
+        << 0 << quint64(1499999) << qint64(1500000) << qint64(-1) << false << false << QString();
+    QTest::newRow("account without limit")
+        << 0 << quint64(999999999999) << qint64(-1) << qint64(-1) << false << false << QString();
+    QTest::newRow("all users above")
+        << 1 << quint64(600000) << qint64(-1) << qint64(2500000) << false << true
+        << QStringLiteral("Das Gesamt-Volumenlimit von 2,5 MB wurde um 100 kB überschritten.");
+    QTest::newRow("all users equal")
+        << 0 << quint64(500000) << qint64(-1) << qint64(2500000) << false << false << QString();
+    QTest::newRow("all users, unknown unit")
+        << 2 << quint64(500001) << qint64(-1) << qint64(2500000) << false << true
+        << QStringLiteral("Das Gesamt-Volumenlimit von 2,5 MB wurde um 1 B überschritten.");
+}
+
+void TestLimits::volumeFiring()
+{
+    QFETCH(int, limitIndex);
+    QFETCH(quint64, counter);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, allUsers);
+    QFETCH(bool, accountFires);
+    QFETCH(bool, allFires);
+    QFETCH(QString, message);
+
+    Rig rig;
+    // Money and time limits that are not passed, in whatever unit.
+    rig.setLimits(limitIndex, {1000, 1000, 1000}, 1000);
+    rig.user(0).ActualCost = rig.user(0).AllCost = 1;
+    rig.user(0).ActualTime = rig.user(0).AllTime = kHour;
+    rig.user(0).VolumeLimit = limit;
+    rig.engine.settings.AllUserVolumeLimit = allUsers;
+    rig.user(0).ActualVolume = counter;
+    rig.user(1).ActualVolume = rig.user(2).ActualVolume = 1000000;
+    // Totals far above every limit: only the adjustable counters count.
+    for (int i = 0; i < 3; ++i)
+        rig.user(i).AllVolume = 999999999999;
+
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.user(0).VolumeLimitReported, accountFires);
+    QCOMPARE(rig.engine.st.AllVolumeLimitReported, allFires);
+    QVERIFY(!rig.user(0).LimitReported);
+    QVERIFY(!rig.engine.st.AllLimitReported);
+    QCOMPARE(rig.front.limitMarks.value(0), accountFires);
+    QCOMPARE(rig.front.limitMarks.value(3), allFires);
+    if (message.isEmpty()) {
+        QVERIFY(rig.front.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Volumen überschritten")});
+    QCOMPARE(rig.front.messages[0].text, message);
+    QVERIFY(rig.front.messages[0].systemModal);
+    QCOMPARE(rig.front.messages[0].icon, MessageIcon::Information);
+}
+
+// A volume latch reports once; it re-arms when its counter falls below the
+// limit (a clear of the adjustable counter) and at the start of a
+// connection (ResetMessage), as the other latches do.
+void TestLimits::volumeLatch_data()
+{
+    QTest::addColumn<bool>("allUsers");
+    QTest::newRow("account") << false;
+    QTest::newRow("all users") << true;
+}
+
+void TestLimits::volumeLatch()
+{
+    QFETCH(bool, allUsers);
+    Rig rig;
+    rig.setLimits(0, {-1, -1, -1}, -1);
+    if (allUsers)
+        rig.engine.settings.AllUserVolumeLimit = 1000;
+    else
+        rig.user(1).VolumeLimit = 1000;
+    const int marks = allUsers ? 3 : 1;
+    const auto reported = [&] {
+        return allUsers ? rig.engine.st.AllVolumeLimitReported : rig.user(1).VolumeLimitReported;
+    };
+    rig.user(1).ActualVolume = rig.user(1).AllVolume = 1500;
+    for (int i = 0; i < 3; ++i)
+        rig.engine.CheckLimits();
+    QCOMPARE(rig.front.messages.size(), 1);
+    QVERIFY(reported());
+    QCOMPARE(rig.front.limitMarks.value(marks), true);
+
+    // The start of a connection re-arms it: once more.
+    rig.engine.ResetMessage();
+    QVERIFY(!reported());
+    rig.engine.CheckLimits();
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.front.messages.size(), 2);
+
+    // Clearing the adjustable counter re-arms it and takes the marks away;
+    // the total counter stays above and does not matter.
+    rig.engine.BUserClick(1);
+    QCOMPARE(rig.user(1).ActualVolume, quint64(0));
+    QVERIFY(!reported());
+    QCOMPARE(rig.front.limitMarks.value(marks), false);
+    rig.user(1).ActualVolume = 1000; // at the limit: not passed
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.front.messages.size(), 2);
+    rig.user(1).ActualVolume = 1001;
+    rig.engine.CheckLimits();
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.front.messages.size(), 3);
+    QVERIFY(reported());
+    for (const MessageBox& box : rig.front.messages)
+        QCOMPARE(box.title, QStringLiteral("Tallix - Volumen überschritten"));
+
+    // A counter that falls below the limit without a clear re-arms it too.
+    rig.user(1).ActualVolume = 999;
+    rig.engine.CheckLimits();
+    QVERIFY(!reported());
+    QCOMPARE(rig.front.limitMarks.value(marks), false);
+}
+
+// Money (or time) and volume mark the same fields: they stay red while
+// either latch is set, whichever re-arms first.
+void TestLimits::volumeMarksBesideMoney_data()
+{
+    QTest::addColumn<bool>("allUsers");
+    QTest::addColumn<bool>("volumeFirst"); // the volume falls back below first
+    QTest::newRow("account, money falls back first") << false << false;
+    QTest::newRow("account, volume falls back first") << false << true;
+    QTest::newRow("all users, money falls back first") << true << false;
+    QTest::newRow("all users, volume falls back first") << true << true;
+}
+
+void TestLimits::volumeMarksBesideMoney()
+{
+    QFETCH(bool, allUsers);
+    QFETCH(bool, volumeFirst);
+    Rig rig;
+    rig.front.overviewShown = true;
+    rig.engine.settings.OvActualCost = rig.engine.settings.OvAllCost = true;
+    if (allUsers) {
+        rig.setLimits(0, {-1, -1, -1}, 1.0);
+        rig.engine.settings.AllUserVolumeLimit = 1000;
+    } else {
+        rig.setLimits(0, {1.0, -1, -1}, -1);
+        rig.user(0).VolumeLimit = 1000;
+    }
+    const int fields = allUsers ? 3 : 0;
+    const int label = int(allUsers ? OverviewLabel::LACost : OverviewLabel::LCost);
+    const auto setMoney = [&](double cost) { rig.user(0).ActualCost = rig.user(0).AllCost = cost; };
+    setMoney(2.0);
+    rig.user(0).ActualVolume = 2000;
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.front.titles(),
+             (QStringList{"Tallix - Geldbetrag überschritten", "Tallix - Volumen überschritten"}));
+    QCOMPARE(rig.front.limitMarks.value(fields), true);
+
+    // One of them falls back below its limit: still red.
+    if (volumeFirst)
+        rig.user(0).ActualVolume = 500;
+    else
+        setMoney(0.5);
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.front.limitMarks.value(fields), true);
+    QCOMPARE(rig.front.overviewMarks.value(label), true);
+    // The busy state's end paints from both latches.
+    rig.front.limitMarks.clear();
+    rig.engine.MainBuild(true);
+    rig.engine.MainBuild(false);
+    QCOMPARE(rig.front.limitMarks.value(fields), true);
+
+    // Both below: white.
+    rig.user(0).ActualVolume = 500;
+    setMoney(0.5);
+    rig.engine.CheckLimits();
+    QCOMPARE(rig.front.limitMarks.value(fields), false);
+    QCOMPARE(rig.front.overviewMarks.value(label), false);
+    QCOMPARE(rig.front.messages.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestLimits)

@@ -83,6 +83,14 @@ void TestSettingRanges::fileValues_data()
     row("AllUserLimit below none", "Limits", "AllUserLimit", "-1E300", "-1");
     row("AllUserLimit in range", "Limits", "AllUserLimit", "2,5", "2,5");
     row("account limit", "User 0", "Limit", "1E19", "1000000000");
+    // Volume limits in bytes: none below 0 (then not written), at most 10^15.
+    row("AllUserVolumeLimit huge", "Limits", "AllUserVolumeLimit", "9223372036854775807",
+        "1000000000000000");
+    row("AllUserVolumeLimit in range", "Limits", "AllUserVolumeLimit", "1500000", "1500000");
+    row("AllUserVolumeLimit below none", "Limits", "AllUserVolumeLimit", "-5", "");
+    row("account volume limit huge", "User 1", "VolumeLimit", "1000000000000001",
+        "1000000000000000");
+    row("account volume limit zero", "User 1", "VolumeLimit", "0", "0");
     row("DeleteDayCounter high kept", "Kosten", "DeleteDayCounter", "99", "99");
     row("DeleteDayCounter low kept", "Kosten", "DeleteDayCounter", "-2147483648", "-2147483648");
     row("DeleteDayCounter in range", "Kosten", "DeleteDayCounter", "21", "21");

@@ -8,6 +8,7 @@
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,8 @@ private slots:
     void resetRulesClearTheVolume();
     void countersKeptInTheConfiguration();
     void endOfProgramLogsWhatWasCounted();
+    void volumeLimitHangsUp_data();
+    void volumeLimitHangsUp();
 };
 
 void TestVolume::connectionIsCountedAndLogged()
@@ -265,6 +268,72 @@ void TestVolume::endOfProgramLogsWhatWasCounted()
     QCOMPARE(records[0].sent, std::optional<quint64>(500));
     // And the configuration written at the end holds the account's volume.
     QVERIFY(readBytes(rig.engine.files().configFile).contains("AllVolume=2500"));
+}
+
+// A dial-up connection whose counters grow tick by tick past the active
+// account's volume limit (or all users'): hung up once, after the countdown
+// or at once, and the next ticks find it offline.
+void TestVolume::volumeLimitHangsUp_data()
+{
+    QTest::addColumn<bool>("allUsers");
+    QTest::addColumn<int>("countdownSeconds");
+    QTest::newRow("account, countdown") << false << 10;
+    QTest::newRow("account, at once") << false << 0;
+    QTest::newRow("all users, countdown") << true << 10;
+    QTest::newRow("all users, at once") << true << 0;
+}
+
+void TestVolume::volumeLimitHangsUp()
+{
+    QFETCH(bool, allUsers);
+    QFETCH(int, countdownSeconds);
+    Rig rig(1);
+    Settings& s = rig.engine.settings;
+    s.LimitDisconnect = true;
+    s.LimitDisconnectTime = countdownSeconds;
+    s.LimitShowCost = false;
+    s.LimitMessage = true;
+    // A money limit far away: the volume limit applies beside it.
+    s.LimitIndex = 0;
+    rig.engine.users[0].Limit = 1000;
+    if (allUsers) {
+        // Passed only together with what another account counted before.
+        s.AllUserVolumeLimit = 15000;
+        rig.engine.users[1].ActualVolume = 3000;
+    } else {
+        rig.engine.users[0].VolumeLimit = 13000;
+    }
+    // As the countdown's dialog does when it runs out.
+    rig.front.onCountdown = [&] { rig.engine.EndConnection(); };
+    write(rig.simulationFile, arcor({}, false));
+    rig.engine.GetDFUConnect();
+
+    // The connection stays up until Tallix hangs it up.
+    quint64 received = 0;
+    int ticksUp = 0;
+    bool up = true;
+    for (int tick = 0; tick < 8; ++tick) {
+        ticksUp += up ? 1 : 0;
+        rig.tick(arcor(counters(received, received / 10), up));
+        up = up && !readBytes(rig.simulationFile).contains("Connected=0");
+        received += 4000;
+    }
+    // 0, 4400, 8800, 13200 bytes: the limit passes on the fourth tick.
+    QCOMPARE(ticksUp, 4);
+    QVERIFY(!rig.engine.st.WasOnline);
+    QVERIFY(readBytes(rig.simulationFile).contains("Connected=0"));
+    QCOMPARE(rig.engine.users[0].ActualVolume, quint64(13200));
+    QCOMPARE(rig.front.countdowns, countdownSeconds ? 1 : 0);
+    QStringList expected;
+    if (!countdownSeconds)
+        expected << QStringLiteral("Tallix - Verbindung getrennt");
+    expected << QStringLiteral("Tallix - Volumen überschritten");
+    // (The new entry's question about its tariff came first.)
+    QCOMPARE(rig.front.titles().filter(QRegularExpression(QStringLiteral("Volumen|getrennt"))),
+             expected);
+    const std::vector<LogRecord> records = rig.records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(records[0].received, std::optional<quint64>(12000));
 }
 
 QTEST_GUILESS_MAIN(TestVolume)

@@ -265,6 +265,12 @@ void TestAccessibleNames::settingsNames_data()
     QTest::newRow("limit of an account without a name")
         << "CAccount3" << QStringLiteral("Limit von Konto 3");
     QTest::newRow("limit of all accounts") << "CAccountAll" << QStringLiteral("Limit aller Konten");
+    QTest::newRow("volume limit of the first account")
+        << "CVolume1" << QStringLiteral("Volumen-Limit von Konto 1 (Anna)");
+    QTest::newRow("volume limit of an account without a name")
+        << "CVolume3" << QStringLiteral("Volumen-Limit von Konto 3");
+    QTest::newRow("volume limit of all accounts")
+        << "CVolumeAll" << QStringLiteral("Volumen-Limit aller Konten");
     QTest::newRow("overview: cost of the adjustable counter")
         << "CSmallActualCost" << QStringLiteral("Einstellbarer Zähler: Kosten");
     QTest::newRow("overview: duration of the last connection")
@@ -348,6 +354,12 @@ void TestAccessibleNames::limitNamesFollowTheAccountsPage()
     QLineEdit* field = limit->lineEdit();
     QVERIFY(field);
     QCOMPARE(accessibleName(field), name);
+    // The account's volume limit beside it follows as well.
+    auto* volume = dialog.findChild<QComboBox*>(QStringLiteral("CVolume%1").arg(account));
+    QVERIFY(volume && volume->lineEdit());
+    QCOMPARE(QAccessible::queryAccessibleInterface(volume)->text(QAccessible::Name),
+             QStringLiteral("Volumen-") + name);
+    QCOMPARE(accessibleName(volume->lineEdit()), QStringLiteral("Volumen-") + name);
 }
 
 void TestAccessibleNames::connectionEditor()

@@ -47,6 +47,7 @@ PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* pare
     const QString captions[] = {QStringLiteral("Konto 1:"), QStringLiteral("Konto 2:"),
                                 QStringLiteral("Konto 3:"), QStringLiteral("Alle Konten:")};
     const char* names[] = {"CAccount1", "CAccount2", "CAccount3", "CAccountAll"};
+    const char* volumeNames[] = {"CVolume1", "CVolume2", "CVolume3", "CVolumeAll"};
     for (int i = 0; i < 4; ++i) {
         m_limits[i] = new QComboBox(limitBox);
         m_limits[i]->setObjectName(QLatin1String(names[i]));
@@ -69,8 +70,30 @@ PageLimits::PageLimits(ChargeEngine& engine, SettingsState& state, QWidget* pare
         grid->addWidget(label, i, 0);
         grid->addWidget(m_limits[i], i, 1);
         grid->addWidget(m_unitLabels[i], i, 2);
+
+        // The volume (received and sent) applies beside money or time.
+        m_volumeLimits[i] = new QComboBox(limitBox);
+        m_volumeLimits[i]->setObjectName(QLatin1String(volumeNames[i]));
+        m_volumeLimits[i]->setEditable(true);
+        m_volumeLimits[i]->setInsertPolicy(QComboBox::NoInsert);
+        m_volumeLimits[i]->addItem(kNoLimit);
+        for (const int megabytes : {100, 250, 500, 1000, 2000, 5000, 10000, 20000, 50000})
+            m_volumeLimits[i]->addItem(QString::number(megabytes));
+        m_volumeLimits[i]->setValidator(limitValidator(m_volumeLimits[i]));
+        new KeyFilter(m_volumeLimits[i]->lineEdit(), KeyFilter::Kind::Limit);
+        m_volumeLimits[i]->setToolTip(
+            QStringLiteral("Empfangene und gesendete Daten in MB (1 MB = 1.000.000 Byte); das "
+                           "Volumen-Limit gilt zusätzlich zum Geld- oder Zeit-Limit"));
+        auto* volumeLabel = new QLabel(QStringLiteral("Volumen:"), limitBox);
+        volumeLabel->setBuddy(m_volumeLimits[i]);
+        auto* megabytes = new QLabel(QStringLiteral("MB"), limitBox);
+        megabytes->setObjectName(QStringLiteral("LVolumeUnit%1").arg(i + 1));
+        grid->addWidget(volumeLabel, i, 4);
+        grid->addWidget(m_volumeLimits[i], i, 5);
+        grid->addWidget(megabytes, i, 6);
     }
-    grid->setColumnStretch(3, 1);
+    grid->setColumnMinimumWidth(3, 16); // between the money or time limit and the volume
+    grid->setColumnStretch(7, 1);
     layout->addWidget(limitBox);
 
     auto* reactionBox = new QGroupBox(QStringLiteral("Bei Erreichen eines Limits: "), this);
@@ -161,6 +184,11 @@ void PageLimits::load()
     }
     m_limits[3]->setEditText(limitFieldText(s.AllUserLimit));
     setAccessibleComboName(m_limits[3], QStringLiteral("Limit aller Konten"));
+    for (int i = 0; i < 3; ++i)
+        m_volumeLimits[i]->setEditText(
+            volumeLimitFieldText(m_engine.users[static_cast<std::size_t>(i)].VolumeLimit));
+    m_volumeLimits[3]->setEditText(volumeLimitFieldText(s.AllUserVolumeLimit));
+    setAccessibleComboName(m_volumeLimits[3], QStringLiteral("Volumen-Limit aller Konten"));
     showUnit();
     m_showCost->setChecked(s.LimitShowCost);
     m_sendMessage->setChecked(s.LimitMessage);
@@ -175,8 +203,8 @@ void PageLimits::save()
 {
     Settings& s = m_engine.settings;
     s.LimitIndex = m_unit->currentIndex();
-    const auto take = [this](int box, int code, const QString& what) -> double {
-        const LimitText limit = parseLimit(m_limits[box]->currentText());
+    const auto take = [this](QComboBox* box, int code, const QString& what) -> double {
+        const LimitText limit = parseLimit(box->currentText());
         if (!limit.ok) {
             tell(messages::codeTitle(code),
                  QStringLiteral("Es trat folgender Fehler auf:\n") + limit.error +
@@ -193,11 +221,27 @@ void PageLimits::save()
         account.Limit =
             account.Name.isEmpty()
                 ? -1
-                : take(i, codes[i], QStringLiteral("das Limit von Konto %1").arg(i + 1));
+                : take(m_limits[i], codes[i], QStringLiteral("das Limit von Konto %1").arg(i + 1));
         account.LimitTime = account.Limit != -1 ? m_engine.EncTime(account.Limit) : 0;
     }
-    s.AllUserLimit = take(3, 9150, QStringLiteral("das Gesamtlimit"));
+    s.AllUserLimit = take(m_limits[3], 9150, QStringLiteral("das Gesamtlimit"));
     m_engine.st.AllUserLimitTime = s.AllUserLimit != -1 ? m_engine.EncTime(s.AllUserLimit) : 0;
+
+    // Volume limits: typed in MB, kept in whole bytes.
+    const auto takeVolume = [&](int box, int code, const QString& what) -> qint64 {
+        const double megabytes = take(m_volumeLimits[box], code, what);
+        return megabytes == -1 ? -1 : bytesOfMegabytes(megabytes);
+    };
+    const int volumeCodes[] = {9160, 9170, 9180};
+    for (int i = 0; i < 3; ++i) {
+        UserAccount& account = m_engine.users[static_cast<std::size_t>(i)];
+        account.VolumeLimit =
+            account.Name.isEmpty()
+                ? -1
+                : takeVolume(i, volumeCodes[i],
+                             QStringLiteral("das Volumen-Limit von Konto %1").arg(i + 1));
+    }
+    s.AllUserVolumeLimit = takeVolume(3, 9190, QStringLiteral("das Gesamt-Volumenlimit"));
 
     s.LimitShowCost = m_showCost->isChecked();
     s.LimitMessage = m_sendMessage->isChecked();
@@ -216,6 +260,8 @@ void PageLimits::setAccountName(int account, const QString& name)
     if (!name.trimmed().isEmpty())
         text += QStringLiteral(" (%1)").arg(name);
     setAccessibleComboName(m_limits[static_cast<std::size_t>(account)], text);
+    setAccessibleComboName(m_volumeLimits[static_cast<std::size_t>(account)],
+                           QStringLiteral("Volumen-") + text);
 }
 
 void PageLimits::methodChanged()

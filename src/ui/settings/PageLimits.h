@@ -24,7 +24,7 @@ public:
     void load() override;
     void save() override;
     void methodChanged() override;
-    // Names the limit field of `account` (0..2) for a screen reader by the
+    // Names the limit fields of `account` (0..2) for a screen reader by the
     // account's name as it stands on the accounts page.
     void setAccountName(int account, const QString& name);
 
@@ -35,6 +35,7 @@ private:
     QComboBox* m_unit = nullptr;
     std::array<QComboBox*, 4> m_limits{}; // three accounts, then all
     std::array<QLabel*, 4> m_unitLabels{};
+    std::array<QComboBox*, 4> m_volumeLimits{}; // in MB, beside the others
     QCheckBox* m_showCost = nullptr;
     QCheckBox* m_sendMessage = nullptr;
     QCheckBox* m_disconnect = nullptr;

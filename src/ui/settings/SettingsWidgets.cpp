@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tallix {
@@ -290,6 +291,16 @@ QString limitFieldText(double limit)
     if (fixed.endsWith(QLatin1Char('.')))
         fixed.chop(1);
     return fixed.replace(QLatin1Char('.'), decimalPoint());
+}
+
+QString volumeLimitFieldText(qint64 bytes)
+{
+    return bytes < 0 ? kNoLimit : formatMegabytes(static_cast<quint64>(bytes));
+}
+
+qint64 bytesOfMegabytes(double megabytes)
+{
+    return std::min(std::llround(megabytes * 1e6), ranges::kMaxVolumeLimit);
 }
 
 QString limitDurationHint(const ChargeEngine& engine, const QString& text)

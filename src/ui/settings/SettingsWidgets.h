@@ -126,6 +126,12 @@ NumberValidator* limitValidator(QObject* parent);
 // that the field takes back what it shows.
 QString limitFieldText(double limit);
 
+// A volume limit in bytes as its field shows it, in MB: "Kein Limit" for
+// none, else exact ("500", "0,5").
+QString volumeLimitFieldText(qint64 bytes);
+// Megabytes as typed into a volume limit field, in whole bytes (rounded).
+qint64 bytesOfMegabytes(double megabytes);
+
 // "Entspricht ..." for a limit of `hours` hours; empty for no duration.
 QString limitDurationHint(const ChargeEngine& engine, const QString& text);
 

@@ -143,6 +143,10 @@ private slots:
     void limitNoNumber_data();
     void limitNoNumber();
     void limitKeys();
+    void volumeLimits_data();
+    void volumeLimits();
+    void volumeLimitNoNumber_data();
+    void volumeLimitNoNumber();
     void warningLevels_data();
     void warningLevels();
     void forecastSwitch();
@@ -214,6 +218,10 @@ void TestSettings::pagesAndNames()
                              "CAccount2",
                              "CAccount3",
                              "CAccountAll",
+                             "CVolume1",
+                             "CVolume2",
+                             "CVolume3",
+                             "CVolumeAll",
                              "CShowCost",
                              "CSendMessage",
                              "CDisconnect",
@@ -475,6 +483,112 @@ void TestSettings::limitKeys()
     click(dialog, QStringLiteral("BOK"));
     QCOMPARE(rig.engine.users[0].Limit, 12.3);
     QVERIFY(rig.front.messages.isEmpty());
+}
+
+// The volume limits, typed in MB with decimals, are kept in whole bytes
+// beside the money or time limits.
+void TestSettings::volumeLimits_data()
+{
+    QTest::addColumn<int>("box");       // 0..2 the accounts, 3 all
+    QTest::addColumn<QString>("typed"); // "." for the decimal separator
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("account 1, whole MB") << 0 << QStringLiteral("500") << qint64(500000000);
+    QTest::newRow("account 2, decimals") << 1 << QStringLiteral("0.5") << qint64(500000);
+    QTest::newRow("account 3, down to the byte")
+        << 2 << QStringLiteral("1.234567") << qint64(1234567);
+    QTest::newRow("all, rounded to the byte")
+        << 3 << QStringLiteral("1.2345675") << qint64(1234568);
+    QTest::newRow("all, the largest")
+        << 3 << QStringLiteral("1000000000") << qint64(1000000000000000);
+    QTest::newRow("zero is none") << 0 << QStringLiteral("0") << qint64(-1);
+    QTest::newRow("empty is none") << 1 << QString() << qint64(-1);
+    QTest::newRow("Kein Limit chosen") << 3 << QStringLiteral("Kein Limit") << qint64(-1);
+    QTest::newRow("account without a name") << 2 << QStringLiteral("500") << qint64(-1);
+}
+
+void TestSettings::volumeLimits()
+{
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(qint64, stored);
+    const QString names[] = {"CVolume1", "CVolume2", "CVolume3", "CVolumeAll"};
+    Rig rig;
+    const auto limits = [&] {
+        return std::array<qint64, 4>{
+            rig.engine.users[0].VolumeLimit, rig.engine.users[1].VolumeLimit,
+            rig.engine.users[2].VolumeLimit, rig.engine.settings.AllUserVolumeLimit};
+    };
+    for (UserAccount& account : rig.engine.users) {
+        account.VolumeLimit = 7;
+        account.Limit = 3;
+    }
+    rig.engine.settings.AllUserVolumeLimit = 7;
+    rig.engine.settings.AllUserLimit = 3;
+    {
+        TFSettings dialog(rig.engine, rig.autostart());
+        auto* field = child<QComboBox>(dialog, names[box]);
+        QCOMPARE(field->currentText(), limitText("0.000007"));
+        if (typed == QLatin1String("Kein Limit")) {
+            field->setCurrentIndex(0);
+        } else {
+            field->lineEdit()->clear();
+            QTest::keyClicks(field->lineEdit(), typed);
+        }
+        if (QTest::currentDataTag() == QByteArray("account without a name"))
+            child<QLineEdit>(dialog, QStringLiteral("Account3"))->clear();
+        click(dialog, QStringLiteral("BOK"));
+    }
+    QVERIFY(rig.front.messages.isEmpty());
+    const std::array<qint64, 4> after = limits();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(after[static_cast<std::size_t>(i)], i == box ? stored : qint64(7));
+    // The money limits stay as they were.
+    QCOMPARE(rig.engine.users[1].Limit, 3.0);
+    QCOMPARE(rig.engine.settings.AllUserLimit, 3.0);
+
+    TFSettings again(rig.engine, rig.autostart());
+    QCOMPARE(child<QComboBox>(again, names[box])->currentText(),
+             stored < 0 ? QStringLiteral("Kein Limit") : formatMegabytes(quint64(stored)));
+}
+
+// A volume limit set to a text that is no number: the message names the
+// field, and the limit is none.
+void TestSettings::volumeLimitNoNumber_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("which");
+    QTest::newRow("account 1") << "CVolume1" << 9160 << "das Volumen-Limit von Konto 1";
+    QTest::newRow("account 2") << "CVolume2" << 9170 << "das Volumen-Limit von Konto 2";
+    QTest::newRow("account 3") << "CVolume3" << 9180 << "das Volumen-Limit von Konto 3";
+    QTest::newRow("all") << "CVolumeAll" << 9190 << "das Gesamt-Volumenlimit";
+}
+
+void TestSettings::volumeLimitNoNumber()
+{
+    QFETCH(QString, box);
+    QFETCH(int, code);
+    QFETCH(QString, which);
+    Rig rig;
+    for (UserAccount& account : rig.engine.users)
+        account.VolumeLimit = 7000000;
+    rig.engine.settings.AllUserVolumeLimit = 7000000;
+    TFSettings dialog(rig.engine, rig.autostart());
+    child<QComboBox>(dialog, box)->setEditText(limitText("1.2.3"));
+    click(dialog, QStringLiteral("BOK"));
+    QCOMPARE(rig.front.titles(), QStringList{QStringLiteral("Tallix - Fehlercode %1").arg(code)});
+    const QString text = rig.front.messages.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Es trat folgender Fehler auf:\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nDeshalb wird ") + which +
+                           QStringLiteral(" auf 0 gesetzt.\n\nFalls Sie")),
+             qPrintable(text));
+    const qint64 limits[] = {rig.engine.users[0].VolumeLimit, rig.engine.users[1].VolumeLimit,
+                             rig.engine.users[2].VolumeLimit,
+                             rig.engine.settings.AllUserVolumeLimit};
+    const QStringList boxes = {"CVolume1", "CVolume2", "CVolume3", "CVolumeAll"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(limits[i], boxes[i] == box ? qint64(-1) : qint64(7000000));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestSettings::disconnectKeys()
@@ -961,6 +1075,8 @@ void TestSettings::okWritesBack()
     child<QComboBox>(dialog, QStringLiteral("LimitUnit"))->setCurrentIndex(1);
     child<QComboBox>(dialog, QStringLiteral("CAccountAll"))->setEditText(QStringLiteral("30"));
     rig.engine.st.AllLimitReported = true;
+    rig.engine.st.AllVolumeLimitReported = true;
+    rig.engine.users[2].VolumeLimitReported = true;
     click(dialog, QStringLiteral("BOK"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(QFile::exists(rig.dir.filePath(QStringLiteral("autostart/tallix.desktop"))));
@@ -973,6 +1089,8 @@ void TestSettings::okWritesBack()
     QCOMPARE(rig.engine.settings.AllUserLimit, 30.0);
     QCOMPARE(rig.engine.st.AllUserLimitTime, rig.engine.EncTime(30));
     QVERIFY(!rig.engine.st.AllLimitReported); // limit messages re-armed
+    QVERIFY(!rig.engine.st.AllVolumeLimitReported);
+    QVERIFY(!rig.engine.users[2].VolumeLimitReported);
 
     // Shown again, the dialog ticks the automatic start; unticking removes it.
     TFSettings again(rig.engine, rig.autostart());
