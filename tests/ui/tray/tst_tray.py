@@ -152,16 +152,16 @@ class StatusNotifierHost(TrayCase):
                                      "RegisteredStatusNotifierItems":
                                          dbus.Array([], signature="s")})
 
+    def registered_service(self):
+        for call in self.mock.GetCalls():
+            if call[1] == "RegisterStatusNotifierItem":
+                return str(call[2][0])
+        return None
+
     def test_item_registers_with_menu_and_activates(self):
         self.start_tallix()
 
-        def registered():
-            for call in self.mock.GetCalls():
-                if call[1] == "RegisterStatusNotifierItem":
-                    return str(call[2][0])
-            return None
-
-        service = wait_for("the item to register", registered)
+        service = wait_for("the item to register", self.registered_service)
         path = "/StatusNotifierItem"
         item = self.bus.get_object(service, path)
         properties = dbus.Interface(item, dbus.PROPERTIES_IFACE)
@@ -215,13 +215,7 @@ class StatusNotifierHost(TrayCase):
         network(0)
         tallix = self.start_tallix()
 
-        def registered():
-            for call in self.mock.GetCalls():
-                if call[1] == "RegisterStatusNotifierItem":
-                    return str(call[2][0])
-            return None
-
-        service = wait_for("the item to register", registered)
+        service = wait_for("the item to register", self.registered_service)
         properties = dbus.Interface(self.bus.get_object(service, "/StatusNotifierItem"),
                                     dbus.PROPERTIES_IFACE)
 
