@@ -84,8 +84,17 @@ class TrayCase(dbusmock.DBusTestCase):
 
     def start_tallix(self):
         self.log = open(os.path.join(self.dir.name, "stderr.txt"), "w+")
-        return self.start([TALLIX, "--home", self.home, "--simulate", self.simulation],
-                          stdout=subprocess.DEVNULL, stderr=self.log)
+        # Under the sanitizers: what Qt's D-Bus menu of the tray icon keeps at
+        # exit is no leak of the program's.
+        suppressions = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                    "leaks.supp")
+        env = dict(self.env)
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("LSAN_OPTIONS", ""), "suppressions=" + suppressions]))
+        process = subprocess.Popen([TALLIX, "--home", self.home, "--simulate", self.simulation],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=self.log)
+        self.processes.append(process)
+        return process
 
     def x(self, *args):
         return subprocess.run(["xwininfo", *args], env=self.env, capture_output=True,
@@ -238,7 +247,7 @@ class StatusNotifierHost(TrayCase):
         wait_for("the end of the connection", lambda: not tooltip_with("Volumen")())
         self.assertFalse(self.cost_window_viewable())
         tallix.terminate()
-        self.assertEqual(tallix.wait(WAIT), 0)
+        self.assertEqual(tallix.wait(WAIT), 0, self.stderr_text())
 
         with open(os.path.join(self.home, "Tallix.LOG"), encoding="cp1252") as log:
             record = dict(line.strip().split("=", 1) for line in log if "=" in line)

@@ -96,7 +96,8 @@ class WaylandCase(dbusmock.DBusTestCase):
         env = dict(self.env, WAYLAND_DEBUG="1")
         # Under the sanitizers: what libwayland-client keeps at exit is no
         # leak of the program's.
-        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "leaks.supp")
+        suppressions = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                    "leaks.supp")
         env["LSAN_OPTIONS"] = ":".join(
             filter(None, [env.get("LSAN_OPTIONS", ""), "suppressions=" + suppressions]))
         process = subprocess.Popen([TALLIX, "--home", self.home, "--simulate", self.simulation],
