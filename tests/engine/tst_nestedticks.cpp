@@ -6,6 +6,7 @@
 #include "log/LogReader.h"
 #include "support/FakeDialUp.h"
 #include "support/FakeFrontEnd.h"
+#include "support/LogRecords.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
@@ -89,18 +90,7 @@ struct Rig
         return done();
     }
 
-    std::vector<LogRecord> logRecords() const
-    {
-        LogReader reader;
-        if (reader.load(engine.settings.LogPath) != LogReader::Status::Loaded)
-            return {};
-        std::vector<LogRecord> all;
-        for (const qint64 day : reader.days()) {
-            for (const LogRecord& r : reader.records(day))
-                all.push_back(r);
-        }
-        return all;
-    }
+    std::vector<LogRecord> logRecords() const { return logRecordsOf(engine.settings.LogPath); }
 
 private:
     // Message boxes run their own event loop until `closeBox` says so.

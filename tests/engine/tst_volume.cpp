@@ -5,6 +5,7 @@
 #include "engine/ChargeEngine.h"
 #include "log/LogReader.h"
 #include "support/FakeFrontEnd.h"
+#include "support/LogRecords.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
@@ -66,15 +67,7 @@ struct Rig
     std::vector<LogRecord> records()
     {
         engine.flushLog();
-        LogReader reader;
-        if (reader.load(engine.settings.LogPath) != LogReader::Status::Loaded)
-            return {};
-        std::vector<LogRecord> all;
-        for (const qint64 day : reader.days()) {
-            for (const LogRecord& r : reader.records(day))
-                all.push_back(r);
-        }
-        return all;
+        return logRecordsOf(engine.settings.LogPath);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "engine/SettingRanges.h"
 #include "log/LogReader.h"
 #include "support/FakeFrontEnd.h"
+#include "support/LogRecords.h"
 #include "support/TestFiles.h"
 #include "support/VirtualClock.h"
 
@@ -98,15 +99,7 @@ struct Rig
     std::vector<LogRecord> records()
     {
         engine->flushLog();
-        LogReader reader;
-        if (reader.load(engine->settings.LogPath) != LogReader::Status::Loaded)
-            return {};
-        std::vector<LogRecord> all;
-        for (const qint64 day : reader.days()) {
-            for (const LogRecord& r : reader.records(day))
-                all.push_back(r);
-        }
-        return all;
+        return logRecordsOf(engine->settings.LogPath);
     }
     // The total counter: the adjustable one may be cleared by the day or by
     // the connection.
