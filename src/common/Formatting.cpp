@@ -174,6 +174,29 @@ qint64 durationSeconds(double days)
 QString formatDuration(double days)
 {
     const qint64 totalSeconds = durationSeconds(days);
+    if (totalSeconds >= 0) {
+        // The counters show one on every tick: written straight into a buffer.
+        char buffer[32];
+        char* const end = buffer + sizeof buffer;
+        char* at = end;
+        const auto twoDigits = [&at](qint64 value) {
+            *--at = char('0' + value % 10);
+            *--at = char('0' + value / 10);
+        };
+        twoDigits(totalSeconds % 60);
+        *--at = ':';
+        twoDigits(totalSeconds / 60 % 60);
+        *--at = ':';
+        qint64 hours = totalSeconds / 3600;
+        const bool oneDigit = hours < 10;
+        do {
+            *--at = char('0' + hours % 10);
+            hours /= 10;
+        } while (hours > 0);
+        if (oneDigit)
+            *--at = '0';
+        return QString::fromLatin1(at, end - at);
+    }
     return formatInteger(totalSeconds / 3600, 2) + QLatin1Char(':') +
            formatInteger(totalSeconds / 60 % 60, 2) + QLatin1Char(':') +
            formatInteger(totalSeconds % 60, 2);
