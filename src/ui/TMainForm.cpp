@@ -6,6 +6,7 @@
 #include "engine/WindowPlacement.h"
 #include "platform/FreeMemory.h"
 #include "ui/Contrast.h"
+#include "ui/CounterWidgets.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFAbout.h"
 #include "ui/TFDisconnect.h"
@@ -42,7 +43,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace tallix {
 
@@ -51,12 +54,10 @@ namespace {
 const QString kNoUser = QStringLiteral("- kein Benutzer -");
 
 // Texts are rewritten on every tick; writing only changes avoids flicker.
-void setText(QLineEdit* edit, const QString& text)
+void setText(CounterField* field, const QString& text)
 {
-    if (edit->text() != text) {
-        edit->setText(text);
-        edit->setCursorPosition(0); // show the beginning of a long text
-    }
+    if (field->text() != text)
+        field->setCounterText(text);
 }
 
 void setText(QLabel* label, const QString& text)
@@ -167,7 +168,7 @@ void TMainForm::buildControls()
     // The counters are wide enough for what users add up over the years:
     // six-digit money with its unit, ten thousand hours.
     const auto field = [&](const char* name, int width, const QString& largest) {
-        auto* edit = new QLineEdit(status);
+        auto* edit = new CounterField(status);
         named(edit, name);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
@@ -199,7 +200,13 @@ void TMainForm::buildControls()
     named(m_status, "Status");
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setAutoFillBackground(true);
-    m_status->setFixedWidth(81);
+    // Fixed in both directions: the text that scrolls through it four times
+    // a second then asks nothing of the layout. Its font asks for no shaping
+    // where a script needs none (nor kerning then): a step lays it out anew.
+    QFont statusFont = m_status->font();
+    statusFont.setStyleStrategy(QFont::PreferNoShaping);
+    m_status->setFont(statusFont);
+    m_status->setFixedSize(81, m_status->sizeHint().height());
     grid->addWidget(m_status, 0, 0, Qt::AlignBottom);
 
     const char* userLabels[] = {"LUser1", "LUser2", "LUser3"};
@@ -240,12 +247,9 @@ void TMainForm::buildControls()
     auto* unitLabel = new QLabel(QStringLiteral("Aktuelle Einheit:"), status);
     named(unitLabel, "LAUnit");
     grid->addWidget(unitLabel, 7, 0, 1, 2);
-    m_unit = new QProgressBar(status);
+    m_unit = new UnitGauge(status);
     named(m_unit, "PUnit");
     m_unit->setTextVisible(false);
-    // Its style sheet fills all of it, on every tick: what lies beneath need
-    // not be painted first.
-    m_unit->setAttribute(Qt::WA_OpaquePaintEvent);
     m_unit->setFixedSize(129, 11);
     m_unit->setRange(0, 1);
     m_unit->setValue(0);
@@ -254,6 +258,9 @@ void TMainForm::buildControls()
     named(allLabel, "LUserAll");
     allLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(allLabel, 7, 2, 2, 5);
+    // The label reaches under the gauge's end; kept beneath it, it is not
+    // painted again with the gauge.
+    allLabel->stackUnder(m_unit);
     m_allCost = field("EUserAll", 73, largestMoney);
     m_allTime = field("ETimeAll", 60, largestTime);
     grid->addWidget(m_allCost, 7, 7, 2, 1);
@@ -268,12 +275,12 @@ void TMainForm::buildControls()
                                     QStringLiteral("Gesamtdauer:"),
                                     QStringLiteral("Gesamtkosten:")};
     const char* lastFields[] = {"ELastStart", "ELastDuration", "ELastCost"};
-    std::array<QLineEdit*, 3> lastEdits{};
+    std::array<CounterField*, 3> lastEdits{};
     for (int i = 0; i < 3; ++i) {
         auto* caption = new QLabel(lastCaptions[i], last);
         named(caption, lastLabels[i]);
         lastGrid->addWidget(caption, i, 0);
-        lastEdits[i] = new QLineEdit(last);
+        lastEdits[i] = new CounterField(last);
         named(lastEdits[i], lastFields[i]);
         lastEdits[i]->setReadOnly(true);
         lastEdits[i]->setFocusPolicy(Qt::NoFocus);
@@ -715,7 +722,7 @@ void TMainForm::updateLabels()
         m_small->ShowSmallWindow();
 }
 
-void TMainForm::showMoney(QLineEdit* field, CounterText& shown, double value)
+void TMainForm::showMoney(CounterField* field, CounterText& shown, double value)
 {
     const int round = m_engine.settings.Round;
     if (shown.value == value && shown.round == round && shown.unit == m_engine.settings.Einheit)
@@ -724,7 +731,7 @@ void TMainForm::showMoney(QLineEdit* field, CounterText& shown, double value)
     setText(field, m_engine.MoneyText(value));
 }
 
-void TMainForm::showTime(QLineEdit* field, CounterText& shown, double value)
+void TMainForm::showTime(CounterField* field, CounterText& shown, double value)
 {
     if (shown.value == value)
         return;
@@ -755,7 +762,7 @@ void TMainForm::refreshLabels()
     showMoney(m_lastCost, m_shownCounters[15], m_engine.st.LastCost);
 
     // Each account's share of the sum, as a tooltip; none while the sum is 0.
-    const auto shareHints = [](const std::array<QLineEdit*, 3>& fields,
+    const auto shareHints = [](const std::array<CounterField*, 3>& fields,
                                const std::array<double, 3>& values, std::array<double, 3>& hinted) {
         if (values == hinted)
             return;
@@ -844,9 +851,7 @@ void TMainForm::setLastStartText(const QString& text)
 
 void TMainForm::setUnitGauge(int maximum, int position)
 {
-    if (maximum >= 0)
-        m_unit->setMaximum(maximum);
-    m_unit->setValue(position);
+    m_unit->setProgress(maximum, position);
 }
 
 void TMainForm::setBusy(bool busy)

@@ -10,20 +10,20 @@
 #include <QTimer>
 #include <array>
 #include <functional>
-#include <limits>
 #include <memory>
 
 class QAction;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 
 namespace tallix {
 
+class CounterField;
 class TFSmallCost;
+class UnitGauge;
 
 // The cost window. It owns the engine and is its window side: message boxes,
 // the tray icon and menu, and the counters on screen.
@@ -130,8 +130,8 @@ private:
         int round = -1;
         QString unit;
     };
-    void showMoney(QLineEdit* field, CounterText& shown, double value);
-    void showTime(QLineEdit* field, CounterText& shown, double value);
+    void showMoney(CounterField* field, CounterText& shown, double value);
+    void showTime(CounterField* field, CounterText& shown, double value);
 
     EngineFiles m_files;
     ChargeEngine m_engine;
@@ -142,9 +142,9 @@ private:
     QLabel* m_status = nullptr;
     std::array<QLabel*, 3> m_userLabels{};
     std::array<QString, 3> m_userNames; // whole, as the labels may show them cut
-    std::array<QLineEdit*, 3> m_userCost{}, m_userTime{}, m_totalCost{}, m_totalTime{};
-    QLineEdit* m_allCost = nullptr;
-    QLineEdit* m_allTime = nullptr;
+    std::array<CounterField*, 3> m_userCost{}, m_userTime{}, m_totalCost{}, m_totalTime{};
+    CounterField* m_allCost = nullptr;
+    CounterField* m_allTime = nullptr;
     // Shown in the fields above, in their order, then the last connection's two.
     std::array<CounterText, 16> m_shownCounters{};
     // The sums the share hints were made for, per column of fields.
@@ -157,10 +157,10 @@ private:
         QFont font;
     };
     std::array<ShownName, 3> m_shownNames{};
-    QProgressBar* m_unit = nullptr;
-    QLineEdit* m_lastStart = nullptr;
-    QLineEdit* m_lastDuration = nullptr;
-    QLineEdit* m_lastCost = nullptr;
+    UnitGauge* m_unit = nullptr;
+    CounterField* m_lastStart = nullptr;
+    CounterField* m_lastDuration = nullptr;
+    CounterField* m_lastCost = nullptr;
     QLabel* m_ratePanel = nullptr;
     QLabel* m_datePanel = nullptr;
     QTimer m_scrollTimer{this};
