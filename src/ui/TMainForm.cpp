@@ -762,17 +762,27 @@ void TMainForm::refreshLabels()
     showMoney(m_lastCost, m_shownCounters[15], m_engine.st.LastCost);
 
     // Each account's share of the sum, as a tooltip; none while the sum is 0.
+    // A share is shown to a tenth of a percent; while it stays well inside
+    // the tenth it was last shown in (the time counters move it a little on
+    // every tick), its hint is not made again.
     const auto shareHints = [](const std::array<CounterField*, 3>& fields,
-                               const std::array<double, 3>& values, std::array<double, 3>& hinted) {
-        if (values == hinted)
+                               const std::array<double, 3>& values, ShownShares& shown) {
+        if (values == shown.values)
             return;
-        hinted = values;
+        shown.values = values;
         const double sum = values[0] + values[1] + values[2];
         for (std::size_t i = 0; i < 3; ++i) {
-            const QString hint = sum != 0
-                                     ? QStringLiteral("entspricht ") +
-                                           formatFixed(values[i] / sum * 100, 1) + QLatin1Char('%')
-                                     : QString();
+            const double share = sum != 0 ? values[i] / sum * 100 : 0;
+            const double tenths = std::floor(share * 10 + 0.5);
+            const double fromEdge = share * 10 + 0.5 - tenths;
+            const bool clear = std::isfinite(share) && fromEdge > 1e-6 && fromEdge < 1 - 1e-6;
+            if (clear && shown.sum[i] == (sum != 0) && shown.tenths[i] == tenths)
+                continue;
+            shown.sum[i] = sum != 0;
+            shown.tenths[i] = clear ? tenths : std::numeric_limits<double>::quiet_NaN();
+            const QString hint =
+                sum != 0 ? QStringLiteral("entspricht ") + formatFixed(share, 1) + QLatin1Char('%')
+                         : QString();
             if (fields[i]->toolTip() != hint)
                 fields[i]->setToolTip(hint);
         }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QAction;
@@ -148,7 +149,18 @@ private:
     // Shown in the fields above, in their order, then the last connection's two.
     std::array<CounterText, 16> m_shownCounters{};
     // The sums the share hints were made for, per column of fields.
-    std::array<std::array<double, 3>, 4> m_hintedShares{};
+    // What the share hints of a column were made from: the values, and per
+    // field whether there was a sum and the tenth of a percent shown (NaN
+    // where the share lay at a rounding edge).
+    struct ShownShares
+    {
+        std::array<double, 3> values{};
+        std::array<bool, 3> sum{};
+        std::array<double, 3> tenths{std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::quiet_NaN()};
+    };
+    std::array<ShownShares, 4> m_hintedShares{};
     // What each account's label was cut for: name, width and font.
     struct ShownName
     {

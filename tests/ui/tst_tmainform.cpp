@@ -188,6 +188,7 @@ private slots:
     void comeForwardShowsWindow();
     void busyGreysAndRestoresMarks();
     void labelTexts();
+    void shareHintsFollowTheCounters();
     void countersHoldBigValues_data();
     void countersHoldBigValues();
     void windowKeepsItsSize();
@@ -510,6 +511,45 @@ void TestMainForm::labelTexts()
     QCOMPARE(rig.text("EUserAll2"), QStringLiteral("1,000 Euro"));
     QVERIFY(rig.child<QLabel>("LUser1")->font().bold());
     QVERIFY(!rig.child<QLabel>("LUser3")->font().bold());
+    rig.form->shutdown();
+}
+
+// The share hints are made again only when the share leaves the tenth of a
+// percent it was shown to; they must still follow every change, also to
+// and from a share that lies on a rounding edge.
+void TestMainForm::shareHintsFollowTheCounters()
+{
+    Rig rig("[User 0]\nName=Anna\n[User 1]\nName=Bernd\n");
+    rig.form->start();
+    rig.form->comeForward();
+    struct Step
+    {
+        double first, second;
+        const char *firstHint, *secondHint;
+    };
+    const Step steps[] = {
+        {3, 1, "entspricht 75,0%", "entspricht 25,0%"},
+        {3.0001, 1, "entspricht 75,0%", "entspricht 25,0%"},       // inside the tenth
+        {3.009, 1, "entspricht 75,1%", "entspricht 24,9%"},        // across its edge
+        {49, 351, "entspricht 12,3%", "entspricht 87,8%"},         // 12.25 and 87.75: on edges
+        {49.0000001, 351, "entspricht 12,3%", "entspricht 87,7%"}, // just off them
+        {48.9, 351, "entspricht 12,2%", "entspricht 87,8%"},
+        {0, 0, "", ""},
+        {0, 2, "entspricht 0,0%", "entspricht 100,0%"},
+    };
+    for (const Step& step : steps) {
+        rig.form->engine().users[0].AllTime = step.first;
+        rig.form->engine().users[1].AllTime = step.second;
+        rig.form->engine().UpdateLabels();
+        const QString at =
+            QStringLiteral("%1 / %2").arg(step.first, 0, 'g', 12).arg(step.second, 0, 'g', 12);
+        QVERIFY2(
+            rig.child<QLineEdit>("ETimeAll1")->toolTip() == QString::fromUtf8(step.firstHint),
+            qPrintable(at + QStringLiteral(": ") + rig.child<QLineEdit>("ETimeAll1")->toolTip()));
+        QVERIFY2(
+            rig.child<QLineEdit>("ETimeAll2")->toolTip() == QString::fromUtf8(step.secondHint),
+            qPrintable(at + QStringLiteral(": ") + rig.child<QLineEdit>("ETimeAll2")->toolTip()));
+    }
     rig.form->shutdown();
 }
 
