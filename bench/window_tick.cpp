@@ -1,7 +1,8 @@
 // One engine tick of the real cost window while a connection runs, with the
 // window hidden and shown (offscreen platform). Run it under callgrind, see
 // window_tick.sh:
-//   window_tick --ticks N     N measured ticks hidden, then N shown
+//   window_tick --ticks N     N measured ticks hidden, then N shown, then N
+//                             steps of the scrolling status
 //   window_tick --run S       the running program's event loop for S seconds,
 //                             online and hidden (count its wake-ups with strace)
 #include "engine/Clock.h"
@@ -11,8 +12,10 @@
 #include "ui/TMainForm.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTimerEvent>
 #include <cstdio>
 #include <valgrind/callgrind.h>
 
@@ -43,16 +46,45 @@ void tick(TMainForm& form, SteppingClock& clock)
     QCoreApplication::processEvents(); // what the tick left to paint
 }
 
+// The ticks alone: the status that scrolls on its own timer (slowed down
+// with the rest under callgrind, it would fall into a varying number of
+// ticks) is measured by itself, see measureScroll().
 void measure(TMainForm& form, SteppingClock& clock, int ticks, const char* name)
 {
-    for (int i = 0; i < 5; ++i)
-        tick(form, clock); // warm caches
+    QTimer* scroll = form.findChild<QTimer*>(QStringLiteral("ScrollTimer"));
+    scroll->blockSignals(true);
+    for (int i = 0; i < 12; ++i)
+        tick(form, clock); // warm caches (every digit shown once)
     CALLGRIND_ZERO_STATS;
     CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < ticks; ++i)
         tick(form, clock);
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT(name);
+    scroll->blockSignals(false);
+}
+
+// One step of the scrolling status (four a second while online and shown),
+// with what it leaves to paint.
+void measureScroll(TMainForm& form, int steps)
+{
+    QTimer* scroll = form.findChild<QTimer*>(QStringLiteral("ScrollTimer"));
+    const auto step = [scroll] {
+        QTimerEvent event(scroll->timerId());
+        QCoreApplication::sendEvent(scroll, &event);
+        QCoreApplication::processEvents();
+    };
+    // Warmed by a whole turn of the text: its glyphs stand at new fractions
+    // of a pixel in every turn's first round, and are kept from then on.
+    const int turn = int(form.findChild<QLabel*>(QStringLiteral("Status"))->text().size());
+    for (int i = 0; i < turn + 1; ++i)
+        step();
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < steps; ++i)
+        step();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT("status scroll step");
 }
 
 } // namespace
@@ -92,6 +124,7 @@ int main(int argc, char** argv)
     form.PCostClick(); // shows the window
     QCoreApplication::processEvents();
     measure(form, clock, ticks, "shown");
+    measureScroll(form, ticks);
     form.shutdown();
     return 0;
 }
