@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -676,23 +677,64 @@ std::optional<QList<QByteArray>> PppdDialUp::folderNames(const QString& folder) 
     return names;
 }
 
+QByteArray PppdDialUp::listedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const
+{
+    QList<QByteArray> names = folderNames(folder).value_or(QList<QByteArray>());
+    std::sort(names.begin(), names.end());
+    QByteArray trace;
+    for (const QByteArray& name : names) {
+        if (wanted(name))
+            trace += name + '\0';
+    }
+    return trace;
+}
+
+// A folder on a disk or in memory shows in its times when a name was added
+// to it or taken away, and is listed again only then. A change within the
+// resolution of those times, just after a listing, would not show: a folder
+// changed shortly before it was listed is listed on every tick until it has
+// been still for a while. (The kernel's own folders, such as the network
+// interfaces, do not keep such times; they are listed on every tick.)
+QByteArray PppdDialUp::stampedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const
+{
+    constexpr qint64 kStill = 2'000'000'000; // nanoseconds
+    const auto nanoseconds = [](const timespec& t) {
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    struct stat info
+    {
+    };
+    FolderStamp stamp;
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        stamp = {true, quint64(info.st_dev), quint64(info.st_ino), nanoseconds(info.st_mtim),
+                 nanoseconds(info.st_ctim)};
+    StampedTrace& known = m_stampedTraces[folder];
+    if (known.settled && known.stamp == stamp)
+        return known.trace;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    known.stamp = stamp;
+    known.trace = stamp.exists ? listedTrace(folder, wanted) : QByteArray();
+    known.settled =
+        !stamp.exists || std::max(stamp.modified, stamp.changed) < nanoseconds(now) - kStill;
+    return known.trace;
+}
+
 QByteArray PppdDialUp::linkTraces() const
 {
     QByteArray traces;
-    const auto add = [&](const QString& folder, bool (*wanted)(const QByteArray&)) {
-        QList<QByteArray> names = folderNames(folder).value_or(QList<QByteArray>());
-        std::sort(names.begin(), names.end());
+    traces += QFile::encodeName(m_paths.net) + '\0';
+    traces += listedTrace(m_paths.net, [](const QByteArray&) { return true; });
+    for (const QString& folder : m_paths.run) {
         traces += QFile::encodeName(folder) + '\0';
-        for (const QByteArray& name : names) {
-            if (wanted(name))
-                traces += name + '\0';
-        }
-    };
-    add(m_paths.net, [](const QByteArray&) { return true; });
-    for (const QString& folder : m_paths.run)
-        add(folder, [](const QByteArray& name) { return name.endsWith(".pid"); });
-    for (const QString& folder : m_paths.locks)
-        add(folder, [](const QByteArray& name) { return name.startsWith("LCK.."); });
+        traces +=
+            stampedTrace(folder, [](const QByteArray& name) { return name.endsWith(".pid"); });
+    }
+    for (const QString& folder : m_paths.locks) {
+        traces += QFile::encodeName(folder) + '\0';
+        traces +=
+            stampedTrace(folder, [](const QByteArray& name) { return name.startsWith("LCK.."); });
+    }
     return traces;
 }
 
@@ -776,7 +818,10 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
     }
     QList<ActiveConnection> connections;
     QSet<qint64> running;
-    for (const qint64 pid : pids) {
+    // With the same table, only the processes watched are looked at.
+    const std::vector<qint64> visited = readAll || listed ? pids : std::move(m_watched);
+    m_watched.clear();
+    for (const qint64 pid : visited) {
         Seen& now = m_seen[pid]; // a new one starts with no listings
         const bool old = now.listings >= kYoungListings;
         if (!old)
@@ -785,6 +830,8 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
             continue;
         const std::optional<Process> process = readProcess(pid);
         now.pppd = process && process->name == QLatin1String("pppd");
+        if (now.pppd || now.listings < kYoungListings)
+            m_watched.push_back(pid);
         if (!now.pppd || isGone(process->state) || !startedByTrustedUser(pid))
             continue;
         // A pppd forks children that run scripts; only the parent is the connection.

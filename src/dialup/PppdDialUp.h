@@ -138,6 +138,10 @@ private:
     std::optional<QList<QByteArray>> folderNames(const QString& folder) const;
     // What pppd leaves outside the process table, as one text to compare.
     QByteArray linkTraces() const;
+    // The wanted names in a folder, sorted, each ended by a zero.
+    QByteArray listedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const;
+    // The same, listed again only when the folder's times tell it changed.
+    QByteArray stampedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const;
 
     // A process as the last listing knew it.
     struct Seen
@@ -146,15 +150,34 @@ private:
         int listings = 0; // since it appeared
     };
 
+    // A folder of pid files or locks as last listed: its device, inode and
+    // change times then, its trace, and whether it had been still for long
+    // enough that a later change must show in its times.
+    struct FolderStamp
+    {
+        bool exists = false;
+        quint64 device = 0, inode = 0;
+        qint64 modified = 0, changed = 0; // nanoseconds since 1970
+        bool operator==(const FolderStamp&) const = default;
+    };
+    struct StampedTrace
+    {
+        FolderStamp stamp;
+        QByteArray trace;
+        bool settled = false;
+    };
+
     PppdPaths m_paths;
     int m_countryCode;
     QHash<qint64, Links> m_links;      // by process id
     QHash<qint64, Seen> m_seen;        // by process id
     std::vector<qint64> m_pids;        // as the last listing found them
+    std::vector<qint64> m_watched;     // of them those read on every listing: pppd, young ones
     std::optional<qint64> m_newestPid; // the kernel's, when the last listing began
     QByteArray m_traces;
     bool m_listed = false;
     mutable quint64 m_filesOpened = 0;
+    mutable QHash<QString, StampedTrace> m_stampedTraces; // by folder
     InterfaceStatistics m_statistics;
     qint64 m_countedPid = 0; // whose interface m_countedInterface is
     QString m_countedInterface;

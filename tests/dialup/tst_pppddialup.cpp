@@ -192,6 +192,8 @@ private slots:
     void unreadableProcessTable();
     void listingReadsWhatChanged_data();
     void listingReadsWhatChanged();
+    void stillFoldersAreWatchedByTheirTimes_data();
+    void stillFoldersAreWatchedByTheirTimes();
     void newPppdIsFound_data();
     void newPppdIsFound();
     void hangUpSignalsOnlyThatPppd_data();
@@ -817,6 +819,49 @@ void TestPppdDialUp::listingReadsWhatChanged()
     tree.lock(QStringLiteral("ttyS0"), 4242);
     QVERIFY(opened() > quint64(processes));
     QVERIFY(opened() <= quiet + 1); // the lock's file for the idle pppd
+}
+
+// Folders of pid files and locks that have been still for a while are not
+// listed again while their times stay the same; a trace pppd leaves in one
+// right after such a listing is still seen on the next.
+void TestPppdDialUp::stillFoldersAreWatchedByTheirTimes_data()
+{
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("pid file") << "run";
+    QTest::newRow("pid file of pppd 2.5") << "run/pppd";
+    QTest::newRow("lock") << "lock";
+    QTest::newRow("lock in /var") << "var/lock";
+}
+
+void TestPppdDialUp::stillFoldersAreWatchedByTheirTimes()
+{
+    QFETCH(QString, trace);
+    Tree tree;
+    tree.process(1, "systemd", 'S', 0, 5, {"/sbin/init"});
+    const int processes = 20;
+    for (int i = 0; i < processes; ++i)
+        tree.process(1000 + i, "bash", 'S', 1, 6000 + i, {"/bin/bash"});
+    for (const char* folder : {"net/eth0", "run/pppd", "lock", "var/lock"})
+        QDir().mkpath(tree.path(QString::fromLatin1(folder)));
+    PppdDialUp api(tree.paths());
+    const auto opened = [&] {
+        const quint64 before = api.filesOpened();
+        [&] { QVERIFY(api.enumConnections().value.isEmpty()); }();
+        return api.filesOpened() - before;
+    };
+    // Folders changed within the last two seconds are listed on every tick.
+    QThread::msleep(2500);
+    for (int i = 0; i <= PppdDialUp::kYoungListings; ++i)
+        opened();
+    // The process table, the kernel's newest id and the interfaces only.
+    const quint64 quiet = opened();
+    QVERIFY2(quiet <= 3, qPrintable(QString::number(quiet)));
+
+    if (trace.startsWith(QLatin1String("run")))
+        tree.write(trace + QStringLiteral("/ppp0.pid"), "4242\n"); // its interface not yet up
+    else
+        tree.lock(QStringLiteral("ttyS0"), 4242, trace);
+    QVERIFY(opened() > quint64(processes)); // every process read again
 }
 
 // However a pppd comes, it is found on the first listing that can tell it
