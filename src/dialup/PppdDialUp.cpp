@@ -306,6 +306,21 @@ int signalError(int error)
 PppdDialUp::PppdDialUp(PppdPaths paths, int countryCode)
     : m_paths(std::move(paths)), m_countryCode(countryCode), m_statistics(m_paths.net)
 {
+    // Interfaces, pid files, device locks.
+    m_traceFolders.push_back(
+        {QFile::encodeName(m_paths.net), [](const QByteArray&) { return true; }, false, {}, {}});
+    for (const QString& folder : m_paths.run)
+        m_traceFolders.push_back({QFile::encodeName(folder),
+                                  [](const QByteArray& name) { return name.endsWith(".pid"); },
+                                  true,
+                                  {},
+                                  {}});
+    for (const QString& folder : m_paths.locks)
+        m_traceFolders.push_back({QFile::encodeName(folder),
+                                  [](const QByteArray& name) { return name.startsWith("LCK.."); },
+                                  true,
+                                  {},
+                                  {}});
 }
 
 QString PppdDialUp::peerPath(const QString& entry) const
@@ -663,8 +678,13 @@ QString PppdDialUp::connectionName(const QStringList& arguments) const
 
 std::optional<QList<QByteArray>> PppdDialUp::folderNames(const QString& folder) const
 {
+    return folderNames(QFile::encodeName(folder).constData());
+}
+
+std::optional<QList<QByteArray>> PppdDialUp::folderNames(const char* encodedFolder) const
+{
     ++m_filesOpened;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(encodedFolder);
     if (!dir)
         return std::nullopt;
     QList<QByteArray> names;
@@ -677,13 +697,13 @@ std::optional<QList<QByteArray>> PppdDialUp::folderNames(const QString& folder) 
     return names;
 }
 
-QByteArray PppdDialUp::listedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const
+QByteArray PppdDialUp::listedTrace(const TraceFolder& folder) const
 {
-    QList<QByteArray> names = folderNames(folder).value_or(QList<QByteArray>());
+    QList<QByteArray> names = folderNames(folder.path.constData()).value_or(QList<QByteArray>());
     std::sort(names.begin(), names.end());
     QByteArray trace;
     for (const QByteArray& name : names) {
-        if (wanted(name))
+        if (folder.wanted(name))
             trace += name + '\0';
     }
     return trace;
@@ -695,7 +715,7 @@ QByteArray PppdDialUp::listedTrace(const QString& folder, bool (*wanted)(const Q
 // changed shortly before it was listed is listed on every tick until it has
 // been still for a while. (The kernel's own folders, such as the network
 // interfaces, do not keep such times; they are listed on every tick.)
-QByteArray PppdDialUp::stampedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const
+const QByteArray& PppdDialUp::stampedTrace(TraceFolder& folder) const
 {
     constexpr qint64 kStill = 2'000'000'000; // nanoseconds
     const auto nanoseconds = [](const timespec& t) {
@@ -705,35 +725,30 @@ QByteArray PppdDialUp::stampedTrace(const QString& folder, bool (*wanted)(const 
     {
     };
     FolderStamp stamp;
-    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(folder.path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         stamp = {true, quint64(info.st_dev), quint64(info.st_ino), nanoseconds(info.st_mtim),
                  nanoseconds(info.st_ctim)};
-    StampedTrace& known = m_stampedTraces[folder];
-    if (known.settled && known.stamp == stamp)
-        return known.trace;
+    if (folder.settled && folder.stamp == stamp)
+        return folder.trace;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    known.stamp = stamp;
-    known.trace = stamp.exists ? listedTrace(folder, wanted) : QByteArray();
-    known.settled =
+    folder.stamp = stamp;
+    folder.trace = stamp.exists ? listedTrace(folder) : QByteArray();
+    folder.settled =
         !stamp.exists || std::max(stamp.modified, stamp.changed) < nanoseconds(now) - kStill;
-    return known.trace;
+    return folder.trace;
 }
 
 QByteArray PppdDialUp::linkTraces() const
 {
     QByteArray traces;
-    traces += QFile::encodeName(m_paths.net) + '\0';
-    traces += listedTrace(m_paths.net, [](const QByteArray&) { return true; });
-    for (const QString& folder : m_paths.run) {
-        traces += QFile::encodeName(folder) + '\0';
-        traces +=
-            stampedTrace(folder, [](const QByteArray& name) { return name.endsWith(".pid"); });
-    }
-    for (const QString& folder : m_paths.locks) {
-        traces += QFile::encodeName(folder) + '\0';
-        traces +=
-            stampedTrace(folder, [](const QByteArray& name) { return name.startsWith("LCK.."); });
+    for (TraceFolder& folder : m_traceFolders) {
+        traces += folder.path;
+        traces += '\0';
+        if (folder.stamped)
+            traces += stampedTrace(folder);
+        else
+            traces += listedTrace(folder);
     }
     return traces;
 }
@@ -811,7 +826,7 @@ DialUpResult<QList<ActiveConnection>> PppdDialUp::enumConnections()
     m_traces = traces;
 
     // Processes that ended are forgotten; most ticks the table is the same.
-    if (pids != m_pids) {
+    if (listed && *listed != m_pids) {
         for (auto it = m_seen.begin(); it != m_seen.end();)
             it = std::binary_search(pids.begin(), pids.end(), it.key()) ? std::next(it)
                                                                         : m_seen.erase(it);

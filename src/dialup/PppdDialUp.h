@@ -136,12 +136,14 @@ private:
     std::optional<qint64> newestProcessId() const;
     // Names in a folder, "." and ".." left out; nullopt when unreadable.
     std::optional<QList<QByteArray>> folderNames(const QString& folder) const;
+    std::optional<QList<QByteArray>> folderNames(const char* encodedFolder) const;
     // What pppd leaves outside the process table, as one text to compare.
     QByteArray linkTraces() const;
+    struct TraceFolder;
     // The wanted names in a folder, sorted, each ended by a zero.
-    QByteArray listedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const;
+    QByteArray listedTrace(const TraceFolder& folder) const;
     // The same, listed again only when the folder's times tell it changed.
-    QByteArray stampedTrace(const QString& folder, bool (*wanted)(const QByteArray&)) const;
+    const QByteArray& stampedTrace(TraceFolder& folder) const;
 
     // A process as the last listing knew it.
     struct Seen
@@ -160,8 +162,12 @@ private:
         qint64 modified = 0, changed = 0; // nanoseconds since 1970
         bool operator==(const FolderStamp&) const = default;
     };
-    struct StampedTrace
+    // A folder pppd leaves traces in, its name encoded once.
+    struct TraceFolder
     {
+        QByteArray path;
+        bool (*wanted)(const QByteArray&);
+        bool stamped; // listed again only when its times change
         FolderStamp stamp;
         QByteArray trace;
         bool settled = false;
@@ -177,7 +183,7 @@ private:
     QByteArray m_traces;
     bool m_listed = false;
     mutable quint64 m_filesOpened = 0;
-    mutable QHash<QString, StampedTrace> m_stampedTraces; // by folder
+    mutable std::vector<TraceFolder> m_traceFolders;
     InterfaceStatistics m_statistics;
     qint64 m_countedPid = 0; // whose interface m_countedInterface is
     QString m_countedInterface;
