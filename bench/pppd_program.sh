@@ -4,7 +4,9 @@
 # its threads' time on a CPU (schedstat, to the nanosecond) over SECONDS,
 # after a warm-up, its wake-ups a second (context switches) and its peak
 # memory. BEFORE=path/to/tallix of an earlier build gives its figures in the
-# same run. Needs pppd installed (the program refuses the mode without it).
+# same run; IDLE=path/to/bench_idle_qt those of a Qt program that only wakes
+# once a second, the yardstick of what waking alone costs on the machine.
+# Needs pppd installed (the program refuses the mode without it).
 #   bench/pppd_program.sh path/to/tallix [SECONDS] [PROCESSES]
 set -euo pipefail
 
@@ -12,6 +14,7 @@ tallix=$1
 seconds=${2:-60}
 processes=${3:-500}
 before=${BEFORE:-}
+idle=${IDLE:-}
 command -v pppd >/dev/null || [ -x /usr/sbin/pppd ] || { echo "pppd is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -44,12 +47,16 @@ measure() {
     local name=$1 binary=$2 home="$work/$1"
     mkdir -p "$home"
     printf '[General]\r\nShowOnStart=0\r\nAskUser=0\r\n' >"$home/Tallix.ini"
-    # A first run takes the phonebook in (its questions are answered on
-    # quitting); the measured run then asks nothing.
-    QT_QPA_PLATFORM=offscreen LANG=de_DE.UTF-8 timeout -s TERM 10 "$binary" --home "$home" \
-        --dialup pppd >/dev/null 2>&1 || true
-    QT_QPA_PLATFORM=offscreen LANG=de_DE.UTF-8 "$binary" --home "$home" --dialup pppd \
-        >/dev/null 2>&1 &
+    if [ "$name" = idle ]; then
+        QT_QPA_PLATFORM=offscreen "$binary" >/dev/null 2>&1 &
+    else
+        # A first run takes the phonebook in (its questions are answered on
+        # quitting); the measured run then asks nothing.
+        QT_QPA_PLATFORM=offscreen LANG=de_DE.UTF-8 timeout -s TERM 10 "$binary" --home "$home" \
+            --dialup pppd >/dev/null 2>&1 || true
+        QT_QPA_PLATFORM=offscreen LANG=de_DE.UTF-8 "$binary" --home "$home" --dialup pppd \
+            >/dev/null 2>&1 &
+    fi
     local pid=$!
     sleep 10 # start-up and the first listings
     read -r ns0 sw0 < <(usage "$pid")
@@ -65,5 +72,6 @@ measure() {
             n, procs, ns / (s * 1e9) * 100, sw / s, p }'
 }
 
+[ -z "$idle" ] || measure idle "$idle"
 [ -z "$before" ] || measure before "$before"
 measure after "$tallix"
