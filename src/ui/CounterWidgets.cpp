@@ -1,12 +1,12 @@
 #include "ui/CounterWidgets.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QStyleOptionProgressBar>
 #include <QTextLayout>
+#include <map>
 
 namespace tallix {
 
@@ -60,13 +60,37 @@ bool CounterField::paintsPlainText() const
            (!text().isEmpty() || placeholderText().isEmpty());
 }
 
+// A style, font or palette set on the field or above it (a style sheet, a
+// font family of the same advances) may change its look beyond what the key
+// of its pictures holds: both are made anew.
+void CounterField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+        m_panelKey = StylePictureKey();
+        m_rendered = QPixmap();
+        update();
+        break;
+    default:
+        break;
+    }
+}
+
 void CounterField::paintEvent(QPaintEvent* event)
 {
-    if (paintsPlainText() && render()) {
+    const bool plain = paintsPlainText();
+    if (plain && render()) {
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_rendered);
         return;
     }
+    // A text that no longer fits (the field narrower, another font) shows
+    // its beginning, as one set too long for it does.
+    if (plain && cursorPosition() != 0)
+        setCursorPosition(0);
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().brush(backgroundRole()));
@@ -101,7 +125,9 @@ bool CounterField::render()
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     const StylePictureKey key = StylePictureKey::of(this, panel.state);
-    if (key != m_panelKey) {
+    if (key != m_panelKey || hasFrame() != m_panelFramed || textMargins() != m_panelMargins) {
+        m_panelFramed = hasFrame();
+        m_panelMargins = textMargins();
         m_panel = pictureFor(this);
         QPainter painter(&m_panel);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
@@ -212,7 +238,9 @@ void CounterField::layOutText(const QString& text)
     if (font() != m_rawFontOf) {
         m_rawFontOf = font();
         m_rawFont = QRawFont::fromFont(m_rawFontOf);
-        static QHash<QString, Placing> placings; // by font
+        m_drawnAsGlyphs = false; // glyphs of another face: drawn anew
+        // By font; a map keeps its values where they are as it grows.
+        static std::map<QString, Placing> placings;
         m_placing = &placings[m_rawFontOf.key()];
     }
     m_laidOut = text;
@@ -283,6 +311,10 @@ void UnitGauge::paintEvent(QPaintEvent* event)
             painter.fillRect(rect(), palette().brush(backgroundRole()));
         }
         QProgressBar::paintEvent(event);
+        // The next plain paint goes through the style again (which also ends
+        // a busy indicator's animation) and is not skipped as unmoved.
+        m_key = StylePictureKey();
+        m_filled = -1;
         return;
     }
     QStyleOptionProgressBar option;

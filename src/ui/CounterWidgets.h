@@ -43,6 +43,7 @@ public:
     void setCounterText(const QString& text);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -54,6 +55,8 @@ private:
     void redrawGlyphs(const QList<quint32>& glyphs, const QList<QPointF>& positions);
 
     StylePictureKey m_panelKey;
+    bool m_panelFramed = true;
+    QMargins m_panelMargins;
     QPixmap m_panel; // background and panel
     QRect m_textArea;
     QPixmap m_rendered; // the panel with the text

@@ -775,7 +775,9 @@ void TMainForm::refreshLabels()
             const double share = sum != 0 ? values[i] / sum * 100 : 0;
             const double tenths = std::floor(share * 10 + 0.5);
             const double fromEdge = share * 10 + 0.5 - tenths;
-            const bool clear = std::isfinite(share) && fromEdge > 1e-6 && fromEdge < 1 - 1e-6;
+            // (Shares beyond a million percent, of sums that nearly cancel,
+            // round to 15 digits coarser than the edges allow for.)
+            const bool clear = std::abs(share) < 1e6 && fromEdge > 1e-6 && fromEdge < 1 - 1e-6;
             if (clear && shown.sum[i] == (sum != 0) && shown.tenths[i] == tenths)
                 continue;
             shown.sum[i] = sum != 0;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 using namespace tallix;
@@ -77,8 +78,11 @@ private slots:
     void fieldFollowsItsTexts_data();
     void fieldFollowsItsTexts();
     void longTextShowsItsBeginning();
+    void fieldFollowsChangesOfItsLook_data();
+    void fieldFollowsChangesOfItsLook();
     void gaugeLooksLikeProgressBar_data();
     void gaugeLooksLikeProgressBar();
+    void gaugeRepaintsAfterBusyIndicator();
 };
 
 void TestCounterWidgets::fieldLooksLikeLineEdit_data()
@@ -228,6 +232,58 @@ void TestCounterWidgets::longTextShowsItsBeginning()
     }
 }
 
+// What the field keeps from an earlier paint must give way to a new look
+// whichever way it comes, also where its key does not change.
+void TestCounterWidgets::fieldFollowsChangesOfItsLook_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("bold font") << "bold";
+    QTest::newRow("italic font, the same advances") << "italic";
+    QTest::newRow("no frame") << "frame";
+    QTest::newRow("text margins") << "margins";
+    QTest::newRow("narrower: the beginning shows") << "narrower";
+    QTest::newRow("style sheet of the parent") << "sheet";
+}
+
+void TestCounterWidgets::fieldFollowsChangesOfItsLook()
+{
+    QFETCH(QString, change);
+    QWidget parentOfLineEdit, parentOfField;
+    auto* lineEdit = new QLineEdit(&parentOfLineEdit);
+    auto* field = new CounterField(&parentOfField);
+    lineEdit->setFont(field->font());
+    for (QLineEdit* edit : {lineEdit, static_cast<QLineEdit*>(field)}) {
+        setUpField(*edit, QStringLiteral("1.234,56 Euro"), Qt::AlignRight, 100, 11);
+        paintAs(*edit, Qt::white, Qt::black, true);
+    }
+    QCOMPARE(picture(*field), picture(*lineEdit));
+    // As the window sets a counter: its cursor stays at the end while it fits.
+    field->setCounterText(QStringLiteral("1.234,57 Euro"));
+    lineEdit->setText(QStringLiteral("1.234,57 Euro"));
+    QCOMPARE(picture(*field), picture(*lineEdit));
+    for (QLineEdit* edit : {lineEdit, static_cast<QLineEdit*>(field)}) {
+        QFont font = edit->font();
+        if (change == QLatin1String("bold"))
+            font.setBold(true);
+        if (change == QLatin1String("italic"))
+            font.setItalic(true);
+        edit->setFont(font);
+        if (change == QLatin1String("frame"))
+            edit->setFrame(false);
+        if (change == QLatin1String("margins"))
+            edit->setTextMargins(3, 2, 9, 0);
+        if (change == QLatin1String("narrower"))
+            edit->setFixedWidth(50);
+        if (change == QLatin1String("sheet"))
+            edit->parentWidget()->setStyleSheet(
+                QStringLiteral("QLineEdit { padding: 0 6px; border: 2px solid green; }"));
+    }
+    lineEdit->setCursorPosition(0);
+    const QImage painted = picture(*field);
+    const QImage expected = picture(*lineEdit);
+    QVERIFY2(painted == expected, firstDifference(painted, expected).constData());
+}
+
 void TestCounterWidgets::gaugeLooksLikeProgressBar_data()
 {
     QTest::addColumn<QString>("sheet");
@@ -269,6 +325,47 @@ void TestCounterWidgets::gaugeLooksLikeProgressBar()
         const QByteArray difference = firstDifference(picture(gauge), picture(bar), 2);
         QVERIFY2(difference.isEmpty(), (QByteArray::number(value) + ": " + difference).constData());
     }
+}
+
+// A gauge that was a busy indicator shows its fill again when it has a
+// range once more, though the fill is as wide as before the busy time: on
+// the screen, not only when asked for a picture.
+void TestCounterWidgets::gaugeRepaintsAfterBusyIndicator()
+{
+    const QString sheet = QStringLiteral("QProgressBar { background: white; } "
+                                         "QProgressBar::chunk { background: navy; }");
+    UnitGauge gauge;
+    QProgressBar bar;
+    for (QProgressBar* each : {static_cast<QProgressBar*>(&gauge), &bar}) {
+        each->setTextVisible(false);
+        each->setFixedSize(129, 11);
+        each->setStyleSheet(sheet);
+    }
+    gauge.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gauge));
+    const auto onScreen = [&] {
+        return gauge.screen()
+            ->grabWindow(gauge.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto shows = [&](int maximum, int value) {
+        gauge.setProgress(maximum, value);
+        bar.setRange(0, maximum);
+        bar.setValue(value);
+        const QImage expected = picture(bar);
+        return QTest::qWaitFor([&] { return firstDifference(onScreen(), expected, 2).isEmpty(); },
+                               5000);
+    };
+    QVERIFY(shows(60, 30));
+    QVERIFY(shows(0, 0)); // busy
+    gauge.setProgress(60, 30);
+    bar.setRange(0, 60);
+    bar.setValue(30);
+    const QImage expected = picture(bar);
+    QVERIFY2(
+        QTest::qWaitFor([&] { return firstDifference(onScreen(), expected, 2).isEmpty(); }, 5000),
+        firstDifference(onScreen(), expected, 2).constData());
 }
 
 QTEST_MAIN(TestCounterWidgets)
