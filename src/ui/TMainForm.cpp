@@ -84,8 +84,8 @@ void paintField(QLineEdit* edit, const QColor& colour)
 }
 
 // A counter field changes on every tick. Filled with the colour around it
-// before it paints itself, it covers what lies beneath, so the frame it sits
-// in is not painted again with it.
+// (the field paints that into its picture), it covers what lies beneath, so
+// the frame it sits in is not painted again with it.
 void fillUnderField(QLineEdit* edit)
 {
     edit->setBackgroundRole(QPalette::Window);
